@@ -1,0 +1,15 @@
+// Each subcommand of tildoc registers itself on the application.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace tildoc::cli {
+
+// The subcommand that ran sets the process's exit code here.
+inline int exit_code = 0;
+
+void AddBuildCommand(CLI::App& app);
+void AddRunCommand(CLI::App& app);
+void AddViewCommand(CLI::App& app);
+
+}  // namespace tildoc::cli

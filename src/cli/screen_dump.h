@@ -1,0 +1,16 @@
+// The emulated PC's screen as text: what `tildoc run` prints.
+#pragma once
+
+#include <string>
+
+#include "platform/pc/pc.h"
+
+namespace tildoc::cli {
+
+// 25 lines of 80 glyphs in UTF-8, NUL as a space.
+std::string ScreenText(const pc::Pc& pc);
+// 25 lines of 160 hexadecimal digits: every cell's attribute.
+std::string ScreenAttributes(const pc::Pc& pc);
+void AppendUtf8(std::string& out, char32_t character);
+
+}  // namespace tildoc::cli

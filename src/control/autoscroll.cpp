@@ -1,0 +1,86 @@
+#include "control/autoscroll.h"
+
+#include "image/layout.h"
+#include "image/segment.h"
+#include "platform/bios.h"
+#include "view/draw.h"
+
+namespace tildoc {
+
+namespace {
+
+constexpr uint8_t kInsScan = 0x52;
+constexpr uint8_t kDelScan = 0x53;
+constexpr uint8_t kSpace = 0x20;
+constexpr uint16_t kStartMask = 0xFFF8;  // 8 ticks
+constexpr uint16_t kFastestMask = 0xFFFF;
+constexpr uint16_t kSlowestMask = 0xFF00;
+constexpr uint8_t kBackward = 1;
+
+enum class Check : uint8_t { Wait, Stop };
+
+// Acts on the keys that wait: Ins and Del change the period, space pauses,
+// any other key stops the run and is left for the main loop.
+Check CheckKeys(uint16_t& mask) {
+  bios::Key key;
+  while (bios::KeyStatus(key)) {
+    if (key.scan == kInsScan) {
+      bios::ReadKey();
+      if (mask != kFastestMask) mask = static_cast<uint16_t>(mask >> 1 | 0x8000);
+    } else if (key.scan == kDelScan) {
+      bios::ReadKey();
+      if (mask != kSlowestMask) mask = static_cast<uint16_t>(mask << 1);
+    } else if (key.ascii == kSpace) {
+      bios::ReadKey();
+      while (!bios::KeyStatus(key)) {
+      }
+      if (key.ascii != kSpace) return Check::Stop;
+      bios::ReadKey();
+      return Check::Wait;
+    } else {
+      return Check::Stop;
+    }
+  }
+  return Check::Wait;
+}
+
+// Steps fall on multiples of the period; a change of the high word (midnight)
+// also ends the wait.
+void WaitForPeriod(uint16_t mask) {
+  bios::TickCount start = bios::ReadTicks();
+  for (;;) {
+    bios::TickCount now = bios::ReadTicks();
+    if (now.high != start.high || (now.low & mask) != (start.low & mask)) return;
+  }
+}
+
+Next Run(uint8_t direction) {
+  uint16_t mask = kStartMask;
+  Set(layout::autoscroll_direction, direction);
+  for (;;) {
+    if (CheckKeys(mask) == Check::Stop) {
+      Set(layout::autoscroll_request, 0);
+      return Next::StatusThenLoop;
+    }
+    WaitForPeriod(mask);
+    uint8_t own_request = 0x01;
+    Next step = Next::GoOn;
+    if (Get(layout::autoscroll_direction) == kBackward) {
+      if (GetSigned(layout::top_line) <= 0) return Next::StatusThenLoop;
+      own_request = 0xFF;
+      step = StepBack();
+    } else {
+      step = StepForward();
+    }
+    if (step != Next::GoOn) return step;
+    uint8_t request = Get(layout::autoscroll_request);
+    if (request != 0 && request != own_request) return Next::StatusThenLoop;
+  }
+}
+
+}  // namespace
+
+Next AutoScrollForward() { return Run(0); }
+Next AutoScrollBackward() { return Run(kBackward); }
+
+}  // namespace tildoc

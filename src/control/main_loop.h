@@ -1,0 +1,19 @@
+// The main loop: a trampoline over continuations, and the key dispatch.
+#pragma once
+
+#include <stdint.h>
+
+#include "image/next.h"
+
+namespace tildoc {
+
+// Takes continuations, starting with first, until the program ends.
+[[noreturn]] void RunMainLoop(Next first);
+
+struct CommandKey {
+  uint8_t handler;
+  uint8_t digit;  // for the anchor jump
+};
+CommandKey ReadCommandKey();
+
+}  // namespace tildoc

@@ -1,0 +1,52 @@
+// PC BIOS and video hardware services the viewer uses, one function a service.
+// Every build links exactly one implementation: the emulated PC on the host,
+// interrupts and port reads in real mode. All video calls use page 0.
+#pragma once
+
+#include <stdint.h>
+
+namespace tildoc::bios {
+
+struct CursorPosition {
+  uint8_t row;
+  uint8_t column;
+};
+
+// A key as the keyboard BIOS gives it.
+struct Key {
+  uint8_t ascii;
+  uint8_t scan;
+};
+
+struct TickCount {
+  uint16_t high;
+  uint16_t low;
+};
+
+// Video, interrupt 10h.
+uint8_t GetVideoMode();                                          // 0Fh
+void SetCursor(uint8_t row, uint8_t column);                     // 02h
+CursorPosition ReadCursor();                                     // 03h
+void WriteCharAttr(uint8_t character, uint8_t attribute, uint16_t count);  // 09h
+void Teletype(uint8_t character);                                // 0Eh
+// 06h and 07h: lines 0 clears the window.
+void ScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+              uint8_t right);
+void ScrollDown(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+                uint8_t right);
+
+// Keyboard, interrupt 16h.
+Key ReadKey();               // 00h: waits, removes the key
+bool KeyStatus(Key& key);    // 01h: true when a key waits; it stays in the buffer
+
+// Timer, interrupt 1Ah, service 00h.
+TickCount ReadTicks();
+
+// Video hardware: the CRT status register, and one word stored into the
+// text frame buffer (the direct output path).
+uint8_t ReadPort(uint16_t port);
+void StoreVideoWord(uint16_t segment, uint16_t offset, uint16_t value);
+void DisableInterrupts();
+void EnableInterrupts();
+
+}  // namespace tildoc::bios

@@ -1,0 +1,382 @@
+#include "platform/pc/pc.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "image/layout.h"
+#include "image/segment.h"
+
+namespace tildoc::pc {
+
+namespace {
+constexpr uint8_t kRows = 25;
+constexpr uint8_t kColumns = 80;
+}  // namespace
+
+Pc::Pc(Driver& driver) : driver_(driver), memory_(memory_size, 0) {
+  // A blank screen in light grey on black, as DOS leaves it.
+  for (uint16_t segment : {uint16_t{0xB000}, uint16_t{0xB800}}) {
+    for (uint16_t i = 0; i < kRows * kColumns; ++i) {
+      At(segment, static_cast<uint16_t>(2 * i)) = ' ';
+      At(segment, static_cast<uint16_t>(2 * i + 1)) = 0x07;
+    }
+  }
+}
+
+void Pc::Load(std::span<const uint8_t> image, const std::vector<std::string>& environment) {
+  if (image.size() > 0x10000 - 0x100) throw std::runtime_error("image larger than a segment");
+  std::fill(memory_.begin() + (static_cast<uint32_t>(program_segment) << 4),
+            memory_.begin() + (static_cast<uint32_t>(program_segment) << 4) + 0x10000, 0);
+  uint8_t* psp = segment();
+  psp[0] = 0xCD;  // INT 20h, as every PSP begins
+  psp[1] = 0x20;
+  psp[0x2C] = static_cast<uint8_t>(environment_segment);
+  psp[0x2D] = static_cast<uint8_t>(environment_segment >> 8);
+  psp[0x80] = 0;
+  psp[0x81] = 0x0D;
+  std::copy(image.begin(), image.end(), psp + 0x100);
+
+  // The environment block: NAME=value strings, an empty one, then (as DOS
+  // 3 does) a count and the program's name.
+  uint32_t base = static_cast<uint32_t>(environment_segment) << 4;
+  std::fill(memory_.begin() + base, memory_.begin() + base + environment_size, 0);
+  uint32_t at = 0;
+  for (const std::string& entry : environment) {
+    if (at + entry.size() + 1 + 1 + 2 + 12 >= environment_size) break;
+    std::copy(entry.begin(), entry.end(), memory_.begin() + base + at);
+    at += static_cast<uint32_t>(entry.size()) + 1;
+  }
+  at += 1;
+  memory_[base + at] = 1;
+  at += 2;
+  const char* name = "C:\\DOC.EXE";
+  std::memcpy(&memory_[base + at], name, std::strlen(name));
+
+  segment_base = segment();
+}
+
+uint8_t Pc::SegmentByte(uint16_t offset) const {
+  return memory_[(static_cast<uint32_t>(program_segment) << 4) + offset];
+}
+
+uint16_t Pc::SegmentWord(uint16_t offset) const {
+  return static_cast<uint16_t>(SegmentByte(offset) |
+                               SegmentByte(static_cast<uint16_t>(offset + 1)) << 8);
+}
+
+Cell Pc::cell(uint8_t row, uint8_t column) const {
+  uint32_t at = (static_cast<uint32_t>(frame_segment()) << 4) + (static_cast<uint32_t>(row) * kColumns + column) * 2u;
+  return {memory_[at], memory_[at + 1]};
+}
+
+bool Pc::PushKey(Key key) {
+  if (keys_.size() >= key_buffer_size) return false;
+  keys_.push_back(key);
+  return true;
+}
+
+void Pc::Called(Service service) {
+  bool repeated = service == last_service_ && service != Service::Other;
+  last_service_ = service;
+  if (service == Service::Other) return;
+  if (repeated) {
+    if (on_idle) on_idle();
+    driver_.Spin(*this);
+  } else {
+    driver_.Poll(*this);
+  }
+}
+
+// Video.
+
+uint8_t Pc::VideoGetMode() {
+  Called(Service::Other);
+  return video_mode_;
+}
+
+void Pc::VideoSetCursor(uint8_t row, uint8_t column) {
+  Called(Service::Other);
+  cursor_row_ = row;
+  cursor_column_ = column;
+}
+
+bios::CursorPosition Pc::VideoReadCursor() {
+  Called(Service::Other);
+  return {cursor_row_, cursor_column_};
+}
+
+void Pc::VideoWriteCharAttr(uint8_t character, uint8_t attribute, uint16_t count) {
+  Called(Service::Other);
+  uint32_t cell_index = static_cast<uint32_t>(cursor_row_) * kColumns + cursor_column_;
+  for (uint32_t i = 0; i < count && cell_index + i < kRows * kColumns; ++i) {
+    uint16_t at = static_cast<uint16_t>((cell_index + i) * 2);
+    At(frame_segment(), at) = character;
+    At(frame_segment(), static_cast<uint16_t>(at + 1)) = attribute;
+  }
+}
+
+void Pc::NewLine() {
+  if (cursor_row_ + 1 < kRows) {
+    ++cursor_row_;
+    return;
+  }
+  // The new bottom row takes the attribute of the cell at the cursor.
+  uint8_t attribute = At(frame_segment(), static_cast<uint16_t>(
+                                              (cursor_row_ * kColumns + cursor_column_) * 2 + 1));
+  last_service_ = Service::Other;
+  VideoScroll(true, 1, attribute, 0, 0, kRows - 1, kColumns - 1);
+}
+
+void Pc::VideoTeletype(uint8_t character) {
+  Called(Service::Other);
+  switch (character) {
+    case 0x0D:
+      cursor_column_ = 0;
+      return;
+    case 0x0A:
+      NewLine();
+      return;
+    case 0x07:
+      ++bells_;
+      return;
+    case 0x08:
+      if (cursor_column_ > 0) --cursor_column_;
+      return;
+    default:
+      break;
+  }
+  uint16_t at = static_cast<uint16_t>((cursor_row_ * kColumns + cursor_column_) * 2);
+  At(frame_segment(), at) = character;
+  if (++cursor_column_ >= kColumns) {
+    cursor_column_ = 0;
+    NewLine();
+  }
+}
+
+void Pc::VideoScroll(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
+                     uint8_t bottom, uint8_t right) {
+  Called(Service::Other);
+  bottom = std::min<uint8_t>(bottom, kRows - 1);
+  right = std::min<uint8_t>(right, kColumns - 1);
+  if (top > bottom || left > right) return;
+  int height = bottom - top + 1;
+  if (lines == 0 || lines >= height) lines = static_cast<uint8_t>(height);
+  auto cell_at = [&](int row, int column) -> uint8_t* {
+    return &At(frame_segment(), static_cast<uint16_t>((row * kColumns + column) * 2));
+  };
+  for (int i = 0; i < height; ++i) {
+    int row = up ? top + i : bottom - i;
+    int source = up ? row + lines : row - lines;
+    for (int column = left; column <= right; ++column) {
+      uint8_t* target = cell_at(row, column);
+      if (source >= top && source <= bottom) {
+        uint8_t* from = cell_at(source, column);
+        target[0] = from[0];
+        target[1] = from[1];
+      } else {
+        target[0] = ' ';
+        target[1] = attribute;
+      }
+    }
+  }
+}
+
+// Keyboard and timer.
+
+Key Pc::KeyboardRead() {
+  Called(Service::Other);
+  while (keys_.empty()) {
+    if (on_idle) on_idle();
+    driver_.WaitForKey(*this);
+  }
+  Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+bool Pc::KeyboardStatus(Key& key) {
+  if (keys_.empty()) Called(Service::KeyStatus);
+  else last_service_ = Service::KeyStatus;
+  if (keys_.empty()) return false;
+  key = keys_.front();
+  return true;
+}
+
+bios::TickCount Pc::TimerRead() {
+  Called(Service::Ticks);
+  uint32_t ticks = driver_.Ticks();
+  return {static_cast<uint16_t>(ticks >> 16), static_cast<uint16_t>(ticks)};
+}
+
+uint8_t Pc::PortRead(uint16_t port) {
+  Called(Service::Other);
+  uint16_t expected = video_mode_ == 7 ? 0x3BA : 0x3DA;
+  if (port != expected) return 0xFF;
+  // Bit 0 toggles as it is read: retrace starts and ends at every other read.
+  status_toggle_ ^= 1;
+  return status_toggle_;
+}
+
+void Pc::StoreWord(uint16_t segment, uint16_t offset, uint16_t value) {
+  Called(Service::Other);
+  At(segment, offset) = static_cast<uint8_t>(value);
+  At(segment, static_cast<uint16_t>(offset + 1)) = static_cast<uint8_t>(value >> 8);
+}
+
+// DOS.
+
+void Pc::DosDisplayString(uint16_t segment, uint16_t offset) {
+  Called(Service::Other);
+  for (uint16_t i = 0; i < 0xFFFF; ++i) {
+    uint8_t character = At(segment, static_cast<uint16_t>(offset + i));
+    if (character == '$') break;
+    last_service_ = Service::Other;
+    VideoTeletype(character);
+  }
+}
+
+std::string Pc::ReadAsciiz(uint16_t segment, uint16_t offset) {
+  std::string text;
+  for (uint16_t i = 0; i < 0xFFFF; ++i) {
+    uint8_t character = At(segment, static_cast<uint16_t>(offset + i));
+    if (character == 0) break;
+    text.push_back(static_cast<char>(character));
+  }
+  return text;
+}
+
+std::optional<std::string> Pc::PrinterDevice(const std::string& name) const {
+  std::string upper;
+  for (char c : name) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  // DOS accepts a device name with a colon or an extension after it.
+  std::string base = upper.substr(0, upper.find_first_of(":."));
+  if (base == "PRN" || base == "LPT1" || base == "LPT2" || base == "LPT3") return base;
+  return std::nullopt;
+}
+
+bool Pc::OpenName(const std::string& name, bool create, uint16_t& handle) {
+  OpenFile file;
+  if (auto device = PrinterDevice(name)) {
+    if (!printer) return false;
+    file.device = *device;
+  } else {
+    if (name.empty()) return false;
+    int flags = create ? (O_RDWR | O_CREAT | O_TRUNC) : O_RDWR;
+    file.fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+    if (file.fd < 0) return false;
+  }
+  handle = next_handle_++;
+  files_[handle] = std::move(file);
+  return true;
+}
+
+bool Pc::DosCreate(uint16_t segment, uint16_t name, uint16_t& handle) {
+  Called(Service::Other);
+  return OpenName(ReadAsciiz(segment, name), true, handle);
+}
+
+bool Pc::DosOpen(uint16_t segment, uint16_t name, uint8_t access, uint16_t& handle) {
+  Called(Service::Other);
+  if ((access & 0x07) > 2) return false;
+  return OpenName(ReadAsciiz(segment, name), false, handle);
+}
+
+bool Pc::DosWrite(uint16_t handle, uint16_t segment, uint16_t data, uint16_t count,
+                  uint16_t& written) {
+  Called(Service::Other);
+  written = 0;
+  auto found = files_.find(handle);
+  if (found == files_.end()) return false;
+  std::vector<uint8_t> bytes(count);
+  for (uint16_t i = 0; i < count; ++i) bytes[i] = At(segment, static_cast<uint16_t>(data + i));
+  OpenFile& file = found->second;
+  if (file.fd < 0) {
+    file.printed.insert(file.printed.end(), bytes.begin(), bytes.end());
+    written = count;
+    return true;
+  }
+  if (count == 0) {
+    // A write of no bytes ends the file at the current position.
+    off_t position = ::lseek(file.fd, 0, SEEK_CUR);
+    return position >= 0 && ::ftruncate(file.fd, position) == 0;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(file.fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  written = static_cast<uint16_t>(done);
+  return true;
+}
+
+void Pc::DosClose(uint16_t handle) {
+  Called(Service::Other);
+  auto found = files_.find(handle);
+  if (found == files_.end()) return;
+  OpenFile& file = found->second;
+  if (file.fd >= 0) {
+    ::close(file.fd);
+  } else if (printer) {
+    printer(file.device, file.printed);
+  }
+  files_.erase(found);
+}
+
+bool Pc::DosResize(uint16_t segment, uint16_t paragraphs) {
+  Called(Service::Other);
+  resize_requests_.push_back({segment, paragraphs});
+  return segment == program_segment;
+}
+
+bool Pc::DosExecute(uint16_t path_segment, uint16_t path, uint16_t block_segment,
+                    uint16_t block) {
+  Called(Service::Other);
+  auto word = [&](uint16_t offset) {
+    return static_cast<uint16_t>(At(block_segment, static_cast<uint16_t>(block + offset)) |
+                                 At(block_segment, static_cast<uint16_t>(block + offset + 1)) << 8);
+  };
+  ExecRequest request;
+  request.program = ReadAsciiz(path_segment, path);
+  request.environment_segment = word(0);
+  request.tail_offset = word(2);
+  request.tail_segment = word(4);
+  request.fcb1_offset = word(6);
+  request.fcb1_segment = word(8);
+  request.fcb2_offset = word(10);
+  request.fcb2_segment = word(12);
+  uint8_t count = At(request.tail_segment, request.tail_offset);
+  for (uint16_t i = 0; i <= static_cast<uint16_t>(count + 1) && i < 128; ++i) {
+    request.tail.push_back(At(request.tail_segment, static_cast<uint16_t>(request.tail_offset + i)));
+  }
+  bool ran = exec_handler ? exec_handler(request) : false;
+  request.ran = ran;
+  exec_requests_.push_back(std::move(request));
+  last_service_ = Service::Other;
+  return ran;
+}
+
+void Pc::DosTerminate(int code) {
+  Called(Service::Other);
+  exit_code_ = code;
+  if (on_idle) on_idle();
+}
+
+// The current PC.
+
+namespace {
+Pc* current_pc = nullptr;
+}
+
+void SetCurrentPc(Pc* pc) { current_pc = pc; }
+
+Pc& CurrentPc() {
+  if (current_pc == nullptr) throw std::logic_error("no emulated PC is running");
+  return *current_pc;
+}
+
+}  // namespace tildoc::pc

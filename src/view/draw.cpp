@@ -1,0 +1,120 @@
+#include "view/draw.h"
+
+#include "image/layout.h"
+#include "image/segment.h"
+#include "screen/screen.h"
+#include "view/commands.h"
+#include "view/markup.h"
+
+namespace tildoc {
+
+namespace {
+
+// The visible lines end with the document's last line, line_count - 2.
+bool IsDocumentLine(int32_t line) { return line >= 0 && line + 1 < Get(layout::line_count); }
+
+// Draws a line after skipping column_offset raw bytes; a line that ends within
+// the skip leaves its row as it is.
+Next DrawLineWithSkip(int32_t line) {
+  uint16_t position = LineStart(static_cast<uint16_t>(line));
+  int32_t skip = GetSigned(layout::column_offset);
+  for (int32_t i = 0; i < skip; ++i) {
+    uint8_t byte = ReadByte(position);
+    if (byte == kCarriageReturn || byte == kLineFeed) return Next::GoOn;
+    ++position;
+  }
+  return DrawLine(position);
+}
+
+}  // namespace
+
+Next DrawLine(uint16_t position) {
+  if (Get(layout::quit_request) != 0) return Next::GoOn;
+  uint8_t row = static_cast<uint8_t>(Get(layout::draw_row));
+  uint8_t column = 0;
+  while (column < screen_columns) {
+    PlaceCursor(row, column);
+    uint8_t character = ReadByte(position++);
+    if (character == kCarriageReturn || character == kLineFeed) return Next::GoOn;
+    if (character == kTilde) {
+      uint8_t next = ReadByte(position);
+      if (next == kTilde || next == '{') {
+        // A doubled tilde shows one; a tilde before a brace shows the brace.
+        character = next;
+        ++position;
+      } else if (next == '/') {
+        ++position;
+        Next after = RunEmbeddedCommand(position);
+        if (after != Next::GoOn) return after;
+        continue;  // the command may have drawn a frame row: place the cursor again
+      } else if (next == '#') {
+        position = static_cast<uint16_t>(position + 2);  // the anchor's digit, whatever it is
+        continue;
+      } else if (HexValue(next) >= 0) {
+        int low = HexValue(ReadByte(static_cast<uint16_t>(position + 1)));
+        if (low >= 0) {
+          Set(layout::text_attribute, static_cast<uint8_t>(HexValue(next) * 16 + low));
+          position = static_cast<uint16_t>(position + 2);
+        }
+        continue;  // a lone digit is read next as text
+      }
+      // Any other byte after a tilde: the tilde shows and that byte is read as usual.
+    }
+    if (Get(layout::output_hidden) == 0) PutCell(character, Get(layout::text_attribute));
+    ++column;
+  }
+  return Next::GoOn;
+}
+
+Next DrawPage() {
+  Set(layout::draw_row, first_text_row);
+  int32_t line = GetSigned(layout::top_line);
+  for (uint8_t i = 0; i < window_rows; ++i) {
+    if (!IsDocumentLine(line)) break;
+    Next after = DrawLineWithSkip(line);
+    if (after != Next::GoOn) return after;
+    Set(layout::draw_row, static_cast<uint16_t>(Get(layout::draw_row) + 1));
+    ++line;
+  }
+  return Next::GoOn;
+}
+
+Next StepBack() {
+  SetSigned(layout::top_line, GetSigned(layout::top_line) - 1);
+  ScrollWindowDown();
+  Set(layout::draw_row, first_text_row);
+  int32_t line = GetSigned(layout::top_line);
+  return IsDocumentLine(line) ? DrawLineWithSkip(line) : Next::GoOn;
+}
+
+Next StepForward() {
+  int32_t count = Get(layout::line_count);
+  int32_t top = GetSigned(layout::top_line);
+  if (count <= window_rows || top >= count - 24) return Next::GoOn;
+  SetSigned(layout::top_line, top + 1);
+  ScrollWindowUp();
+  Set(layout::draw_row, last_text_row);
+  return DrawLineWithSkip(top + 1 + window_rows - 1);
+}
+
+void ClampTop() {
+  int32_t count = Get(layout::line_count);
+  int32_t top = GetSigned(layout::top_line);
+  if (top < 0) {
+    SetSigned(layout::top_line, 0);
+  } else if (count <= window_rows) {
+    SetSigned(layout::top_line, 0);
+  } else if (top > count - 24) {
+    SetSigned(layout::top_line, count - 24);
+  }
+}
+
+Next Redraw() {
+  ClearTextWindow();
+  Next after = DrawPage();
+  if (after != Next::GoOn) return after;
+  RefreshStatus();
+  return Next::MainLoop;
+}
+
+}  // namespace tildoc

@@ -1,0 +1,61 @@
+// Scenario tests: a small document, a key script and the screen it leaves.
+// Every scenario runs on the host core; where the real-mode program is built
+// too, the same scenario runs on it and both must agree.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/build.h"
+#include "platform/pc/pc.h"
+
+namespace tildoc::test {
+
+struct Scenario {
+  std::string document;  // UTF-8, LF line ends are fine
+  std::string keys;      // the key script of `tildoc run`
+  std::string title;
+  uint8_t mode = 3;
+  // Runs after loading, before the viewer starts: to preset fields.
+  std::function<void(pc::Pc&)> setup;
+  // Runs a document's shell command; unset, nothing runs.
+  std::function<bool(pc::ExecRequest&)> exec_handler;
+  std::function<bool(const std::string&, const std::vector<uint8_t>&)> printer;
+};
+
+struct Screen {
+  std::vector<uint8_t> characters;  // 25 x 80
+  std::vector<uint8_t> attributes;  // 25 x 80
+  uint8_t cursor_row = 0;
+  uint8_t cursor_column = 0;
+  std::optional<int> exit_code;     // none when the key script ended the run
+  std::vector<uint8_t> segment;     // the program's 64 KiB segment after the run
+  std::vector<pc::ExecRequest> exec_requests;
+  std::vector<pc::ResizeRequest> resize_requests;
+  int bells = 0;
+
+  // A row's characters as bytes, trailing blanks removed.
+  std::string Row(int row) const;
+  // The whole row, all 80 cells.
+  std::string FullRow(int row) const;
+  uint8_t Attribute(int row, int column) const { return attributes[row * 80 + column]; }
+  uint8_t Character(int row, int column) const { return characters[row * 80 + column]; }
+  uint8_t Byte(uint16_t offset) const { return segment[offset]; }
+  uint16_t Word(uint16_t offset) const {
+    return static_cast<uint16_t>(segment[offset] | segment[offset + 1u] << 8);
+  }
+  // Row 24's "Row=" and "Col=" fields, e.g. "Row=0001,Col=001".
+  std::string Position() const { return FullRow(24).substr(63, 16); }
+};
+
+// The image a scenario's document builds into.
+std::vector<uint8_t> BuildImage(const Scenario& scenario);
+Screen RunScenario(const Scenario& scenario);
+
+// A document of numbered lines "Line 1" to "Line n".
+std::string NumberedLines(int count);
+
+}  // namespace tildoc::test
