@@ -1,5 +1,4 @@
 // Placeholders until the prompts are written: each leaves the view as it was.
-#include "output/write.h"
 #include "prompts/find.h"
 #include "prompts/go_to.h"
 
@@ -10,6 +9,5 @@ Next ContinueFind() { return Next::Redraw; }
 Next StartSearch() { return Next::Redraw; }
 Next JumpToAnchor(uint8_t) { return Next::Redraw; }
 Next GoToLine() { return Next::Redraw; }
-Next WriteDocument() { return Next::Redraw; }
 
 }  // namespace tildoc
