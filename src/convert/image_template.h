@@ -1,0 +1,71 @@
+// The part of every image that comes before the document: bytes 0100h to
+// 1767h, with the viewer's code, its fixed texts and the initial values of its
+// state, and the places the converter fills for each document.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "image/layout.h"
+
+namespace tildoc::convert {
+
+inline constexpr size_t template_size = layout::template_end - layout::image_start;
+
+// Index into an image (or a template) of a segment offset.
+constexpr size_t ImageIndex(uint16_t offset) { return size_t{offset} - layout::image_start; }
+
+// The viewer an image carries. In real mode the core's data (0100h to 1767h,
+// its variables and constants in the viewer region) and its code segment are
+// built as two blobs; the code goes after the LineTable on a paragraph
+// boundary. Both empty: the placeholder viewer.
+struct ViewerCode {
+  std::span<const uint8_t> data_template;
+  std::span<const uint8_t> code;
+};
+
+// The viewer linked into this tildoc. Until the real-mode viewer is built into
+// it, the placeholder: a main routine that returns at once, so a built program
+// ends with exit code 0 and never runs into bytes that are not code.
+ViewerCode BuiltInViewerCode();
+
+// A fresh template: the start-up code, the placeholder main routine, every
+// message, prompt, field and table with its initial value, an empty banner
+// and title, and zero document fields.
+std::vector<uint8_t> PlaceholderTemplate();
+
+// The template to build from. A given data template must be template_size
+// bytes and agree with the placeholder everywhere except the code regions and
+// the places the converter fills; throws ConvertError otherwise. Empty: the
+// placeholder.
+std::vector<uint8_t> ImageTemplate(std::span<const uint8_t> data_template);
+
+// The banner's fixed lines, seen by a person who lists the program as text.
+inline constexpr std::string_view banner_first_line = "VELLOCK Conversion utility. Vers 2.06";
+inline constexpr std::string_view banner_second_line = "tildoc self-displaying document";
+inline constexpr std::string_view banner_closing_line =
+    "enter the name of the file from the DOS prompt.";
+// DOS's end-of-text byte: a listing stops at the first one.
+inline constexpr uint8_t end_of_text = 0x1A;
+
+// Bytes of the banner left for notice lines, two per line for its CR LF: the
+// banner less its fixed lines with their line ends, the extra LF before the
+// closing line and the final 1Ah.
+inline constexpr size_t notice_room = layout::banner.size - (banner_first_line.size() + 2) -
+                                      (banner_second_line.size() + 2) - 1 -
+                                      (banner_closing_line.size() + 2) - 1;
+static_assert(banner_first_line.size() == 37 && banner_closing_line.size() == 47);
+static_assert(notice_room > 0 && notice_room < layout::banner.size);
+
+// Writes the banner into a template with the first notice lines that fit
+// (code page 437 bytes, without line ends) and fills the rest of the banner
+// with 1Ah. Returns how many notice lines it holds.
+size_t WriteBanner(std::span<uint8_t> image, const std::vector<std::vector<uint8_t>>& notice_lines);
+
+// Stores a title of at most 80 bytes centred in header_text, the rest NUL.
+void WriteTitle(std::span<uint8_t> image, std::span<const uint8_t> title);
+
+}  // namespace tildoc::convert
