@@ -1,0 +1,99 @@
+// tildoc build: a text document becomes an MS-DOS executable that shows it.
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "cli/commands.h"
+#include "convert/build.h"
+#include "convert/image_check.h"
+
+namespace tildoc::cli {
+namespace {
+
+struct BuildCommandOptions {
+  std::string input;
+  std::string output;
+  std::string title;
+  bool title_given = false;
+  std::string notice;
+  bool cp437 = false;
+  int tabs = 8;
+};
+
+// The notice file's lines without their line ends; a last line without one
+// counts as well.
+std::vector<std::string> NoticeLines(const std::vector<uint8_t>& bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (uint8_t byte : bytes) {
+    if (byte == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(std::move(line));
+      line.clear();
+    } else {
+      line.push_back(static_cast<char>(byte));
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+int Build(const BuildCommandOptions& options) {
+  try {
+    convert::BuildOptions build;
+    // Without a title, the row shows which file this is.
+    build.title = options.title_given ? options.title
+                                      : std::filesystem::path(options.input).filename().string();
+    build.cp437 = options.cp437;
+    build.tabs = options.tabs;
+    if (!options.notice.empty())
+      build.notice_lines = NoticeLines(convert::ReadFile(options.notice));
+
+    const std::vector<uint8_t> text = convert::ReadFile(options.input);
+    convert::BuildResult result;
+    try {
+      result = convert::BuildExecutable(text, build);
+    } catch (const convert::ConvertError& error) {
+      throw convert::ConvertError(options.input + ": " + error.what());
+    }
+    convert::WriteFileAtomically(options.output, result.exe);
+    for (const std::string& warning : result.warnings) {
+      std::cerr << "tildoc build: warning: " << warning << '\n';
+    }
+    return 0;
+  } catch (const std::exception& error) {
+    std::cerr << "tildoc build: " << error.what() << '\n';
+    return 1;
+  }
+}
+
+}  // namespace
+
+void AddBuildCommand(CLI::App& app) {
+  auto options = std::make_shared<BuildCommandOptions>();
+  CLI::App* build = app.add_subcommand(
+      "build", "Turn a text document into an MS-DOS executable that shows it full-screen");
+  build->add_option("document", options->input, "The text document (UTF-8 unless --cp437)")
+      ->required();
+  build
+      ->add_option("-o,--output", options->output,
+                   "The executable to write; replaced only once it is complete")
+      ->required();
+  CLI::Option* title = build->add_option(
+      "--title", options->title,
+      "Title row, at most 80 columns, centred (default: the document's file name)");
+  build->add_option("--notice", options->notice,
+                    "Text file whose lines go into the banner seen when the program is listed "
+                    "with TYPE; lines that do not fit are left out with a warning");
+  build->add_flag("--cp437", options->cp437,
+                  "The document, title and notice are code page 437 bytes, taken as they are");
+  build->add_option("--tabs", options->tabs, "Expand tabs to stops every N columns; 0 keeps them")
+      ->check(CLI::Range(0, convert::max_tabs))
+      ->capture_default_str();
+  build->callback([options, title] {
+    options->title_given = title->count() > 0;
+    exit_code = Build(*options);
+  });
+}
+
+}  // namespace tildoc::cli

@@ -1,0 +1,265 @@
+#include "convert/build.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+#include "convert/cp437.h"
+
+namespace tildoc::convert {
+namespace {
+
+std::string Hex(unsigned value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*Xh", digits, value);
+  return text;
+}
+
+std::string CodePointName(char32_t character) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(character));
+  return text;
+}
+
+// One character of UTF-8 from text[i], advancing i; no value when the bytes
+// there are not a well-formed character (overlong forms and surrogates
+// included).
+std::optional<char32_t> DecodeUtf8(std::span<const uint8_t> text, size_t& i) {
+  const uint8_t lead = text[i];
+  if (lead < 0x80) {
+    ++i;
+    return lead;
+  }
+  size_t length;
+  char32_t value;
+  uint8_t low = 0x80, high = 0xBF;  // range of the byte after the lead
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0Fu;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07u;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return std::nullopt;
+  }
+  if (text.size() - i < length) return std::nullopt;
+  for (size_t k = 1; k < length; ++k) {
+    const uint8_t next = text[i + k];
+    if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return std::nullopt;
+    value = (value << 6) | (next & 0x3Fu);
+  }
+  i += length;
+  return value;
+}
+
+// Names a place in the input for an error message, lines and columns from 1.
+using PlaceName = std::function<std::string(size_t line, size_t column)>;
+
+struct Encoding {
+  bool cp437;
+  int tabs;
+  bool line_breaks;  // false: a line break is an error
+};
+
+// Text in the image's form: code page 437 bytes, every LF, CR LF or lone CR
+// as CR LF, tabs expanded. Columns count characters of the input line.
+std::vector<uint8_t> Encode(std::span<const uint8_t> text, const Encoding& encoding,
+                            const PlaceName& place) {
+  std::vector<uint8_t> out;
+  out.reserve(text.size() + text.size() / 16);
+  size_t line = 1, column = 1;
+  size_t out_column = 0;  // for tab stops: bytes since the line's start
+  size_t i = 0;
+  if (!encoding.cp437 && text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB &&
+      text[2] == 0xBF) {
+    i = 3;  // a byte order mark says UTF-8 and is no character of the text
+  }
+  while (i < text.size()) {
+    char32_t character;
+    if (encoding.cp437) {
+      character = text[i++];
+    } else {
+      const size_t at = i;
+      auto decoded = DecodeUtf8(text, i);
+      if (!decoded) {
+        throw ConvertError(place(line, column) + ": byte " + Hex(text[at], 2) +
+                           " is not valid UTF-8");
+      }
+      character = *decoded;
+    }
+    if (character == '\n' || character == '\r') {
+      if (!encoding.line_breaks) throw ConvertError(place(line, column) + ": a line break");
+      if (character == '\r' && i < text.size() && text[i] == '\n') ++i;
+      out.push_back('\r');
+      out.push_back('\n');
+      ++line;
+      column = 1;
+      out_column = 0;
+      continue;
+    }
+    if (character == '\t' && encoding.tabs > 0) {
+      const auto stop = static_cast<size_t>(encoding.tabs);
+      const size_t spaces = stop - out_column % stop;
+      out.insert(out.end(), spaces, ' ');
+      out_column += spaces;
+    } else if (encoding.cp437) {
+      out.push_back(static_cast<uint8_t>(character));
+      ++out_column;
+    } else if (auto byte = UnicodeToCp437(character)) {
+      out.push_back(*byte);
+      ++out_column;
+    } else {
+      throw ConvertError(place(line, column) + ": " + CodePointName(character) +
+                         " has no code page 437 form");
+    }
+    ++column;
+  }
+  // Every line of an image ends with CR LF, the last one too.
+  if (encoding.line_breaks && !out.empty() && out.back() != '\n') {
+    out.push_back('\r');
+    out.push_back('\n');
+  }
+  return out;
+}
+
+std::span<const uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+void CheckTabs(int tabs) {
+  if (tabs < 0 || tabs > max_tabs) {
+    throw ConvertError("tab stops must be 0 to " + std::to_string(max_tabs) +
+                       " columns apart, not " + std::to_string(tabs));
+  }
+}
+
+void PutWord(std::vector<uint8_t>& bytes, size_t index, uint16_t value) {
+  bytes[index] = static_cast<uint8_t>(value);
+  bytes[index + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+}  // namespace
+
+std::vector<uint8_t> PrepareText(std::span<const uint8_t> text, const BuildOptions& options) {
+  CheckTabs(options.tabs);
+  return Encode(text, {options.cp437, options.tabs, true}, [](size_t line, size_t column) {
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+  });
+}
+
+std::vector<uint8_t> ExeHeader(size_t image_length) {
+  const size_t file_size = exe_header_size + image_length;
+  const size_t pages = (file_size + 511) / 512;
+  if (pages > 0xFFFF) throw ConvertError("the program would be too big for an MS-DOS executable");
+  const size_t paragraphs = (image_length + 15) / 16;
+  // The image and the extra memory make the whole 64 KB segment.
+  const size_t min_extra = paragraphs >= 0x1000 ? 0 : 0x1000 - paragraphs;
+
+  std::vector<uint8_t> header(exe_header_size, 0);
+  header[0] = 'M';
+  header[1] = 'Z';
+  PutWord(header, 0x02, static_cast<uint16_t>(file_size % 512));
+  PutWord(header, 0x04, static_cast<uint16_t>(pages));
+  PutWord(header, 0x06, 0);  // relocations
+  PutWord(header, 0x08, exe_header_size / 16);
+  PutWord(header, 0x0A, static_cast<uint16_t>(min_extra));
+  PutWord(header, 0x0C, 0xFFFF);
+  // FFF0h relative to the load segment is the PSP's segment: CS, DS, ES and
+  // SS all equal it, as for a COM program.
+  PutWord(header, 0x0E, 0xFFF0);               // SS
+  PutWord(header, 0x10, 0xFFFE);               // SP
+  PutWord(header, 0x12, 0);                    // checksum
+  PutWord(header, 0x14, layout::image_start);  // IP
+  PutWord(header, 0x16, 0xFFF0);               // CS
+  PutWord(header, 0x18, exe_header_size);      // relocation table, empty
+  PutWord(header, 0x1A, 0);                    // overlay
+  return header;
+}
+
+BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& options) {
+  return BuildExecutable(text, options, BuiltInViewerCode());
+}
+
+BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& options,
+                            const ViewerCode& viewer) {
+  BuildResult result;
+  const std::vector<uint8_t> document = PrepareText(text, options);
+
+  const std::vector<uint8_t> title =
+      Encode(Bytes(options.title), {options.cp437, options.tabs, false},
+             [](size_t, size_t column) { return "title, column " + std::to_string(column); });
+  if (title.size() > screen_columns) {
+    throw ConvertError("the title has " + std::to_string(title.size()) +
+                       " columns; the title row has 80");
+  }
+
+  std::vector<std::vector<uint8_t>> notice;
+  for (size_t n = 0; n < options.notice_lines.size(); ++n) {
+    auto place = [n](size_t, size_t column) {
+      return "notice line " + std::to_string(n + 1) + ", column " + std::to_string(column);
+    };
+    notice.push_back(
+        Encode(Bytes(options.notice_lines[n]), {options.cp437, options.tabs, false}, place));
+    // A listing would stop at it, hiding the rest of the banner.
+    auto eot = std::find(notice.back().begin(), notice.back().end(), end_of_text);
+    if (eot != notice.back().end()) {
+      throw ConvertError(place(0, static_cast<size_t>(eot - notice.back().begin()) + 1) +
+                         ": the byte 1Ah would end the banner's listing");
+    }
+  }
+
+  const size_t line_count =
+      1 + static_cast<size_t>(std::count(document.begin(), document.end(), '\n'));
+  const size_t needed = document.size() + 2 * line_count;
+  if (needed > document_room) {
+    throw ConvertError("the document is too big: its text and line table take " +
+                       std::to_string(needed) + " bytes, and " + std::to_string(document_room) +
+                       " fit in the 64 KB segment");
+  }
+
+  std::vector<uint8_t> image = ImageTemplate(viewer.data_template);
+  const size_t kept = WriteBanner(image, notice);
+  if (kept < notice.size()) {
+    result.warnings.push_back("the banner has room for " + std::to_string(kept) + " of the " +
+                              std::to_string(notice.size()) + " notice lines; the last " +
+                              std::to_string(notice.size() - kept) + " are left out");
+  }
+  WriteTitle(image, title);
+
+  const auto table_offset = static_cast<uint16_t>(layout::document_start + document.size());
+  PutWord(image, ImageIndex(layout::document_length.offset),
+          static_cast<uint16_t>(document.size()));
+  PutWord(image, ImageIndex(layout::line_count.offset), static_cast<uint16_t>(line_count));
+  PutWord(image, ImageIndex(layout::line_table_offset.offset), table_offset);
+
+  image.insert(image.end(), document.begin(), document.end());
+  auto add_word = [&image](size_t value) {
+    image.push_back(static_cast<uint8_t>(value));
+    image.push_back(static_cast<uint8_t>(value >> 8));
+  };
+  add_word(layout::document_start);
+  for (size_t i = 0; i < document.size(); ++i) {
+    if (document[i] == '\n') add_word(layout::document_start + i + 1);
+  }
+
+  if (!viewer.code.empty()) {
+    // The code segment starts on a paragraph of its own; the image starts on one.
+    image.resize((image.size() + 15) / 16 * 16, 0);
+    image.insert(image.end(), viewer.code.begin(), viewer.code.end());
+  }
+
+  result.exe = ExeHeader(image.size());
+  result.exe.insert(result.exe.end(), image.begin(), image.end());
+  result.image = std::move(image);
+  return result;
+}
+
+}  // namespace tildoc::convert

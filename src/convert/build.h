@@ -1,0 +1,48 @@
+// The converter: a text document becomes an MS-DOS executable that shows it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "convert/errors.h"
+#include "convert/image_template.h"
+
+namespace tildoc::convert {
+
+struct BuildOptions {
+  std::string title;                      // in the text's encoding, at most 80 columns
+  std::vector<std::string> notice_lines;  // for the banner, without line ends
+  bool cp437 = false;                     // the text is code page 437 already, not UTF-8
+  int tabs = 8;                           // tab stops every N columns; 0 keeps tabs
+};
+
+struct BuildResult {
+  std::vector<uint8_t> exe;    // MZ header and image: the file to write
+  std::vector<uint8_t> image;  // the load image, from segment offset 0100h on
+  std::vector<std::string> warnings;
+};
+
+inline constexpr size_t exe_header_size = 0x40;
+inline constexpr int max_tabs = 255;
+
+// Room in the segment for the document text and its LineTable.
+inline constexpr size_t document_room = 0x10000 - layout::document_start;
+
+// Converts and lays out a document with the viewer linked into this tildoc.
+// Throws ConvertError with a one-line message.
+BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& options);
+// The same with a given viewer.
+BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& options,
+                            const ViewerCode& viewer);
+
+// The document in the image's form: code page 437, CR LF after every line,
+// tabs expanded. Throws ConvertError naming the line and column of a character
+// that has no code page 437 form or is not valid UTF-8.
+std::vector<uint8_t> PrepareText(std::span<const uint8_t> text, const BuildOptions& options);
+
+// The 40h-byte MZ header for an image of the given length.
+std::vector<uint8_t> ExeHeader(size_t image_length);
+
+}  // namespace tildoc::convert

@@ -1,0 +1,205 @@
+#include "convert/image_check.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+namespace tildoc::convert {
+namespace {
+
+std::string Hex(size_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04zXh", value);
+  return text;
+}
+
+std::string Number(size_t value) { return std::to_string(value); }
+
+uint16_t WordAt(std::span<const uint8_t> bytes, size_t index) {
+  return static_cast<uint16_t>(bytes[index] | (bytes[index + 1] << 8));
+}
+
+[[noreturn]] void Fail(const std::string& message) { throw ImageError(message); }
+
+// The MZ header's fields that the image relies on; the rest (checksum,
+// overlay, memory requests) does not change how the viewer runs.
+std::span<const uint8_t> LoadImageOf(std::span<const uint8_t> file) {
+  constexpr size_t formatted_header = 0x1C;  // the fields up to the overlay number
+  if (file.size() < 2 || file[0] != 'M' || file[1] != 'Z') {
+    Fail("not an MS-DOS executable: no MZ signature");
+  }
+  if (file.size() < formatted_header) {
+    Fail("truncated: " + Number(file.size()) + " bytes, less than an MZ header");
+  }
+  const size_t last_page = WordAt(file, 0x02);
+  const size_t pages = WordAt(file, 0x04);
+  if (last_page >= 512) Fail("bad MZ header: last page byte count " + Hex(last_page));
+  if (pages == 0) Fail("bad MZ header: page count 0");
+  const size_t size = pages * 512 - (last_page == 0 ? 0 : 512 - last_page);
+  if (size > file.size()) {
+    Fail("truncated: the MZ header gives " + Number(size) + " bytes, the file has " +
+         Number(file.size()));
+  }
+  if (const size_t relocations = WordAt(file, 0x06); relocations != 0) {
+    Fail("bad MZ header: " + Number(relocations) + " relocations, an image has none");
+  }
+  const size_t header_size = size_t{WordAt(file, 0x08)} * 16;
+  if (header_size < formatted_header || header_size > size) {
+    Fail("bad MZ header: header size of " + Number(header_size) + " bytes");
+  }
+  // Relative to the load segment, FFF0h is the PSP's segment: the program
+  // addresses its data through CS, DS, ES and SS alike.
+  const uint16_t ip = WordAt(file, 0x14), cs = WordAt(file, 0x16), ss = WordAt(file, 0x0E);
+  if (cs != 0xFFF0 || ip != layout::image_start) {
+    Fail("bad MZ header: entry point " + Hex(cs) + ":" + Hex(ip) +
+         ", an image starts at FFF0h:0100h");
+  }
+  if (ss != 0xFFF0) Fail("bad MZ header: stack segment " + Hex(ss) + ", an image uses FFF0h");
+  return file.subspan(header_size, size - header_size);
+}
+
+void CheckDocument(std::span<const uint8_t> image) {
+  if (image.size() < template_size) {
+    Fail("truncated: the image has " + Number(image.size()) + " bytes, less than the " +
+         Number(template_size) + " before its document");
+  }
+  // Byte at segment offset o is image[o - 0100h].
+  const size_t end = layout::image_start + image.size();
+  auto byte = [image](size_t offset) { return image[offset - layout::image_start]; };
+  auto word = [image](size_t offset) { return WordAt(image, offset - layout::image_start); };
+
+  const size_t length = word(layout::document_length.offset);
+  const size_t count = word(layout::line_count.offset);
+  const size_t table = word(layout::line_table_offset.offset);
+  const size_t text_end = layout::document_start + length;
+  if (table != text_end) {
+    Fail("line_table_offset " + Hex(table) + " is not the end of the text, " + Hex(text_end) +
+         " (document_length " + Number(length) + ")");
+  }
+  if (count == 0) Fail("line_count is 0; the LineTable has at least its end entry");
+  const size_t table_end = table + 2 * count;
+  if (table_end > 0x10000) {
+    Fail("the LineTable (line_count " + Number(count) + ") runs past the 64 KB segment");
+  }
+  if (table_end > end) {
+    Fail("truncated: the LineTable ends at " + Hex(table_end) + ", the image at " + Hex(end));
+  }
+
+  size_t previous = word(table);
+  if (previous != layout::document_start) {
+    Fail("LineTable entry 0 is " + Hex(previous) + ", not " + Hex(layout::document_start));
+  }
+  for (size_t i = 1; i < count; ++i) {
+    const size_t entry = word(table + 2 * i);
+    const std::string name = "LineTable entry " + Number(i) + " (" + Hex(entry) + ")";
+    if (entry <= previous) Fail(name + " does not rise above the one before it");
+    if (entry > text_end) Fail(name + " is past the end of the text, " + Hex(text_end));
+    if (byte(entry - 1) != '\n') Fail(name + " does not follow a LF");
+    if (entry - previous < 2 || byte(entry - 2) != '\r') {
+      Fail("line " + Number(i - 1) + " does not end with CR LF");
+    }
+    previous = entry;
+  }
+  if (previous != text_end) {
+    Fail("the last LineTable entry is " + Hex(previous) + ", not the end of the text, " +
+         Hex(text_end));
+  }
+}
+
+std::string SystemError(const std::string& what, const std::string& path, int error) {
+  return "cannot " + what + " " + path + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+std::vector<uint8_t> ImageFromExecutable(std::span<const uint8_t> file) {
+  const std::span<const uint8_t> image = LoadImageOf(file);
+  CheckDocument(image);
+  return {image.begin(), image.end()};
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FileError(SystemError("read", path, errno));
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw FileError(SystemError("read", path, error));
+    }
+    if (got == 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+std::vector<uint8_t> LoadDocument(const std::string& path, const BuildOptions& options_for_text) {
+  const std::vector<uint8_t> file = ReadFile(path);
+  if (file.size() >= 2 && file[0] == 'M' && file[1] == 'Z') {
+    try {
+      return ImageFromExecutable(file);
+    } catch (const ImageError& error) {
+      throw ImageError(path + ": " + error.what());
+    }
+  }
+  try {
+    return BuildExecutable(file, options_for_text).image;
+  } catch (const ConvertError& error) {
+    throw ConvertError(path + ": " + error.what());
+  }
+}
+
+void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+  const std::filesystem::path target(path);
+  const std::filesystem::path directory =
+      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  if (!target.has_filename()) throw FileError("cannot write " + path + ": not a file name");
+
+  std::random_device random;
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    temporary = (directory / ("." + target.filename().string() + ".tmp-" + suffix)).string();
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) throw FileError(SystemError("write", path, errno));
+
+  auto fail = [&](int error) {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    throw FileError(SystemError("write", path, error));
+  };
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) fail(errno);
+    done += static_cast<size_t>(wrote);
+  }
+  if (::fsync(fd) != 0) fail(errno);
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    throw FileError(SystemError("write", path, error));
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    throw FileError(SystemError("write", path, error));
+  }
+}
+
+}  // namespace tildoc::convert

@@ -1,0 +1,38 @@
+// Reading images back: the checks that make an executable safe to show, and
+// loading a document that may be an image or a text.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "convert/build.h"
+#include "convert/errors.h"
+
+namespace tildoc::convert {
+
+// The load image (bytes from segment offset 0100h on) of an MZ executable,
+// after checking its header and every invariant the viewer relies on: sizes
+// that agree with the file, a start at the PSP's segment, offset 0100h, a
+// document and a LineTable that agree with each other and lie inside the image
+// and the 64 KB segment, each line ending with CR LF. Throws ImageError with a
+// one-line message naming what is wrong. Bytes past the size the header
+// gives are ignored, as DOS ignores them.
+std::vector<uint8_t> ImageFromExecutable(std::span<const uint8_t> file);
+
+// The load image of a file: an executable ("MZ") is checked as above; any
+// other file is a text, built into an image in memory with the given options.
+// Throws FileError, ImageError or ConvertError, their messages starting with
+// the path.
+std::vector<uint8_t> LoadDocument(const std::string& path, const BuildOptions& options_for_text);
+
+// The whole of a file. Throws FileError naming the path.
+std::vector<uint8_t> ReadFile(const std::string& path);
+
+// Writes a file under a temporary name in its directory and renames it into
+// place, so the path holds either its old contents or all of the new ones.
+// Throws FileError naming the path; no temporary file is left behind.
+void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+
+}  // namespace tildoc::convert
