@@ -13,7 +13,10 @@ std::string Screen::FullRow(int row) const {
 
 std::string Screen::Row(int row) const {
   std::string text = FullRow(row);
-  size_t end = text.find_last_not_of(std::string(" \0", 2));
+  for (char& c : text) {
+    if (c == 0) c = ' ';
+  }
+  size_t end = text.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 

@@ -37,12 +37,16 @@ struct Screen {
   std::vector<pc::ResizeRequest> resize_requests;
   int bells = 0;
 
-  // A row's characters as bytes, trailing blanks removed.
+  // A row's characters as bytes, NUL shown as a space, trailing blanks removed.
   std::string Row(int row) const;
   // The whole row, all 80 cells.
   std::string FullRow(int row) const;
-  uint8_t Attribute(int row, int column) const { return attributes[row * 80 + column]; }
-  uint8_t Character(int row, int column) const { return characters[row * 80 + column]; }
+  uint8_t Attribute(int row, int column) const {
+    return attributes[static_cast<size_t>(row * 80 + column)];
+  }
+  uint8_t Character(int row, int column) const {
+    return characters[static_cast<size_t>(row * 80 + column)];
+  }
   uint8_t Byte(uint16_t offset) const { return segment[offset]; }
   uint16_t Word(uint16_t offset) const {
     return static_cast<uint16_t>(segment[offset] | segment[offset + 1u] << 8);

@@ -1,0 +1,108 @@
+// Auto-scroll on the virtual clock: steps fall on multiples of the period, so
+// each run here is exact.
+#include <gtest/gtest.h>
+
+#include "image/layout.h"
+#include "scenario.h"
+
+namespace tildoc::test {
+namespace {
+
+Screen View(const std::string& keys, int lines = 300) {
+  Scenario scenario;
+  scenario.document = NumberedLines(lines);
+  scenario.keys = keys;
+  return RunScenario(scenario);
+}
+
+int Top(const Screen& screen) { return static_cast<int16_t>(screen.Word(layout::top_line.offset)); }
+
+struct RunCase {
+  const char* name;
+  const char* keys;
+  int top_line;
+};
+
+class Runs : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(Runs, EndWithTheViewAt) {
+  // F11 stops the run and is then ignored by the main loop.
+  Screen screen = View(GetParam().keys);
+  EXPECT_EQ(Top(screen), GetParam().top_line);
+  char position[32];
+  std::snprintf(position, sizeof position, "Row=%04d,Col=001", GetParam().top_line + 1);
+  EXPECT_EQ(screen.Position(), position);
+  EXPECT_EQ(screen.Row(1), "Line " + std::to_string(GetParam().top_line + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Periods, Runs,
+    ::testing::Values(
+        RunCase{"EightTicksAtTheStart", "Alt-S wait:80 F11", 10},
+        RunCase{"CtrlSToo", "Ctrl-S wait:80 F11", 10},
+        RunCase{"ThreeInsGiveOneTick", "Alt-S Ins Ins Ins wait:20 F11", 20},
+        RunCase{"FourthInsChangesNothing", "Alt-S Ins Ins Ins Ins wait:20 F11", 20},
+        RunCase{"InsHalves", "Alt-S Ins wait:20 F11", 5},
+        RunCase{"DelDoubles", "Alt-S Del wait:64 F11", 4},
+        RunCase{"FiveDelGive256Ticks", "Alt-S Del Del Del Del Del wait:512 F11", 2},
+        RunCase{"SixthDelChangesNothing", "Alt-S Del Del Del Del Del Del wait:512 F11", 2},
+        RunCase{"InsAndDelTypedAheadInOneCheck", "Alt-S Ins Ins Del wait:40 F11", 10},
+        RunCase{"InsDuringARun", "Alt-S wait:16 Ins wait:24 F11", 2 + 6},
+        // Paused at the step of tick 24; the second space resumes at the next
+        // multiple of the period.
+        RunCase{"SpacePausesAndResumes", "Alt-S wait:20 Space wait:100 Space wait:20 F11", 3 + 3},
+        RunCase{"OtherKeyWhilePausedEnds", "Alt-S wait:4 Space wait:10 Ins F11", 1},
+        RunCase{"KeyEndingTheRunActsInTheMainLoop", "Alt-S wait:16 PgDn", 2 + 23},
+        RunCase{"AltSAgainStartsANewRunAtEightTicks", "Alt-S Ins Ins Ins wait:8 Alt-S wait:24 F11",
+                8 + 3},
+        RunCase{"Backward", "End U wait:40 F11", 277 - 5},
+        RunCase{"BackwardStopsAtTheTop", "PgDn Home Down Down U wait:100 F11", 0}),
+    [](const ::testing::TestParamInfo<RunCase>& run) { return run.param.name; });
+
+TEST(AutoScroll, UAtTheTopEndsAfterOneWait) {
+  // The run ends by itself: Down is then read by the main loop.
+  Screen screen = View("U Down");
+  EXPECT_EQ(Top(screen), 1);
+}
+
+TEST(AutoScroll, FooterIsNotRefreshedDuringARun) {
+  // The script ends while the run goes on: the screen is as the run left it.
+  Screen screen = View("Alt-S");
+  EXPECT_GT(Top(screen), 100);
+  EXPECT_EQ(screen.Position(), "Row=0001,Col=001");
+  EXPECT_EQ(screen.Row(1), "Line " + std::to_string(Top(screen) + 1));
+}
+
+TEST(AutoScroll, ForwardRunAtTheEndKeepsCycling) {
+  Screen screen = View("Alt-S wait:400 F11", 10);
+  EXPECT_EQ(Top(screen), 0);
+  EXPECT_EQ(screen.Position(), "Row=0001,Col=001");
+  Screen last_page = View("End Alt-S wait:400 Down", 50);
+  EXPECT_EQ(Top(last_page), 51 - 24);
+}
+
+TEST(AutoScroll, EscEndingARunQuits) {
+  Screen screen = View("Alt-S wait:24 Esc");
+  EXPECT_EQ(screen.exit_code, 0);
+  EXPECT_EQ(Top(screen), 3);
+}
+
+TEST(AutoScroll, PlainSSwitchesTheOutputPathInstead) {
+  Screen screen = View("S wait:80 F11");
+  EXPECT_EQ(Top(screen), 0);
+  EXPECT_EQ(screen.Byte(layout::direct_video.offset), 1);
+}
+
+TEST(AutoScroll, LinesScrolledInAreDrawnWithTheSideways) {
+  std::string document;
+  for (int i = 1; i <= 60; ++i) document += std::string(20, '.') + "Line " + std::to_string(i) + "\n";
+  Scenario scenario;
+  scenario.document = document;
+  scenario.keys = "Right Alt-S wait:16 F11";
+  Screen screen = RunScenario(scenario);
+  EXPECT_EQ(screen.Row(1), "Line 3");
+  EXPECT_EQ(screen.Row(23), "Line 25");
+}
+
+}  // namespace
+}  // namespace tildoc::test
