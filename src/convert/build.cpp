@@ -96,7 +96,8 @@ std::vector<uint8_t> Encode(std::span<const uint8_t> text, const Encoding& encod
       character = *decoded;
     }
     if (character == '\n' || character == '\r') {
-      if (!encoding.line_breaks) throw ConvertError(place(line, column) + ": a line break");
+      if (!encoding.line_breaks)
+        throw ConvertError(place(line, column) + ": a line break is not allowed here");
       if (character == '\r' && i < text.size() && text[i] == '\n') ++i;
       out.push_back('\r');
       out.push_back('\n');

@@ -1,0 +1,704 @@
+// The converter: code page 437, the image it lays out byte for byte, the MZ
+// header, the text's form, and tildoc build.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "convert/build.h"
+#include "convert/cp437.h"
+#include "convert/image_check.h"
+#include "convert/image_template.h"
+#include "image/layout.h"
+
+namespace tildoc::convert {
+namespace {
+
+using namespace std::string_literals;
+
+std::span<const uint8_t> AsBytes(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+std::string AsString(std::span<const uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
+
+// Bytes of an image at a segment offset.
+std::string At(const std::vector<uint8_t>& image, size_t offset, size_t size) {
+  return AsString(std::span(image).subspan(offset - 0x100, size));
+}
+uint16_t WordAt(const std::vector<uint8_t>& bytes, size_t index) {
+  return static_cast<uint16_t>(bytes[index] | (bytes[index + 1] << 8));
+}
+uint16_t ImageWord(const std::vector<uint8_t>& image, size_t offset) {
+  return WordAt(image, offset - 0x100);
+}
+
+BuildResult Build(std::string_view text, BuildOptions options = {}) {
+  return BuildExecutable(AsBytes(text), options);
+}
+
+std::string ConvertErrorOf(std::string_view text, BuildOptions options = {}) {
+  try {
+    Build(text, options);
+  } catch (const ConvertError& error) {
+    return error.what();
+  }
+  return "(no error)";
+}
+
+// ---- code page 437 -------------------------------------------------------
+
+struct GlyphCase {
+  uint8_t byte;
+  char32_t glyph;
+};
+
+class Cp437Glyph : public testing::TestWithParam<GlyphCase> {};
+
+TEST_P(Cp437Glyph, MapsBothWays) {
+  EXPECT_EQ(Cp437ToUnicode(GetParam().byte), GetParam().glyph);
+  EXPECT_EQ(UnicodeToCp437(GetParam().glyph), GetParam().byte);
+}
+
+INSTANTIATE_TEST_SUITE_P(Glyphs, Cp437Glyph,
+                         testing::Values(GlyphCase{0x01, U'\u263A'}, GlyphCase{0x02, U'\u263B'},
+                                         GlyphCase{0x07, U'\u2022'}, GlyphCase{0x0A, U'\u25D9'},
+                                         GlyphCase{0x0D, U'\u266A'}, GlyphCase{0x18, U'\u2191'},
+                                         GlyphCase{0x1A, U'\u2192'}, GlyphCase{0x1F, U'\u25BC'},
+                                         GlyphCase{0x20, U' '}, GlyphCase{0x41, U'A'},
+                                         GlyphCase{0x7E, U'~'}, GlyphCase{0x7F, U'\u2302'},
+                                         GlyphCase{0x80, U'\u00C7'}, GlyphCase{0x9E, U'\u20A7'},
+                                         GlyphCase{0xB0, U'\u2591'}, GlyphCase{0xC9, U'\u2554'},
+                                         GlyphCase{0xDB, U'\u2588'}, GlyphCase{0xE1, U'\u00DF'},
+                                         GlyphCase{0xE3, U'\u03C0'}, GlyphCase{0xFE, U'\u25A0'},
+                                         GlyphCase{0xFF, U'\u00A0'}));
+
+TEST(Cp437, EveryByteHasItsOwnGlyphAndComesBack) {
+  std::set<char32_t> seen;
+  for (unsigned byte = 1; byte <= 0xFF; ++byte) {
+    const char32_t glyph = Cp437ToUnicode(static_cast<uint8_t>(byte));
+    EXPECT_TRUE(seen.insert(glyph).second) << "byte " << byte;
+    if (byte < 0x20 || byte == 0x7F) {
+      EXPECT_GE(glyph, 0x80u) << "byte " << byte;
+    }
+    EXPECT_EQ(UnicodeToCp437(glyph), byte) << "byte " << byte;
+  }
+  EXPECT_EQ(Cp437ToUnicode(0), U'\0');
+}
+
+TEST(Cp437, AsciiAndControlCharactersAreTheirOwnBytes) {
+  for (char32_t c = 0; c < 0x80; ++c) EXPECT_EQ(UnicodeToCp437(c), c);
+}
+
+TEST(Cp437, LookalikesAndMissingCharacters) {
+  EXPECT_EQ(UnicodeToCp437(U'\u03B2'), 0xE1);          // beta, drawn as sharp s
+  EXPECT_EQ(UnicodeToCp437(U'\u03BC'), 0xE6);          // mu, drawn as micro
+  EXPECT_EQ(UnicodeToCp437(U'\u20AC'), std::nullopt);  // euro
+  EXPECT_EQ(UnicodeToCp437(U'\u4E2D'), std::nullopt);
+  EXPECT_EQ(UnicodeToCp437(U'\U0001F600'), std::nullopt);
+  EXPECT_EQ(UnicodeToCp437(U'\u00C0'), std::nullopt);  // A grave: not in this code page
+}
+
+// ---- the image, byte for byte --------------------------------------------
+
+struct Region {
+  uint16_t offset;
+  std::string bytes;
+  const char* what;
+};
+
+std::string Zeros(size_t count) { return std::string(count, '\0'); }
+std::string Spaces(size_t count) { return std::string(count, ' '); }
+
+std::string ExpectedBanner(const std::vector<std::string>& notice) {
+  std::string banner =
+      "VELLOCK Conversion utility. Vers 2.06\r\n"
+      "tildoc self-displaying document\r\n";
+  for (const auto& line : notice) banner += line + "\r\n";
+  banner += "\nenter the name of the file from the DOS prompt.\r\n";
+  return banner + std::string(389 - banner.size(), '\x1A');
+}
+
+// The whole of 0100h to 1767h for the document "Hello\n" with no title and
+// no notice, written out independently of the converter.
+std::vector<Region> ExpectedHelloTemplate() {
+  return {
+      {0x0100, "\xBC\xDB\x15\xE8\xE6\x01\xB8\x00\x4C\xCD\x21\x90\x90\x90"s, "start-up code"},
+      {0x010E, ExpectedBanner({}), "banner"},
+      {0x0293, "\r\nPress any key to continue.......$", "press-any-key message"},
+      {0x02B6, "\aWrong video mode, cannot display text\r\n$", "wrong-mode message"},
+      {0x02DF, "\x00\xB0"s, "video_segment"},
+      {0x02E1, "\xBA\x03"s, "status_port"},
+      {0x02E3, Zeros(2), "video_offset"},
+      {0x02E5, Zeros(7), "flags and direct_video"},
+      {0x02EC, "\xC3"s + Zeros(0x0F50 - 0x02ED), "viewer region: a main routine that returns"},
+      {0x0F50, Zeros(4), "zero after the viewer"},
+      {0x0F54,
+       "  If you want to write to a file enter the file name.\r\n"
+       "  If you want to print the file enter LPT1 or LPT2\r\n\n  ENTER: $",
+       "write prompt"},
+      {0x0FCA, "\x40"s + Zeros(65), "file_field"},
+      {0x100C, Zeros(1), "zero after file_field"},
+      {0x100D, "\x1F", "text_attribute"},
+      {0x100E,
+       "Esc=Quit,T=Write,F=Find,C=Cont,Keys=\x18,\x19,\x1A,\x1B,PgUp,PgDn,Home,End,"
+       "Row=0000,Col=000 "s +
+           Spaces(39),
+       "footer_text and its tail"},
+      {0x1085, "\x4B\x4D\x47\x4F\x01\x49\x51\x50\x48\x14\x21\x2E\x31\x1F\x16\x00"s, "scan_table"},
+      {0x1095, Zeros(81), "header_text"},
+      {0x10E6, Zeros(2), "search_length"},
+      {0x10E8, "\x3F"s + Zeros(64), "search_field"},
+      {0x1129, "\rEnter line number:"s + Spaces(61) + Zeros(1), "go-to prompt"},
+      {0x117A, "\x04"s + Zeros(5), "line_field"},
+      {0x1180, "\rEnter string:"s + Spaces(66) + Zeros(1), "find prompt"},
+      {0x11D1, Zeros(6), "top_line, column_offset, draw_row"},
+      {0x11D7, "\x07\x00"s, "document_length"},
+      {0x11D9, "\x02\x00"s, "line_count"},
+      {0x11DB, "\x6F\x17"s, "line_table_offset"},
+      {0x11DD, Zeros(1024), "stack"},
+      {0x15DD, Zeros(8), "saved stack and zero"},
+      {0x15E5, Zeros(129), "command_tail"},
+      {0x1666, "\x00\x00\xE5\x15\x00\x00\x5C\x00\x00\x00\x6C\x00\x00\x00"s, "exec_block"},
+      {0x1674, "\xC3"s + Zeros(243), "shell region: returns at once"},
+      {0x1768, "Hello\r\n", "document"},
+      {0x176F, "\x68\x17\x6F\x17"s, "LineTable"},
+  };
+}
+
+TEST(ImageLayout, EveryByteOfASmallDocumentIsWhereItBelongs) {
+  const std::vector<Region> regions = ExpectedHelloTemplate();
+  // The expectations cover the image without gaps or overlaps.
+  size_t next = 0x100;
+  for (const Region& region : regions) {
+    ASSERT_EQ(region.offset, next) << region.what;
+    next += region.bytes.size();
+  }
+  const BuildResult result = Build("Hello\n");
+  ASSERT_EQ(result.image.size(), next - 0x100);
+  for (const Region& region : regions) {
+    EXPECT_EQ(At(result.image, region.offset, region.bytes.size()), region.bytes) << region.what;
+  }
+  EXPECT_TRUE(result.warnings.empty());
+}
+
+TEST(ImageLayout, PlaceholderTemplateIsTheImageBeforeItsDocument) {
+  const std::vector<uint8_t> image = Build("").image;
+  std::vector<uint8_t> expected = PlaceholderTemplate();
+  ASSERT_EQ(expected.size(), 0x1668u);
+  // The converter's fields of an empty document: no text, one table entry.
+  expected[0x11DB - 0x100] = 0x68;
+  expected[0x11DC - 0x100] = 0x17;
+  expected[0x11D9 - 0x100] = 1;
+  expected.push_back(0x68);
+  expected.push_back(0x17);
+  EXPECT_EQ(image, expected);
+}
+
+TEST(ImageLayout, StartUpCallsTheMainRoutineWhichReturns) {
+  const std::vector<uint8_t> image = Build("x").image;
+  ASSERT_EQ(image[0x103 - 0x100], 0xE8);  // CALL rel16
+  const uint16_t target = static_cast<uint16_t>(0x106 + ImageWord(image, 0x104));
+  EXPECT_EQ(target, layout::main_routine);
+  EXPECT_EQ(image[target - 0x100], 0xC3);
+}
+
+TEST(ImageLayout, EmptyTextHasOneLineTableEntry) {
+  const BuildResult result = Build("");
+  EXPECT_EQ(ImageWord(result.image, 0x11D7), 0);
+  EXPECT_EQ(ImageWord(result.image, 0x11D9), 1);
+  EXPECT_EQ(ImageWord(result.image, 0x11DB), 0x1768);
+  ASSERT_EQ(result.image.size(), 0x1768u - 0x100 + 2);
+  EXPECT_EQ(ImageWord(result.image, 0x1768), 0x1768);
+}
+
+TEST(ImageLayout, LineTableListsEveryLineStartAndTheEnd) {
+  const BuildResult result = Build("one\n\nthree\nfour");
+  const std::string text = "one\r\n\r\nthree\r\nfour\r\n";
+  EXPECT_EQ(At(result.image, 0x1768, text.size()), text);
+  EXPECT_EQ(ImageWord(result.image, 0x11D7), text.size());
+  EXPECT_EQ(ImageWord(result.image, 0x11D9), 5);
+  const size_t table = 0x1768 + text.size();
+  EXPECT_EQ(ImageWord(result.image, 0x11DB), table);
+  const std::vector<uint16_t> expected{0x1768, 0x1768 + 5, 0x1768 + 7, 0x1768 + 14,
+                                       static_cast<uint16_t>(table)};
+  ASSERT_EQ(result.image.size(), table - 0x100 + 2 * expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(ImageWord(result.image, table + 2 * i), expected[i]) << "entry " << i;
+  }
+}
+
+// ---- title ---------------------------------------------------------------
+
+struct TitleCase {
+  std::string title;
+  size_t column;  // where it starts in the title row
+  std::string shown;
+};
+
+class TitleCentring : public testing::TestWithParam<TitleCase> {};
+
+TEST_P(TitleCentring, CentresAndFillsWithNul) {
+  BuildOptions options;
+  options.title = GetParam().title;
+  const std::vector<uint8_t> image = Build("x\n", options).image;
+  const std::string expected = Zeros(GetParam().column) + GetParam().shown +
+                               Zeros(81 - GetParam().column - GetParam().shown.size());
+  EXPECT_EQ(At(image, 0x1095, 81), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, TitleCentring,
+                         testing::Values(TitleCase{"", 0, ""}, TitleCase{"A", 39, "A"},
+                                         TitleCase{"AB", 39, "AB"}, TitleCase{"ABC", 38, "ABC"},
+                                         TitleCase{std::string(79, 'T'), 0, std::string(79, 'T')},
+                                         TitleCase{std::string(80, 'T'), 0, std::string(80, 'T')},
+                                         // One column each, in code page 437.
+                                         TitleCase{"Caf\u00e9 \u263A", 37, "Caf\x82 \x01"}));
+
+TEST(Title, LongerThanTheRowIsAnError) {
+  BuildOptions options;
+  options.title = std::string(81, 'T');
+  EXPECT_EQ(ConvertErrorOf("x\n", options), "the title has 81 columns; the title row has 80");
+  options.title = std::string(80, 'T') + "\u00e9";
+  EXPECT_EQ(ConvertErrorOf("x\n", options), "the title has 81 columns; the title row has 80");
+}
+
+TEST(Title, EightyUtf8CharactersFit) {
+  BuildOptions options;
+  for (int i = 0; i < 80; ++i) options.title += "\u2591";
+  EXPECT_EQ(At(Build("x\n", options).image, 0x1095, 81), std::string(80, '\xB0') + Zeros(1));
+}
+
+TEST(Title, EncodingErrorsNameTheColumn) {
+  BuildOptions options;
+  options.title = "ab\u20AC";
+  EXPECT_EQ(ConvertErrorOf("x\n", options), "title, column 3: U+20AC has no code page 437 form");
+  options.title = "a\nb";
+  EXPECT_EQ(ConvertErrorOf("x\n", options), "title, column 2: a line break is not allowed here");
+}
+
+// ---- the text's form -----------------------------------------------------
+
+struct TextCase {
+  const char* name;
+  std::string input;
+  std::string expected;
+  bool cp437 = false;
+  int tabs = 8;
+};
+
+class TextForm : public testing::TestWithParam<TextCase> {};
+
+TEST_P(TextForm, BecomesCodePage437WithCrLf) {
+  BuildOptions options;
+  options.cp437 = GetParam().cp437;
+  options.tabs = GetParam().tabs;
+  EXPECT_EQ(AsString(PrepareText(AsBytes(GetParam().input), options)), GetParam().expected);
+  // The image holds exactly that text.
+  const std::vector<uint8_t> image = BuildExecutable(AsBytes(GetParam().input), options).image;
+  EXPECT_EQ(ImageWord(image, 0x11D7), GetParam().expected.size());
+  EXPECT_EQ(At(image, 0x1768, GetParam().expected.size()), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TextForm,
+    testing::Values(
+        TextCase{"Empty", "", ""}, TextCase{"OnlyLf", "\n", "\r\n"},
+        TextCase{"LfLines", "a\nb\n", "a\r\nb\r\n"},
+        TextCase{"CrLfLines", "a\r\nb\r\n", "a\r\nb\r\n"},
+        TextCase{"MixedLineEnds", "a\r\nb\nc", "a\r\nb\r\nc\r\n"},
+        TextCase{"LastLineGetsCrLf", "abc", "abc\r\n"},
+        TextCase{"LoneCrIsALineEnd", "a\rb", "a\r\nb\r\n"},
+        TextCase{"CrCrLf", "a\r\r\n", "a\r\n\r\n"},
+        TextCase{"BlankLinesKept", "\n\n\n", "\r\n\r\n\r\n"},
+        TextCase{"TabAtStart", "\tx", Spaces(8) + "x\r\n"},
+        TextCase{"TabMidStop", "ab\tx\n", "ab" + Spaces(6) + "x\r\n"},
+        TextCase{"TabOnStop", "12345678\tx\n", "12345678" + Spaces(8) + "x\r\n"},
+        TextCase{"TwoTabs", "a\t\tb\n", "a" + Spaces(15) + "b\r\n"},
+        TextCase{"TabStopsRestartEachLine", "abc\n\tx\n", "abc\r\n" + Spaces(8) + "x\r\n"},
+        TextCase{"TabsOfFour", "ab\tc\td\n", "ab  c   d\r\n", false, 4},
+        TextCase{"TabsOfOne", "a\tb\n", "a b\r\n", false, 1},
+        TextCase{"TabsKept", "a\tb\n", "a\tb\r\n", false, 0},
+        TextCase{"TabAfterMultibyteCountsOneColumn", "\u00e9\tx\n", "\x82" + Spaces(7) + "x\r\n"},
+        TextCase{"GlyphsToControlBytes", "\u263A\u263B\u2302\u25D9\n", "\x01\x02\x7F\x0A\r\n"},
+        TextCase{"ControlCharactersKept", "a\x07\x1A\x00z\n"s, "a\x07\x1A\x00z\r\n"s},
+        TextCase{"BoxDrawing", "\u2554\u2550\u2557\n", "\xC9\xCD\xBB\r\n"},
+        TextCase{"ByteOrderMarkDropped", "\xEF\xBB\xBFhi\n", "hi\r\n"},
+        TextCase{"TildesKept", "~1F~~#1\n", "~1F~~#1\r\n"},
+        TextCase{"Cp437BytesAsTheyAre", "\x82\xC9\xFF\n", "\x82\xC9\xFF\r\n", true},
+        TextCase{"Cp437LineEndsAndTabs", "\x82\t\x01\r\nb", "\x82" + Spaces(7) + "\x01\r\nb\r\n",
+                 true},
+        TextCase{"Cp437KeepsWhatLooksLikeAByteOrderMark", "\xEF\xBB\xBF\n", "\xEF\xBB\xBF\r\n",
+                 true}),
+    [](const testing::TestParamInfo<TextCase>& param_info) { return param_info.param.name; });
+
+struct TextErrorCase {
+  const char* name;
+  std::string input;
+  std::string message;
+};
+
+class TextError : public testing::TestWithParam<TextErrorCase> {};
+
+TEST_P(TextError, NamesLineAndColumn) {
+  EXPECT_EQ(ConvertErrorOf(GetParam().input), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, TextError,
+    testing::Values(
+        TextErrorCase{"NoCp437Form", "x\u4E2D",
+                      "line 1, column 2: U+4E2D has no code page 437 form"},
+        TextErrorCase{"EuroOnThirdLine", "a\r\nb\n\u00e9\u00e9\u20AC\n",
+                      "line 3, column 3: U+20AC has no code page 437 form"},
+        TextErrorCase{"AfterTabColumnCountsCharacters", "\t\u20AC",
+                      "line 1, column 2: U+20AC has no code page 437 form"},
+        TextErrorCase{"AstralPlane", "ok\n\U0001F600",
+                      "line 2, column 1: U+1F600 has no code page 437 form"},
+        TextErrorCase{"Latin1Byte",
+                      "ab\ncd\xE9"
+                      "f",
+                      "line 2, column 3: byte E9h is not valid UTF-8"},
+        TextErrorCase{"LoneContinuation", "\x80", "line 1, column 1: byte 80h is not valid UTF-8"},
+        TextErrorCase{"Overlong", "a\xC0\x80", "line 1, column 2: byte C0h is not valid UTF-8"},
+        TextErrorCase{"OverlongThreeBytes", "\xE0\x80\xAF",
+                      "line 1, column 1: byte E0h is not valid UTF-8"},
+        TextErrorCase{"Surrogate", "\xED\xA0\x80", "line 1, column 1: byte EDh is not valid UTF-8"},
+        TextErrorCase{"BeyondUnicode", "\xF4\x90\x80\x80",
+                      "line 1, column 1: byte F4h is not valid UTF-8"},
+        TextErrorCase{"TruncatedAtEnd", "ab\xE2\x94",
+                      "line 1, column 3: byte E2h is not valid UTF-8"},
+        TextErrorCase{"BadContinuation", "\xC3(", "line 1, column 1: byte C3h is not valid UTF-8"},
+        TextErrorCase{"LineCountsAfterCrLf", "a\r\nb\r\n\r\n\xFF",
+                      "line 4, column 1: byte FFh is not valid UTF-8"}),
+    [](const testing::TestParamInfo<TextErrorCase>& param_info) { return param_info.param.name; });
+
+TEST(TextForm, TabStopsOutOfRangeAreAnError) {
+  BuildOptions options;
+  options.tabs = -1;
+  EXPECT_EQ(ConvertErrorOf("x", options), "tab stops must be 0 to 255 columns apart, not -1");
+  options.tabs = 256;
+  EXPECT_EQ(ConvertErrorOf("x", options), "tab stops must be 0 to 255 columns apart, not 256");
+}
+
+// ---- size ----------------------------------------------------------------
+
+// 7442 lines of "aaaa" take 8 bytes each with CR LF and table entry; with the
+// end entry and a last line of `last` characters the total is
+// 59538 + len(last) + 4.
+std::string NearlyFullDocument(std::string_view last) {
+  std::string text;
+  for (int i = 0; i < 7442; ++i) text += "aaaa\n";
+  text += last;
+  text += "\n";
+  return text;
+}
+
+TEST(DocumentSize, ExactlyFillingTheSegmentIsAccepted) {
+  const BuildResult result = Build(NearlyFullDocument("ab"));
+  const size_t table = ImageWord(result.image, 0x11DB);
+  const size_t count = ImageWord(result.image, 0x11D9);
+  EXPECT_EQ(count, 7444u);
+  EXPECT_EQ(table + 2 * count, 0x10000u);
+  EXPECT_EQ(result.image.size(), 0x10000u - 0x100);
+  EXPECT_EQ(ImageFromExecutable(result.exe), result.image);
+}
+
+TEST(DocumentSize, OneByteMoreIsAnErrorSayingHowMuch) {
+  EXPECT_EQ(ConvertErrorOf(NearlyFullDocument("abc")),
+            "the document is too big: its text and line table take 59545 bytes, and 59544 fit "
+            "in the 64 KB segment");
+}
+
+TEST(DocumentSize, CountsBytesAfterConversion) {
+  // 29772 LF lines are 29772 * 4 bytes as CR LF with table entries, plus the end entry.
+  EXPECT_EQ(ConvertErrorOf(std::string(29772, '\n')),
+            "the document is too big: its text and line table take 119090 bytes, and 59544 fit "
+            "in the 64 KB segment");
+  // A tab grows to eight spaces.
+  EXPECT_NE(ConvertErrorOf(std::string(7500, '\t')).find("take 60006 bytes"), std::string::npos);
+}
+
+// ---- banner and notice ---------------------------------------------------
+
+TEST(Banner, NoticeLinesGoBetweenTheFixedLines) {
+  BuildOptions options;
+  options.notice_lines = {"Copyright 2024 A. Writer", "", "Caf\u00e9\tnotes"};
+  const BuildResult result = Build("x\n", options);
+  EXPECT_EQ(At(result.image, 0x010E, 389),
+            ExpectedBanner({"Copyright 2024 A. Writer", "", "Caf\x82    notes"}));
+  EXPECT_TRUE(result.warnings.empty());
+}
+
+TEST(Banner, NoticeThatExactlyFillsLeavesOne1AhAt0292h) {
+  // 389 bytes less the fixed lines (39 + 33 + 1 + 49) and the 1Ah leave 266:
+  // five lines of 50 characters and one of 4, each with CR LF.
+  BuildOptions options;
+  options.notice_lines.assign(5, std::string(50, 'n'));
+  options.notice_lines.push_back(std::string(4, 'm'));
+  const BuildResult result = Build("x\n", options);
+  EXPECT_TRUE(result.warnings.empty());
+  EXPECT_EQ(At(result.image, 0x010E, 389), ExpectedBanner(options.notice_lines));
+  EXPECT_EQ(At(result.image, 0x0290, 3), "\r\n\x1A");
+}
+
+TEST(Banner, NoticeLinesThatDoNotFitAreDroppedWholeFromTheEnd) {
+  BuildOptions options;
+  options.notice_lines.assign(5, std::string(50, 'n'));
+  options.notice_lines.push_back(std::string(5, 'm'));  // one byte too many
+  options.notice_lines.push_back("");                   // would fit alone, but comes later
+  const BuildResult result = Build("x\n", options);
+  EXPECT_EQ(At(result.image, 0x010E, 389),
+            ExpectedBanner(std::vector<std::string>(5, std::string(50, 'n'))));
+  ASSERT_EQ(result.warnings.size(), 1u);
+  EXPECT_EQ(result.warnings[0],
+            "the banner has room for 5 of the 7 notice lines; the last 2 are left out");
+}
+
+TEST(Banner, NoticeErrors) {
+  BuildOptions options;
+  options.notice_lines = {"fine", "bad \x1A here"};
+  EXPECT_EQ(ConvertErrorOf("x", options),
+            "notice line 2, column 5: the byte 1Ah would end the banner's listing");
+  options.notice_lines = {"fine", "\u4E2D"};
+  EXPECT_EQ(ConvertErrorOf("x", options),
+            "notice line 2, column 1: U+4E2D has no code page 437 form");
+}
+
+// ---- MZ header -----------------------------------------------------------
+
+struct HeaderCase {
+  size_t image_length;
+  uint16_t last_page;
+  uint16_t pages;
+  uint16_t min_extra;
+};
+
+class ExeHeaderSizes : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(ExeHeaderSizes, FollowTheImageLength) {
+  const std::vector<uint8_t> header = ExeHeader(GetParam().image_length);
+  ASSERT_EQ(header.size(), 0x40u);
+  EXPECT_EQ(WordAt(header, 0x02), GetParam().last_page);
+  EXPECT_EQ(WordAt(header, 0x04), GetParam().pages);
+  EXPECT_EQ(WordAt(header, 0x0A), GetParam().min_extra);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ExeHeaderSizes,
+    testing::Values(HeaderCase{0x31A5, 0x01E5, 25, 0x0CE5},  // 31Bh paragraphs
+                    HeaderCase{0x1C0, 0, 1, 0x1000 - 0x1C},  // file of exactly one page
+                    HeaderCase{0x1C1, 1, 2, 0x1000 - 0x1D},
+                    HeaderCase{0x166A, 0x0AA, 12, 0x1000 - 0x167}, HeaderCase{0xFFF0, 0x30, 129, 1},
+                    HeaderCase{0xFFF1, 0x31, 129, 0}, HeaderCase{0x12345, 0x185, 146, 0}));
+
+TEST(ExeHeader, FixedFields) {
+  const std::vector<uint8_t> header = ExeHeader(0x31A5);
+  EXPECT_EQ(header[0], 'M');
+  EXPECT_EQ(header[1], 'Z');
+  EXPECT_EQ(WordAt(header, 0x06), 0);       // relocations
+  EXPECT_EQ(WordAt(header, 0x08), 4);       // header paragraphs
+  EXPECT_EQ(WordAt(header, 0x0C), 0xFFFF);  // maximum extra memory
+  EXPECT_EQ(WordAt(header, 0x0E), 0xFFF0);  // SS
+  EXPECT_EQ(WordAt(header, 0x10), 0xFFFE);  // SP
+  EXPECT_EQ(WordAt(header, 0x12), 0);       // checksum
+  EXPECT_EQ(WordAt(header, 0x14), 0x0100);  // IP
+  EXPECT_EQ(WordAt(header, 0x16), 0xFFF0);  // CS
+  EXPECT_EQ(WordAt(header, 0x18), 0x40);    // relocation table
+  EXPECT_EQ(WordAt(header, 0x1A), 0);       // overlay
+  for (size_t i = 0x1C; i < 0x40; ++i) EXPECT_EQ(header[i], 0) << "byte " << i;
+}
+
+TEST(ExeHeader, FileIsHeaderThenImage) {
+  const BuildResult result = Build("some\ntext\n");
+  ASSERT_EQ(result.exe.size(), 0x40 + result.image.size());
+  EXPECT_EQ(std::vector<uint8_t>(result.exe.begin(), result.exe.begin() + 0x40),
+            ExeHeader(result.image.size()));
+  EXPECT_TRUE(std::equal(result.image.begin(), result.image.end(), result.exe.begin() + 0x40));
+  // The pages cover exactly the file.
+  const size_t pages = WordAt(result.exe, 4), last = WordAt(result.exe, 2);
+  EXPECT_EQ(result.exe.size(), pages * 512 - (last == 0 ? 0 : 512 - last));
+}
+
+// ---- a real-mode viewer dropped in ---------------------------------------
+
+TEST(ViewerCode, DataTemplateAndCodeSegmentAreEmbedded) {
+  std::vector<uint8_t> data = PlaceholderTemplate();
+  data[0x0300 - 0x100] = 0xAB;  // the core's own data in the viewer region
+  data[0x0101 - 0x100] = 0xCD;  // start-up code of its own
+  const std::vector<uint8_t> code{0x90, 0x90, 0xCB};
+  const BuildResult result =
+      BuildExecutable(AsBytes("abc\n"), BuildOptions{}, ViewerCode{data, code});
+  EXPECT_EQ(result.image[0x0300 - 0x100], 0xAB);
+  EXPECT_EQ(result.image[0x0101 - 0x100], 0xCD);
+  // Text 5 bytes and two entries end at 1771h; the code starts at 1780h.
+  ASSERT_EQ(result.image.size(), 0x1780u - 0x100 + code.size());
+  EXPECT_EQ(At(result.image, 0x1771, 0x0F), Zeros(0x0F));
+  EXPECT_EQ(At(result.image, 0x1780, 3), "\x90\x90\xCB");
+  EXPECT_EQ(WordAt(result.exe, 0x0A), 0x1000 - (0x1683 + 15) / 16);
+  EXPECT_EQ(ImageFromExecutable(result.exe), result.image);
+}
+
+TEST(ViewerCode, DataTemplateMustAgreeWithTheLayout) {
+  std::vector<uint8_t> data = PlaceholderTemplate();
+  data[0x1090 - 0x100] = 0x99;  // inside scan_table
+  try {
+    BuildExecutable(AsBytes("x"), BuildOptions{}, ViewerCode{data, {}});
+    ADD_FAILURE() << "accepted";
+  } catch (const ConvertError& error) {
+    EXPECT_STREQ(error.what(), "the viewer's data template differs from the image layout at 1090h");
+  }
+  data.pop_back();
+  EXPECT_THROW(BuildExecutable(AsBytes("x"), BuildOptions{}, ViewerCode{data, {}}), ConvertError);
+}
+
+// ---- tildoc build --------------------------------------------------------
+
+class BuildCommand : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tildoc-build-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Runs `tildoc build ARGS...`; returns the exit code, stderr in err_.
+  int Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"tildoc", "build"});
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    CLI::App app;
+    app.require_subcommand(1);
+    cli::AddBuildCommand(app);
+    cli::exit_code = -1;
+    testing::internal::CaptureStderr();
+    app.parse(static_cast<int>(argv.size()), argv.data());
+    err_ = testing::internal::GetCapturedStderr();
+    return cli::exit_code;
+  }
+
+  std::filesystem::path dir_;
+  std::string err_;
+};
+
+TEST_F(BuildCommand, WritesTheExecutable) {
+  Write("notes.txt", "Hello\n\tworld\n");
+  Write("notice.txt", "Line one\r\nLine two");
+  ASSERT_EQ(Run({Path("notes.txt"), "-o", Path("NOTES.EXE"), "--title", "My notes", "--notice",
+                 Path("notice.txt"), "--tabs", "4"}),
+            0)
+      << err_;
+  EXPECT_EQ(err_, "");
+  BuildOptions options;
+  options.title = "My notes";
+  options.notice_lines = {"Line one", "Line two"};
+  options.tabs = 4;
+  const BuildResult expected = Build("Hello\n\tworld\n", options);
+  EXPECT_EQ(ReadFile(Path("NOTES.EXE")), expected.exe);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"NOTES.EXE", "notes.txt", "notice.txt"}));
+}
+
+TEST_F(BuildCommand, DefaultTitleIsTheFileName) {
+  Write("notes.txt", "x\n");
+  ASSERT_EQ(Run({Path("notes.txt"), "-o", Path("out.exe")}), 0) << err_;
+  const std::vector<uint8_t> image = ImageFromExecutable(ReadFile(Path("out.exe")));
+  EXPECT_EQ(At(image, 0x1095 + 35, 9), "notes.txt");
+  // An explicit empty title stays empty.
+  ASSERT_EQ(Run({Path("notes.txt"), "-o", Path("out.exe"), "--title", ""}), 0) << err_;
+  EXPECT_EQ(At(ImageFromExecutable(ReadFile(Path("out.exe"))), 0x1095, 81), Zeros(81));
+}
+
+TEST_F(BuildCommand, Cp437InputIsTakenAsItIs) {
+  Write("dos.txt", "\xC9\xCD\xBB\r\n");
+  ASSERT_EQ(Run({Path("dos.txt"), "-o", Path("d.exe"), "--cp437"}), 0) << err_;
+  EXPECT_EQ(At(ImageFromExecutable(ReadFile(Path("d.exe"))), 0x1768, 5), "\xC9\xCD\xBB\r\n");
+  // As UTF-8 the same bytes are an error.
+  EXPECT_EQ(Run({Path("dos.txt"), "-o", Path("e.exe")}), 1);
+  EXPECT_EQ(err_, "tildoc build: " + Path("dos.txt") +
+                      ": line 1, column 1: byte C9h is not valid UTF-8\n");
+}
+
+TEST_F(BuildCommand, WarnsAboutDroppedNoticeLines) {
+  Write("notes.txt", "x\n");
+  std::string notice;
+  for (int i = 0; i < 10; ++i) notice += std::string(40, 'n') + "\n";
+  Write("notice.txt", notice);
+  ASSERT_EQ(Run({Path("notes.txt"), "-o", Path("out.exe"), "--notice", Path("notice.txt")}), 0);
+  EXPECT_EQ(err_,
+            "tildoc build: warning: the banner has room for 6 of the 10 notice lines; the last 4 "
+            "are left out\n");
+  EXPECT_TRUE(std::filesystem::exists(Path("out.exe")));
+}
+
+struct CommandErrorCase {
+  const char* name;
+  std::vector<std::string> args;  // NAME stands for the directory's path
+  std::string message;            // after "tildoc build: "
+};
+
+class BuildCommandError : public BuildCommand,
+                          public testing::WithParamInterface<CommandErrorCase> {};
+
+TEST_P(BuildCommandError, OneLineAndNothingWritten) {
+  Write("good.txt", "fine\n");
+  Write("bad.txt", "caf\xE9\n");
+  Write("old.exe", "previous contents");
+  std::vector<std::string> args;
+  for (std::string arg : GetParam().args) {
+    if (arg.starts_with("DIR/")) arg = Path(arg.substr(4));
+    args.push_back(arg);
+  }
+  EXPECT_EQ(Run(args), 1);
+  std::string message = GetParam().message;
+  for (size_t at; (at = message.find("DIR/")) != std::string::npos;) {
+    message.replace(at, 4, dir_.string() + "/");
+  }
+  EXPECT_EQ(err_, "tildoc build: " + message + "\n");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"bad.txt", "good.txt", "old.exe"}));
+  EXPECT_EQ(AsString(ReadFile(Path("old.exe"))), "previous contents");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, BuildCommandError,
+    testing::Values(CommandErrorCase{"MissingInput",
+                                     {"DIR/none.txt", "-o", "DIR/old.exe"},
+                                     "cannot read DIR/none.txt: No such file or directory"},
+                    CommandErrorCase{"BadText",
+                                     {"DIR/bad.txt", "-o", "DIR/old.exe"},
+                                     "DIR/bad.txt: line 1, column 4: byte E9h is not valid UTF-8"},
+                    CommandErrorCase{
+                        "LongTitle",
+                        {"DIR/good.txt", "-o", "DIR/old.exe", "--title", std::string(81, 't')},
+                        "DIR/good.txt: the title has 81 columns; the title row has 80"},
+                    CommandErrorCase{"MissingNotice",
+                                     {"DIR/good.txt", "-o", "DIR/old.exe", "--notice", "DIR/n"},
+                                     "cannot read DIR/n: No such file or directory"},
+                    CommandErrorCase{"OutputDirectoryMissing",
+                                     {"DIR/good.txt", "-o", "DIR/no/such.exe"},
+                                     "cannot write DIR/no/such.exe: No such file or directory"}),
+    [](const testing::TestParamInfo<CommandErrorCase>& param_info) {
+      return param_info.param.name;
+    });
+
+}  // namespace
+}  // namespace tildoc::convert

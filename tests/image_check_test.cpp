@@ -1,0 +1,310 @@
+// Reading images back: the loader's checks, loading a document of either
+// kind, and writing files whole or not at all.
+#include "convert/image_check.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "convert/build.h"
+
+namespace tildoc::convert {
+namespace {
+
+std::span<const uint8_t> AsBytes(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+std::vector<uint8_t> Exe(std::string_view text) {
+  return BuildExecutable(AsBytes(text), BuildOptions{}).exe;
+}
+
+// Places of an executable built with the 40h-byte header.
+size_t FileIndex(size_t segment_offset) { return segment_offset - 0x100 + 0x40; }
+uint16_t GetWord(const std::vector<uint8_t>& file, size_t index) {
+  return static_cast<uint16_t>(file[index] | (file[index + 1] << 8));
+}
+void SetWord(std::vector<uint8_t>& file, size_t index, uint16_t value) {
+  file[index] = static_cast<uint8_t>(value);
+  file[index + 1] = static_cast<uint8_t>(value >> 8);
+}
+void SetImageWord(std::vector<uint8_t>& file, size_t offset, uint16_t value) {
+  SetWord(file, FileIndex(offset), value);
+}
+// Makes the header's size fields cover the file again after it changed length.
+void FixSizes(std::vector<uint8_t>& file) {
+  SetWord(file, 2, static_cast<uint16_t>(file.size() % 512));
+  SetWord(file, 4, static_cast<uint16_t>((file.size() + 511) / 512));
+}
+
+TEST(ImageFromExecutable, GivesBackTheImageOfABuild) {
+  for (std::string_view text : {"", "one line", "a\nb\n\nc\n", "~1F colour\n\ttab\n"}) {
+    const BuildResult built = BuildExecutable(AsBytes(text), BuildOptions{});
+    EXPECT_EQ(ImageFromExecutable(built.exe), built.image) << text;
+  }
+}
+
+TEST(ImageFromExecutable, IgnoresBytesPastTheSizeTheHeaderGives) {
+  const BuildResult built = BuildExecutable(AsBytes("x\n"), BuildOptions{});
+  std::vector<uint8_t> file = built.exe;
+  file.insert(file.end(), {1, 2, 3, 4});
+  EXPECT_EQ(ImageFromExecutable(file), built.image);
+}
+
+TEST(ImageFromExecutable, AcceptsALargerHeader) {
+  // Same image behind a header of 8 paragraphs.
+  const BuildResult built = BuildExecutable(AsBytes("x\n"), BuildOptions{});
+  std::vector<uint8_t> file = built.exe;
+  file.insert(file.begin() + 0x40, 0x40, 0);
+  SetWord(file, 8, 8);
+  FixSizes(file);
+  EXPECT_EQ(ImageFromExecutable(file), built.image);
+}
+
+struct RejectCase {
+  const char* name;
+  std::function<void(std::vector<uint8_t>&)> damage;
+  std::string message;
+};
+
+class ImageRejected : public testing::TestWithParam<RejectCase> {};
+
+// "ab\r\ncd\r\n\r\n": 10 bytes, lines at 1768h, 176Ch and 1770h, four table
+// entries at 1772h to 1779h; 5818 bytes in all.
+TEST_P(ImageRejected, WithAClearMessage) {
+  std::vector<uint8_t> file = Exe("ab\ncd\n\n");
+  ASSERT_EQ(GetWord(file, FileIndex(0x11DB)), 0x1772);
+  GetParam().damage(file);
+  try {
+    ImageFromExecutable(file);
+    ADD_FAILURE() << "accepted";
+  } catch (const ImageError& error) {
+    EXPECT_EQ(error.what(), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, ImageRejected,
+    testing::Values(
+        RejectCase{"NoSignature", [](auto& f) { f[1] = 'X'; },
+                   "not an MS-DOS executable: no MZ signature"},
+        RejectCase{"Empty", [](auto& f) { f.clear(); },
+                   "not an MS-DOS executable: no MZ signature"},
+        RejectCase{"ShorterThanAHeader", [](auto& f) { f.resize(20); },
+                   "truncated: 20 bytes, less than an MZ header"},
+        RejectCase{"LastByteMissing", [](auto& f) { f.pop_back(); },
+                   "truncated: the MZ header gives 5818 bytes, the file has 5817"},
+        RejectCase{"OnlyTheHeader", [](auto& f) { f.resize(0x40); },
+                   "truncated: the MZ header gives 5818 bytes, the file has 64"},
+        RejectCase{"LastPageCountTooBig", [](auto& f) { SetWord(f, 2, 0x200); },
+                   "bad MZ header: last page byte count 0200h"},
+        RejectCase{"NoPages", [](auto& f) { SetWord(f, 4, 0); }, "bad MZ header: page count 0"},
+        RejectCase{"Relocations", [](auto& f) { SetWord(f, 6, 2); },
+                   "bad MZ header: 2 relocations, an image has none"},
+        RejectCase{"HeaderTooSmall", [](auto& f) { SetWord(f, 8, 1); },
+                   "bad MZ header: header size of 16 bytes"},
+        RejectCase{"HeaderLargerThanTheFile", [](auto& f) { SetWord(f, 8, 0x200); },
+                   "bad MZ header: header size of 8192 bytes"},
+        RejectCase{"EntryElsewhere", [](auto& f) { SetWord(f, 0x14, 0); },
+                   "bad MZ header: entry point FFF0h:0000h, an image starts at FFF0h:0100h"},
+        RejectCase{"CodeSegmentElsewhere", [](auto& f) { SetWord(f, 0x16, 0); },
+                   "bad MZ header: entry point 0000h:0100h, an image starts at FFF0h:0100h"},
+        RejectCase{"StackSegmentElsewhere", [](auto& f) { SetWord(f, 0x0E, 0x1000); },
+                   "bad MZ header: stack segment 1000h, an image uses FFF0h"},
+        RejectCase{"ImageCutBeforeTheDocument",
+                   [](auto& f) {
+                     f.resize(0x40 + 0x1000);
+                     FixSizes(f);
+                   },
+                   "truncated: the image has 4096 bytes, less than the 5736 before its document"},
+        RejectCase{"LineTableCut",
+                   [](auto& f) {
+                     f.pop_back();
+                     FixSizes(f);
+                   },
+                   "truncated: the LineTable ends at 177Ah, the image at 1779h"},
+        RejectCase{"DocumentLengthDisagrees", [](auto& f) { SetImageWord(f, 0x11D7, 12); },
+                   "line_table_offset 1772h is not the end of the text, 1774h "
+                   "(document_length 12)"},
+        RejectCase{"TableOffsetDisagrees", [](auto& f) { SetImageWord(f, 0x11DB, 0x1770); },
+                   "line_table_offset 1770h is not the end of the text, 1772h (document_length "
+                   "10)"},
+        RejectCase{"NoLines", [](auto& f) { SetImageWord(f, 0x11D9, 0); },
+                   "line_count is 0; the LineTable has at least its end entry"},
+        RejectCase{"LineCountTooBig", [](auto& f) { SetImageWord(f, 0x11D9, 5); },
+                   "truncated: the LineTable ends at 177Ch, the image at 177Ah"},
+        RejectCase{"LineTableBeyondTheSegment", [](auto& f) { SetImageWord(f, 0x11D9, 0x7500); },
+                   "the LineTable (line_count 29952) runs past the 64 KB segment"},
+        RejectCase{"FirstEntryWrong", [](auto& f) { SetImageWord(f, 0x1772, 0x1769); },
+                   "LineTable entry 0 is 1769h, not 1768h"},
+        RejectCase{"EntryDoesNotRise", [](auto& f) { SetImageWord(f, 0x1774, 0x1768); },
+                   "LineTable entry 1 (1768h) does not rise above the one before it"},
+        RejectCase{"EntriesOutOfOrder",
+                   [](auto& f) {
+                     SetImageWord(f, 0x1774, 0x1770);
+                     SetImageWord(f, 0x1776, 0x176C);
+                   },
+                   "LineTable entry 2 (176Ch) does not rise above the one before it"},
+        RejectCase{"EntryNotAfterALf", [](auto& f) { SetImageWord(f, 0x1774, 0x176B); },
+                   "LineTable entry 1 (176Bh) does not follow a LF"},
+        RejectCase{"EntryPastTheText", [](auto& f) { SetImageWord(f, 0x1776, 0x1774); },
+                   "LineTable entry 2 (1774h) is past the end of the text, 1772h"},
+        RejectCase{"TableEndsBeforeTheText",
+                   [](auto& f) {
+                     SetImageWord(f, 0x11D9, 3);  // the table's end entry left out
+                   },
+                   "the last LineTable entry is 1770h, not the end of the text, 1772h"},
+        RejectCase{"LineWithoutCr", [](auto& f) { f[FileIndex(0x176A)] = 'x'; },
+                   "line 0 does not end with CR LF"},
+        RejectCase{"LineEndingInLfLf",
+                   [](auto& f) {
+                     // The empty line's CR becomes a LF with an entry after it.
+                     f[FileIndex(0x1770)] = '\n';
+                     SetImageWord(f, 0x1776, 0x1771);
+                   },
+                   "line 1 does not end with CR LF"},
+        RejectCase{"OneByteLine",
+                   [](auto& f) {
+                     // "ab\r\n", "\n", "d\r\n": the middle line has no CR.
+                     f[FileIndex(0x176C)] = '\n';
+                     SetImageWord(f, 0x1776, 0x176D);
+                   },
+                   "line 1 does not end with CR LF"}),
+    [](const testing::TestParamInfo<RejectCase>& param_info) { return param_info.param.name; });
+
+// ---- files ---------------------------------------------------------------
+
+class Files : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tildoc-image-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::remove_all(dir_);
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  void Write(const std::string& name, std::span<const uint8_t> bytes) const {
+    std::ofstream(Path(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  template <typename Error>
+  std::string MessageOf(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const Error& error) {
+      return error.what();
+    }
+    return "(no error)";
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(Files, LoadDocumentTakesAnImageAsItIs) {
+  BuildOptions options;
+  options.title = "Built earlier";
+  const BuildResult built = BuildExecutable(AsBytes("image text\n"), options);
+  Write("doc.exe", built.exe);
+  BuildOptions other;
+  other.title = "not used";
+  EXPECT_EQ(LoadDocument(Path("doc.exe"), other), built.image);
+}
+
+TEST_F(Files, LoadDocumentBuildsATextInMemory) {
+  Write("notes.txt", AsBytes("plain\ttext\n"));
+  BuildOptions options;
+  options.title = "Notes";
+  options.tabs = 4;
+  EXPECT_EQ(LoadDocument(Path("notes.txt"), options),
+            BuildExecutable(AsBytes("plain\ttext\n"), options).image);
+  EXPECT_EQ(Names(), std::vector<std::string>{"notes.txt"});
+}
+
+TEST_F(Files, LoadDocumentErrorsNameTheFile) {
+  std::vector<uint8_t> damaged = Exe("x\n");
+  damaged.resize(damaged.size() - 1);
+  Write("bad.exe", damaged);
+  Write("bad.txt", AsBytes("\xFF"));
+  EXPECT_EQ(MessageOf<ImageError>([&] { LoadDocument(Path("bad.exe"), {}); }),
+            Path("bad.exe") + ": truncated: the MZ header gives 5807 bytes, the file has 5806");
+  EXPECT_EQ(MessageOf<ConvertError>([&] { LoadDocument(Path("bad.txt"), {}); }),
+            Path("bad.txt") + ": line 1, column 1: byte FFh is not valid UTF-8");
+  EXPECT_EQ(MessageOf<FileError>([&] { LoadDocument(Path("missing"), {}); }),
+            "cannot read " + Path("missing") + ": No such file or directory");
+  EXPECT_EQ(MessageOf<FileError>([&] { LoadDocument(dir_.string(), {}); }),
+            "cannot read " + dir_.string() + ": Is a directory");
+}
+
+TEST_F(Files, WriteFileAtomicallyReplacesTheFileWhole) {
+  const std::vector<uint8_t> first{1, 2, 3, 4, 5, 6, 7, 8};
+  const std::vector<uint8_t> second{9, 9};
+  WriteFileAtomically(Path("out.exe"), first);
+  EXPECT_EQ(ReadFile(Path("out.exe")), first);
+  WriteFileAtomically(Path("out.exe"), second);
+  EXPECT_EQ(ReadFile(Path("out.exe")), second);
+  EXPECT_EQ(Names(), std::vector<std::string>{"out.exe"});
+  // Readable by others as any new file is, under the usual umask.
+  struct stat info {};
+  ASSERT_EQ(stat(Path("out.exe").c_str(), &info), 0);
+  EXPECT_NE(info.st_mode & S_IRUSR, 0u);
+  EXPECT_NE(info.st_mode & S_IWUSR, 0u);
+}
+
+TEST_F(Files, WriteFileAtomicallyInTheCurrentDirectory) {
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  WriteFileAtomically("here.exe", std::vector<uint8_t>{7});
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(ReadFile(Path("here.exe")), std::vector<uint8_t>{7});
+  EXPECT_EQ(Names(), std::vector<std::string>{"here.exe"});
+}
+
+TEST_F(Files, WriteFileAtomicallyLeavesNothingBehindOnFailure) {
+  const std::vector<uint8_t> bytes{1, 2, 3};
+  // The rename fails: a directory holding a file is in the way.
+  std::filesystem::create_directory(Path("taken"));
+  Write("taken/inside", bytes);
+  EXPECT_EQ(MessageOf<FileError>([&] { WriteFileAtomically(Path("taken"), bytes); }),
+            "cannot write " + Path("taken") + ": Is a directory");
+  EXPECT_EQ(Names(), std::vector<std::string>{"taken"});
+  // The directory does not exist.
+  EXPECT_EQ(MessageOf<FileError>([&] { WriteFileAtomically(Path("no/out.exe"), bytes); }),
+            "cannot write " + Path("no/out.exe") + ": No such file or directory");
+  EXPECT_EQ(Names(), std::vector<std::string>{"taken"});
+}
+
+TEST_F(Files, WriteFileAtomicallyKeepsTheOldFileWhenItCannotWrite) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+  const std::vector<uint8_t> old{5, 5, 5};
+  WriteFileAtomically(Path("out.exe"), old);
+  std::filesystem::permissions(dir_, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  EXPECT_EQ(MessageOf<FileError>([&] { WriteFileAtomically(Path("out.exe"), {}); }),
+            "cannot write " + Path("out.exe") + ": Permission denied");
+  std::filesystem::permissions(dir_, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  EXPECT_EQ(ReadFile(Path("out.exe")), old);
+  EXPECT_EQ(Names(), std::vector<std::string>{"out.exe"});
+}
+
+}  // namespace
+}  // namespace tildoc::convert
