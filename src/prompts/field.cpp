@@ -1,0 +1,144 @@
+#include "prompts/field.h"
+
+#include "image/segment.h"
+#include "platform/bios.h"
+
+namespace tildoc {
+
+namespace {
+
+constexpr uint8_t kBlankAttribute = 0x71;  // blank cells and characters as typed
+constexpr uint8_t kTextAttribute = 0x70;   // text drawn by PaintField
+
+constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kEnter = 0x0D;
+constexpr uint8_t kBackspace = 0x08;
+constexpr uint8_t kSpace = 0x20;
+constexpr uint8_t kCarriageReturn = 0x0D;
+
+// The editing keys other than Esc, Enter and Backspace go by scan code alone,
+// so the keypad keys with Num Lock on edit too.
+constexpr uint8_t kScanDel = 0x53;
+constexpr uint8_t kScanLeft = 0x4B;
+constexpr uint8_t kScanRight = 0x4D;
+constexpr uint8_t kScanIns = 0x52;
+constexpr uint8_t kScanHome = 0x47;
+constexpr uint8_t kScanEnd = 0x4F;
+
+constexpr uint8_t kFirstTyped = 0x1C;
+constexpr uint8_t kLastTyped = 0x7F;
+
+// Cell i of the field; i may be the capacity, the spare byte, which stays NUL.
+uint16_t Cell(FieldArea field, uint8_t i) { return static_cast<uint16_t>(field.cells() + i); }
+
+void PlaceCaret(bios::CursorPosition start, uint8_t caret) {
+  bios::SetCursor(start.row, static_cast<uint8_t>(start.column + caret));
+}
+
+void Repaint(FieldArea field, bios::CursorPosition start, uint8_t caret) {
+  bios::SetCursor(start.row, start.column);
+  PaintField(field);
+  PlaceCaret(start, caret);
+}
+
+void DeleteAt(FieldArea field, bios::CursorPosition start, uint8_t caret) {
+  if (caret < field.capacity) {
+    for (uint8_t i = static_cast<uint8_t>(caret + 1); i < field.capacity; ++i) {
+      WriteByte(Cell(field, static_cast<uint8_t>(i - 1)), ReadByte(Cell(field, i)));
+    }
+    WriteByte(Cell(field, static_cast<uint8_t>(field.capacity - 1)), 0);
+  }
+  Repaint(field, start, caret);
+}
+
+// The position after the last cell counts as empty.
+bool IsEmpty(FieldArea field, uint8_t i) {
+  return i >= field.capacity || ReadByte(Cell(field, i)) == 0;
+}
+
+}  // namespace
+
+void ClearField(FieldArea field) {
+  for (uint8_t i = 0; i < field.capacity; ++i) WriteByte(Cell(field, i), 0);
+}
+
+void PaintField(FieldArea field) {
+  bios::CursorPosition start = bios::ReadCursor();
+  // One write blanks the whole field; then only the text's cells are drawn.
+  bios::WriteCharAttr(kSpace, kBlankAttribute, field.capacity);
+  for (uint8_t i = 0; i < field.capacity; ++i) {
+    PlaceCaret(start, i);
+    uint8_t character = ReadByte(Cell(field, i));
+    if (character == 0 || character == kCarriageReturn) break;
+    bios::WriteCharAttr(character, kTextAttribute, 1);
+  }
+  bios::SetCursor(start.row, start.column);
+}
+
+EditResult EditField(FieldArea field) {
+  bios::CursorPosition start = bios::ReadCursor();
+  PaintField(field);
+  uint8_t caret = 0;
+  for (;;) {
+    bios::Key key = bios::ReadKey();
+    if (key.ascii == kEscape) {
+      ClearField(field);
+      return EditResult::Esc;
+    }
+    if (key.ascii == kEnter) return EditResult::Enter;
+    switch (key.scan) {
+      case kScanDel:
+        DeleteAt(field, start, caret);
+        continue;
+      case kScanLeft:
+        if (caret > 0) {
+          // Stepping back from an empty cell takes back a space that Right left.
+          uint16_t left = Cell(field, static_cast<uint8_t>(caret - 1));
+          if (IsEmpty(field, caret) && ReadByte(left) == kSpace) WriteByte(left, 0);
+          --caret;
+          PlaceCaret(start, caret);
+        }
+        continue;
+      case kScanRight:
+        if (caret < field.capacity) {
+          // An empty cell passed becomes a space, so text typed further on joins the rest.
+          if (ReadByte(Cell(field, caret)) == 0) WriteByte(Cell(field, caret), kSpace);
+          ++caret;
+          PlaceCaret(start, caret);
+        }
+        continue;
+      case kScanIns:
+        Set(layout::insert_mode, Get(layout::insert_mode) == 0 ? 1 : 0);
+        continue;
+      case kScanHome:
+      case kScanEnd:
+        ClearField(field);
+        Repaint(field, start, caret);
+        continue;
+      default:
+        break;
+    }
+    if (key.ascii == kBackspace) {
+      if (caret > 0) {
+        --caret;
+        PlaceCaret(start, caret);
+        DeleteAt(field, start, caret);
+      }
+      continue;
+    }
+    if (caret >= field.capacity || key.ascii < kFirstTyped || key.ascii > kLastTyped) continue;
+    if (Get(layout::insert_mode) == 1) {
+      // The last cell's character is pushed out.
+      for (uint8_t i = static_cast<uint8_t>(field.capacity - 1); i > caret; --i) {
+        WriteByte(Cell(field, i), ReadByte(Cell(field, static_cast<uint8_t>(i - 1))));
+      }
+      Repaint(field, start, caret);
+    }
+    WriteByte(Cell(field, caret), key.ascii);
+    bios::WriteCharAttr(key.ascii, kBlankAttribute, 1);
+    ++caret;
+    PlaceCaret(start, caret);
+  }
+}
+
+}  // namespace tildoc
