@@ -59,7 +59,7 @@ TEST_F(RunCommand, PrintsTwentyFiveRowsOfEightyGlyphs) {
   std::vector<std::string> lines = Lines(result.out);
   ASSERT_EQ(lines.size(), 25u);
   EXPECT_EQ(lines[1], "Line 2" + std::string(74, ' '));
-  EXPECT_EQ(lines[24].substr(63, 16), "Row=0002,Col=001");
+  EXPECT_EQ(lines[24].substr(lines[24].size() - 17), "Row=0002,Col=001 ");
   // The title row is NUL-filled: blanks.
   EXPECT_EQ(lines[0], std::string(80, ' '));
 }
