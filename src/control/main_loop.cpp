@@ -20,6 +20,7 @@ constexpr uint8_t kLastFunctionKey = 0x44;   // F10
 
 // Either a step that drew nothing asking for more, or the command's continuation.
 Next AfterStep(Next step) { return step == Next::GoOn ? Next::StatusThenLoop : step; }
+Next ThenRedraw(Next step) { return step == Next::GoOn ? Next::Redraw : step; }
 
 Next RunHandler(CommandKey key) {
   int32_t top = GetSigned(layout::top_line);
@@ -145,6 +146,12 @@ void RunMainLoop(Next next) {
         break;
       case Next::StartSearch:
         next = StartSearch();
+        break;
+      case Next::StepBackThenRedraw:
+        next = ThenRedraw(StepBack());
+        break;
+      case Next::StepForwardThenRedraw:
+        next = ThenRedraw(StepForward());
         break;
       case Next::Quit:
         Quit();

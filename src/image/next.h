@@ -15,6 +15,11 @@ enum class Next : uint8_t {
   MainLoop,
   StartSearch,
   Quit,
+  // The "U" and "D" commands: the step, then Redraw unless the line the step
+  // drew asked for another continuation. Taken by the main loop, not inside
+  // the drawing, so that no drawing runs inside another.
+  StepBackThenRedraw,
+  StepForwardThenRedraw,
 };
 
 }  // namespace tildoc

@@ -1,0 +1,110 @@
+#include "output/shell.h"
+
+#include "image/layout.h"
+#include "image/segment.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "screen/screen.h"
+#include "view/markup.h"
+
+namespace tildoc {
+
+namespace {
+
+// The tail area holds a count, 126 characters and a CR: "/C " and 123 more.
+constexpr uint8_t kMostCommandText = 123;
+constexpr uint8_t kSwitchLength = 3;
+constexpr uint8_t kShellAttribute = 0x1F;
+constexpr uint8_t kNameLength = 8;
+constexpr char kComspecName[] = "COMSPEC=";
+// An environment block is at most 32 KiB; a block without its end stops here.
+constexpr uint16_t kEnvironmentLimit = 0x8000;
+
+// The block keeps the PSP and the whole image, the stack and every field
+// included, rounded up to a paragraph; the command gets the rest.
+void ShrinkMemory() {
+  uint32_t end = uint32_t{layout::document_start} + Get(layout::document_length) +
+                 2u * Get(layout::line_count);
+  dos::ResizeMemory(dos::ProgramSegment(), static_cast<uint16_t>((end + 15) / 16));
+}
+
+// "/C ", the command text and a CR; the count byte leaves out the CR.
+void BuildTail(uint16_t& position) {
+  uint16_t tail = layout::command_tail.offset;
+  WriteByte(static_cast<uint16_t>(tail + 1), '/');
+  WriteByte(static_cast<uint16_t>(tail + 2), 'C');
+  WriteByte(static_cast<uint16_t>(tail + 3), ' ');
+  uint16_t text = static_cast<uint16_t>(tail + 1 + kSwitchLength);
+  uint8_t length = CopyBracedText(position, text, kMostCommandText);
+  WriteByte(static_cast<uint16_t>(text + length), kCarriageReturn);
+  WriteByte(tail, static_cast<uint8_t>(kSwitchLength + length));
+}
+
+void FillExecSegments() {
+  uint16_t segment = dos::ProgramSegment();
+  // After each offset of the block: the tail, then the two file control blocks.
+  for (uint16_t word = 4; word <= 12; word = static_cast<uint16_t>(word + 4)) {
+    WriteWord(static_cast<uint16_t>(layout::exec_block.offset + word), segment);
+  }
+}
+
+// The offset of COMSPEC's value in the environment block, if the block has it.
+bool FindComspec(uint16_t environment, uint16_t& value) {
+  uint16_t at = 0;
+  while (at < kEnvironmentLimit && dos::ReadFarByte(environment, at) != 0) {
+    uint8_t matched = 0;
+    while (matched < kNameLength &&
+           dos::ReadFarByte(environment, static_cast<uint16_t>(at + matched)) ==
+               static_cast<uint8_t>(kComspecName[matched])) {
+      ++matched;
+    }
+    if (matched == kNameLength) {
+      value = static_cast<uint16_t>(at + kNameLength);
+      return true;
+    }
+    while (at < kEnvironmentLimit && dos::ReadFarByte(environment, at) != 0) ++at;
+    ++at;
+  }
+  return false;
+}
+
+}  // namespace
+
+uint8_t CopyBracedText(uint16_t& position, uint16_t destination, uint8_t room) {
+  uint8_t stored = 0;
+  for (;;) {
+    uint8_t byte = ReadByte(position++);
+    if (byte == '}' || byte == kCarriageReturn) return stored;
+    if (stored < room) {
+      WriteByte(static_cast<uint16_t>(destination + stored), byte);
+      ++stored;
+    }
+  }
+}
+
+void RunShellCommand(uint16_t& position) {
+  ShrinkMemory();
+  if (ReadByte(position++) != '{') return;
+  BuildTail(position);
+
+  bios::ScrollDown(0, kShellAttribute, title_row, 0, footer_row, screen_columns - 1);
+  // The direct path moves no hardware cursor, so the BIOS places it too: the
+  // command's output starts at the top left either way.
+  PlaceCursor(0, 0);
+  bios::SetCursor(0, 0);
+
+  FillExecSegments();
+  uint16_t environment = Get(layout::psp_environment_segment);
+  uint16_t program = 0;
+  // Without COMSPEC nothing runs; the message and the wait follow as after a
+  // failed execution. In real mode dos::Execute keeps SS:SP in the save area
+  // at saved_stack_segment across the call, since DOS keeps no registers.
+  if (FindComspec(environment, program)) {
+    dos::Execute(environment, program, layout::exec_block.offset);
+  }
+
+  dos::DisplayString(layout::press_any_key_message.offset);
+  bios::ReadKey();
+}
+
+}  // namespace tildoc

@@ -1,0 +1,20 @@
+// The command shell escape: a DOS command run by the command interpreter
+// named in COMSPEC, with the memory the viewer does not need given back.
+#pragma once
+
+#include <stdint.h>
+
+namespace tildoc {
+
+// Entered with position just past the X of the command; reads the braced
+// command text from the line, advancing position. The caller continues at
+// GoHome. Without a brace nothing runs and nothing is shown.
+void RunShellCommand(uint16_t& position);
+
+// Reads a braced argument from position, which is just past its "{": the
+// bytes up to the first "}" or CR, taken literally. The first room of them go
+// to destination; the rest and the terminator are read and dropped. Returns
+// how many were stored.
+uint8_t CopyBracedText(uint16_t& position, uint16_t destination, uint8_t room);
+
+}  // namespace tildoc
