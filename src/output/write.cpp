@@ -1,0 +1,63 @@
+#include "output/write.h"
+
+#include "image/layout.h"
+#include "image/segment.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "prompts/field.h"
+#include "screen/screen.h"
+
+namespace tildoc {
+
+namespace {
+
+constexpr uint8_t kPromptRow = 2;
+constexpr uint8_t kReadWrite = 0x02;
+constexpr uint8_t kBell = 0x07;
+constexpr char kWriteFailed[] = "Write failed";
+
+// Writes the whole document to the name in file_field: a new or emptied file,
+// a printer, or else an existing file opened for writing. False when the
+// document did not reach it whole.
+bool WriteToNamedFile() {
+  uint16_t name = layout::file_field.cells();
+  uint16_t handle = 0;
+  if (!dos::CreateFile(name, handle) && !dos::OpenFile(name, kReadWrite, handle)) return false;
+  uint16_t length = Get(layout::document_length);
+  uint16_t written = 0;
+  bool whole = dos::WriteFile(handle, layout::document_start, length, written) && written == length;
+  // A file that could only be opened may be longer than the document: a write
+  // of no bytes ends it where the document ends.
+  uint16_t none = 0;
+  if (!dos::WriteFile(handle, layout::document_start, 0, none)) whole = false;
+  dos::CloseFile(handle);
+  return whole;
+}
+
+// The reader must know the document was not saved: the message replaces the
+// footer row, with a bell, until a key is pressed.
+void ReportFailure() {
+  bios::SetCursor(footer_row, 0);
+  bios::WriteCharAttr(' ', frame_attribute, screen_columns);
+  uint8_t column = 0;
+  for (; kWriteFailed[column] != 0; ++column) {
+    bios::SetCursor(footer_row, column);
+    bios::WriteCharAttr(static_cast<uint8_t>(kWriteFailed[column]), frame_attribute, 1);
+  }
+  bios::SetCursor(footer_row, column);
+  bios::Teletype(kBell);
+  bios::ReadKey();
+}
+
+}  // namespace
+
+Next WriteDocument() {
+  ClearTextWindow();
+  // The prompt goes through DOS from the BIOS cursor, whatever the output path.
+  bios::SetCursor(kPromptRow, 0);
+  dos::DisplayString(layout::write_prompt.offset);
+  if (EditField(layout::file_field) == EditResult::Enter && !WriteToNamedFile()) ReportFailure();
+  return Next::Redraw;
+}
+
+}  // namespace tildoc
