@@ -60,8 +60,8 @@ TEST_F(RunCommand, PrintsTwentyFiveRowsOfEightyGlyphs) {
   ASSERT_EQ(lines.size(), 25u);
   EXPECT_EQ(lines[1], "Line 2" + std::string(74, ' '));
   EXPECT_EQ(lines[24].substr(lines[24].size() - 17), "Row=0002,Col=001 ");
-  // The title row is NUL-filled: blanks.
-  EXPECT_EQ(lines[0], std::string(80, ' '));
+  // A text file's name is its title, centred; the NUL fill shows as blanks.
+  EXPECT_EQ(lines[0], std::string(36, ' ') + "doc.txt" + std::string(37, ' '));
 }
 
 TEST_F(RunCommand, ShowsGlyphsAsUtf8) {

@@ -1,13 +1,15 @@
 // tildoc run: the viewer headless on the virtual clock, driven by a key script.
-#include <fstream>
+#include <filesystem>
 #include <iostream>
 
 #include "cli/commands.h"
 #include "cli/host_environment.h"
 #include "cli/screen_dump.h"
+#include "convert/cp437.h"
 #include "convert/image_check.h"
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
+#include "platform/pc/shell_exec.h"
 
 namespace tildoc::cli {
 
@@ -20,14 +22,18 @@ struct RunOptions {
   bool cursor = false;
   int mode = 3;
   std::string title;
+  bool title_given = false;
   bool cp437 = false;
   int tabs = 8;
+  bool allow_commands = false;
 };
 
 int Run(const RunOptions& options) {
   try {
     convert::BuildOptions build;
-    build.title = options.title;
+    // A text file shows its own name in the title row unless given a title.
+    build.title = options.title_given ? options.title
+                                      : std::filesystem::path(options.file).filename().string();
     build.cp437 = options.cp437;
     build.tabs = options.tabs;
     std::vector<uint8_t> image = convert::LoadDocument(options.file, build);
@@ -35,6 +41,15 @@ int Run(const RunOptions& options) {
     pc::Pc machine(driver);
     machine.set_video_mode(static_cast<uint8_t>(options.mode));
     machine.Load(image, HostEnvironment());
+    // A document's shell commands are its author's code: without the reader's
+    // consent the request is only recorded and fails.
+    if (options.allow_commands) {
+      pc::ShellOptions shell;
+      shell.consent = [](const pc::ShellCommand&) { return true; };
+      shell.to_unicode = convert::Cp437ToUnicode;
+      shell.from_unicode = convert::UnicodeToCp437;
+      machine.exec_handler = pc::ShellExecHandler(machine, shell);
+    }
     std::optional<int> exit_code = pc::RunHostViewer(machine);
     std::cout << ScreenText(machine);
     if (options.attrs) std::cout << '\n' << ScreenAttributes(machine);
@@ -65,12 +80,17 @@ void AddRunCommand(CLI::App& app) {
   run->add_option("--mode", options->mode, "Video mode the PC reports")
       ->check(CLI::Range(0, 255))
       ->capture_default_str();
-  run->add_option("--title", options->title, "Title for a text file");
+  run->add_option("--title", options->title, "Title for a text file (default: its name)");
   run->add_flag("--cp437", options->cp437, "A text file is in code page 437, not UTF-8");
   run->add_option("--tabs", options->tabs, "Tab stops of a text file (0 keeps tabs)")
       ->check(CLI::Range(0, 255))
       ->capture_default_str();
-  run->callback([options] { exit_code = Run(*options); });
+  run->add_flag("--allow-commands", options->allow_commands,
+                "Let the document's X commands run shell commands on this machine");
+  run->callback([options, run] {
+    options->title_given = run->count("--title") > 0;
+    exit_code = Run(*options);
+  });
 }
 
 }  // namespace tildoc::cli
