@@ -162,8 +162,7 @@ Next JumpToAnchor(uint8_t digit) {
     // The view starts at the anchor's tilde, three bytes before its end, so
     // the next jump for this digit goes on past it.
     Set(layout::top_line, anchor.line);
-    Set(layout::column_offset,
-        static_cast<uint16_t>(anchor.position - 3 - LineStart(anchor.line)));
+    Set(layout::column_offset, static_cast<uint16_t>(anchor.position - 3 - LineStart(anchor.line)));
   }
   return Next::Redraw;
 }
