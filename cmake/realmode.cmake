@@ -1,13 +1,118 @@
-# Every core source compiled for 16-bit real mode, so nothing host-only can
-# enter the core. These objects are what the DOS program is linked from.
+# The DOS program. Every core source is compiled for 16-bit real mode (also
+# as the check that nothing host-only enters the core), linked with the real
+# BIOS and DOS services into the data template's pieces and the code segment,
+# and embedded into a host library that the converter uses.
+#
+# Everything real-mode is compiled together with the same flags, so the calling
+# convention is the program's own: arguments in registers, small structures
+# returned in registers. Nothing from outside (no libgcc, no C library) is
+# linked.
 set(TILDOC_REALMODE_FLAGS
   -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti
   -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-pie -fno-pic
   -fno-stack-protector -fcf-protection=none -fno-common
   -fno-delete-null-pointer-checks -fno-builtin --param=min-pagesize=0
+  -fno-tree-loop-distribute-patterns -fomit-frame-pointer
+  -mregparm=3 -freg-struct-return
+  -fcallgraph-info=su
   -Wall -Wextra -Werror -std=c++20)
 
-add_library(tildoc_core_realmode OBJECT ${TILDOC_CORE_SOURCES})
-target_include_directories(tildoc_core_realmode PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_compile_definitions(tildoc_core_realmode PRIVATE TILDOC_REALMODE=1)
-target_compile_options(tildoc_core_realmode PRIVATE ${TILDOC_REALMODE_FLAGS} -nostdinc++)
+function(tildoc_realmode_objects name)
+  add_library(${name} OBJECT ${ARGN})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_compile_definitions(${name} PRIVATE TILDOC_REALMODE=1)
+  target_compile_options(${name} PRIVATE ${TILDOC_REALMODE_FLAGS} -nostdinc++)
+endfunction()
+
+tildoc_realmode_objects(tildoc_core_realmode ${TILDOC_CORE_SOURCES})
+
+file(GLOB TILDOC_REALMODE_SERVICE_SOURCES CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/src/platform/realmode/*.cpp)
+tildoc_realmode_objects(tildoc_realmode_services ${TILDOC_REALMODE_SERVICE_SOURCES})
+
+set(TILDOC_REALMODE_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/src/platform/realmode/realmode.ld)
+set(TILDOC_REALMODE_EMBED ${PROJECT_SOURCE_DIR}/src/platform/realmode/embed.cmake)
+
+# The stack area is 1024 bytes. Of it, the start-up chain (near call, far
+# call, the entry's call), the pushes inside the service calls and the frames
+# of interrupts (BIOS, DOS, hardware interrupts on the program's stack) are
+# given 288 bytes; the core's deepest call chain must fit in the rest.
+set(TILDOC_REALMODE_STACK_LIMIT 736)
+
+add_executable(tildoc_stack_depth src/platform/realmode/tools/stack_depth.cpp)
+tildoc_host_target(tildoc_stack_depth)
+
+# tildoc_realmode_program(NAME FUNCTION LIBRARY OBJECT_LIBRARIES...)
+#
+# Links the object libraries (with the services) into the DOS program NAME and
+# makes the host library LIBRARY, whose tildoc::realmode::FUNCTION() returns
+# the program's blobs (platform/realmode/program.h). The build prints the
+# code segment's size and the deepest call chain's stack use.
+function(tildoc_realmode_program name function library)
+  set(objects $<TARGET_OBJECTS:tildoc_realmode_services>)
+  foreach(objects_library IN LISTS ARGN)
+    list(APPEND objects $<TARGET_OBJECTS:${objects_library}>)
+  endforeach()
+
+  add_executable(${name} ${objects})
+  set_target_properties(${name} PROPERTIES
+    SUFFIX .elf
+    LINKER_LANGUAGE CXX
+    LINK_DEPENDS ${TILDOC_REALMODE_LINKER_SCRIPT})
+  target_link_options(${name} PRIVATE
+    -m16 -nostdlib -static -no-pie
+    -Wl,-T,${TILDOC_REALMODE_LINKER_SCRIPT}
+    -Wl,--orphan-handling=error
+    -Wl,--build-id=none
+    # The code segment and the data template are two address spaces that
+    # both start low; only the load addresses must not overlap.
+    -Wl,--no-check-sections
+    -Wl,--no-warn-rwx-segments
+    -Wl,--fatal-warnings
+    -Wl,-Map,${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
+
+  set(generated ${CMAKE_CURRENT_BINARY_DIR}/${name}_blobs.cpp)
+  set(stack_report ${CMAKE_CURRENT_BINARY_DIR}/${name}.stack)
+  add_custom_command(
+    OUTPUT ${generated} ${stack_report}
+    COMMAND ${CMAKE_COMMAND}
+      -DELF=$<TARGET_FILE:${name}> -DOBJCOPY=${CMAKE_OBJCOPY} -DNM=${CMAKE_NM}
+      -DOUTPUT=${generated} -DFUNCTION=${function} -DNAME=${name}
+      -P ${TILDOC_REALMODE_EMBED}
+    COMMAND $<TARGET_FILE:tildoc_stack_depth> _ZN6tildoc10ViewerMainEv
+      ${TILDOC_REALMODE_STACK_LIMIT} "${objects}" > ${stack_report}
+    COMMAND ${CMAKE_COMMAND} -E cat ${stack_report}
+    DEPENDS ${name} tildoc_stack_depth ${TILDOC_REALMODE_EMBED}
+    COMMAND_EXPAND_LISTS
+    VERBATIM)
+
+  add_library(${library} STATIC ${generated})
+  tildoc_host_target(${library})
+endfunction()
+
+tildoc_realmode_program(tildoc_viewer_realmode ViewerProgram tildoc_realmode_blobs
+  tildoc_core_realmode)
+
+include(${CMAKE_CURRENT_LIST_DIR}/cpu.cmake)
+
+# The service probe of the tests: one program built both ways, for the host
+# against the emulated PC's services and for real mode against the real ones.
+set(TILDOC_PROBE_DIR ${PROJECT_SOURCE_DIR}/tests/realmode_probe)
+tildoc_realmode_objects(tildoc_probe_realmode ${TILDOC_PROBE_DIR}/probe.cpp ${TILDOC_PROBE_DIR}/entry.cpp)
+target_include_directories(tildoc_probe_realmode PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+tildoc_realmode_program(tildoc_probe_program ProbeProgram tildoc_realmode_probe tildoc_probe_realmode)
+target_sources(tildoc_realmode_probe PRIVATE ${TILDOC_PROBE_DIR}/probe.cpp)
+target_include_directories(tildoc_realmode_probe PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(tildoc_realmode_probe PUBLIC tildoc_pc)
+foreach(target tildoc_probe_realmode tildoc_probe_program tildoc_realmode_probe)
+  set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+endforeach()
+
+# The tests are defined after this file; the probe joins them once they are.
+function(tildoc_link_realmode_tests)
+  if(TARGET tildoc_tests)
+    target_link_libraries(tildoc_tests PRIVATE tildoc_realmode_probe)
+    target_compile_definitions(tildoc_tests PRIVATE TILDOC_HAVE_REALMODE_PROBE=1)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tildoc_link_realmode_tests)

@@ -1,0 +1,69 @@
+/* The DOS program: one link, two blobs.
+ *
+ * The data template's pieces have their segment offsets as addresses: the
+ * start-up code at 0100h and the viewer region from 02ECh (the main routine,
+ * then every constant, variable and table of the core). Everything else of the
+ * template (texts, fields, the two bytes at 0F4Eh and 0F4Fh) is the
+ * converter's.
+ *
+ * The code is its own segment, linked at 0 with the entry first.
+ */
+OUTPUT_FORMAT("elf32-i386")
+OUTPUT_ARCH(i386)
+ENTRY(tildoc_startup)
+
+VIEWER_LIMIT = 0x0F4E;  /* autoscroll_direction, then insert_mode */
+CODE_LIMIT = 0x10000;
+
+SECTIONS
+{
+  .startup 0x0100 : AT(0x0100) { KEEP(*(.startup)) }
+  ASSERT(SIZEOF(.startup) == 14, "the start-up code is not 14 bytes")
+
+  .viewer 0x02EC : AT(0x02EC) {
+    KEEP(*(.trampoline))
+    tildoc_rodata_start = .;
+    *(.rodata .rodata.*)
+    tildoc_rodata_end = .;
+    *(.data .data.*)
+    *(.bss .bss.*)
+    tildoc_viewer_end = .;
+  }
+  ASSERT(tildoc_main_routine == 0x02EC, "the main routine is not at 02ECh")
+  ASSERT(tildoc_viewer_end <= VIEWER_LIMIT, "the core's data do not fit the viewer region")
+
+  .code 0 : AT(0x10000) {
+    KEEP(*(.text.entry))
+    *(.text .text.*)
+    tildoc_code_end = .;
+  }
+  ASSERT(tildoc_code_entry == 0, "the code entry is not at offset 0")
+  ASSERT(tildoc_program_segment == 2, "the program's segment is not kept at code offset 2")
+  ASSERT(tildoc_code_end <= CODE_LIMIT, "the code does not fit one segment")
+
+  /* Position-independent code, static constructors and unwind tables have no
+   * place in the program: any of them is a link error. */
+  .got : { *(.got) *(.got.plt) *(.igot.plt) *(.iplt) *(.rel.*) }
+  ASSERT(SIZEOF(.got) == 0, "the program has a GOT: build without PIE")
+  .init : { *(.init_array .init_array.* .ctors .ctors.* .preinit_array) }
+  ASSERT(SIZEOF(.init) == 0, "the program has static constructors")
+  .fini : { *(.fini_array .fini_array.* .dtors .dtors.*) }
+  ASSERT(SIZEOF(.fini) == 0, "the program has static destructors")
+  .unwind : { *(.eh_frame .eh_frame_hdr .gcc_except_table) }
+  ASSERT(SIZEOF(.unwind) == 0, "the program has unwind tables")
+
+  .comment 0 : { *(.comment) }
+  .debug_aranges 0 : { *(.debug_aranges) }
+  .debug_info 0 : { *(.debug_info .gnu.linkonce.wi.*) }
+  .debug_abbrev 0 : { *(.debug_abbrev) }
+  .debug_line 0 : { *(.debug_line .debug_line.* .debug_line_end) }
+  .debug_frame 0 : { *(.debug_frame) }
+  .debug_str 0 : { *(.debug_str) }
+  .debug_line_str 0 : { *(.debug_line_str) }
+  .debug_loclists 0 : { *(.debug_loclists) }
+  .debug_rnglists 0 : { *(.debug_rnglists) }
+  .debug_loc 0 : { *(.debug_loc) }
+  .debug_ranges 0 : { *(.debug_ranges) }
+  .debug_macro 0 : { *(.debug_macro) }
+  /DISCARD/ : { *(.note.GNU-stack) *(.note.gnu.property) }
+}

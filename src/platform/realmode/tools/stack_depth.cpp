@@ -1,0 +1,172 @@
+// Reads the call graphs that g++ -fcallgraph-info=su writes beside each object
+// and prints the deepest call chain from a root function with its stack use.
+// Fails when a function's stack use is unbounded, a call chain can recurse, a
+// callee has no figure, or the deepest chain is over the limit.
+//
+//   stack_depth ROOT LIMIT FILE.o...   (the .ci beside each object is read)
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Function {
+  std::string name;  // as the source spells it
+  long own = -1;     // bytes of its own frame, -1 until a definition is seen
+  bool bounded = true;
+  std::vector<std::string> callees;
+  bool indirect = false;  // calls through a pointer
+};
+
+constexpr const char* indirect_placeholder = "__indirect_call";
+
+std::map<std::string, Function> functions;
+
+std::string Unescape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      ++i;
+      out.push_back(text[i] == 'n' ? '\n' : text[i]);
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+bool Read(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    std::fprintf(stderr, "stack_depth: cannot read %s\n", path.c_str());
+    return false;
+  }
+  static const std::regex node(R"re(^node: \{ title: "([^"]*)" label: "((?:[^"\\]|\\.)*)")re");
+  static const std::regex edge(R"re(^edge: \{ sourcename: "([^"]*)" targetname: "([^"]*)")re");
+  static const std::regex usage(R"re(\n(\d+) bytes \(([a-z,]+)\)$)re");
+  std::string line;
+  std::smatch match;
+  while (std::getline(in, line)) {
+    if (std::regex_search(line, match, node)) {
+      const std::string title = match[1];
+      const std::string label = Unescape(match[2]);
+      Function& function = functions[title];
+      function.name = label.substr(0, label.find('\n'));
+      std::smatch figure;
+      if (std::regex_search(label, figure, usage)) {
+        function.own = std::stol(figure[1]);
+        function.bounded = figure[2] != "dynamic";
+      }
+    } else if (std::regex_search(line, match, edge)) {
+      Function& caller = functions[match[1]];
+      if (match[2] == indirect_placeholder) {
+        caller.indirect = true;
+      } else {
+        caller.callees.push_back(match[2]);
+      }
+    }
+  }
+  return true;
+}
+
+struct Depth {
+  long bytes = 0;
+  std::vector<std::string> chain;
+};
+
+// Deepest chain from a function over direct calls; an indirect call is taken
+// to reach the deepest function of the program (counted without its own
+// indirect calls, which the program does not nest).
+class Walker {
+ public:
+  explicit Walker(long indirect_cost) : indirect_cost_(indirect_cost) {}
+
+  std::optional<Depth> From(const std::string& title, bool follow_indirect) {
+    auto& memo = follow_indirect ? with_indirect_ : without_indirect_;
+    if (auto found = memo.find(title); found != memo.end()) return found->second;
+    auto found = functions.find(title);
+    if (found == functions.end() || found->second.own < 0) {
+      std::fprintf(stderr, "stack_depth: no stack figure for %s\n", title.c_str());
+      return std::nullopt;
+    }
+    const Function& function = found->second;
+    if (!function.bounded) {
+      std::fprintf(stderr, "stack_depth: %s uses an unbounded stack\n", function.name.c_str());
+      return std::nullopt;
+    }
+    if (!on_path_.insert(title).second) {
+      std::fprintf(stderr, "stack_depth: %s can call itself\n", function.name.c_str());
+      return std::nullopt;
+    }
+    Depth deepest;
+    if (follow_indirect && function.indirect) {
+      deepest.bytes = indirect_cost_;
+      deepest.chain = {"(a call through a pointer)"};
+    }
+    for (const std::string& callee : function.callees) {
+      std::optional<Depth> depth = From(callee, follow_indirect);
+      if (!depth) return std::nullopt;
+      if (depth->bytes > deepest.bytes) deepest = *depth;
+    }
+    on_path_.erase(title);
+    deepest.bytes += function.own;
+    deepest.chain.insert(deepest.chain.begin(),
+                         function.name + " (" + std::to_string(function.own) + ")");
+    memo[title] = deepest;
+    return deepest;
+  }
+
+ private:
+  long indirect_cost_;
+  std::set<std::string> on_path_;
+  std::map<std::string, Depth> with_indirect_, without_indirect_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: stack_depth ROOT LIMIT FILE.o...\n");
+    return 2;
+  }
+  const std::string root = argv[1];
+  const long limit = std::stol(argv[2]);
+  for (int i = 3; i < argc; ++i) {
+    std::string path = argv[i];
+    if (path.size() > 2 && path.compare(path.size() - 2, 2, ".o") == 0) path.resize(path.size() - 2);
+    if (!Read(path + ".ci")) return 1;
+  }
+
+  long indirect_cost = 0;
+  bool any_indirect = false;
+  {
+    Walker plain(0);
+    for (const auto& [title, function] : functions) {
+      if (function.own < 0) continue;
+      any_indirect = any_indirect || function.indirect;
+      std::optional<Depth> depth = plain.From(title, false);
+      if (!depth) return 1;
+      indirect_cost = std::max(indirect_cost, depth->bytes);
+    }
+  }
+  Walker walker(any_indirect ? indirect_cost : 0);
+  std::optional<Depth> depth = walker.From(root, true);
+  if (!depth) return 1;
+
+  std::ostringstream chain;
+  for (size_t i = 0; i < depth->chain.size(); ++i) chain << (i ? " -> " : "") << depth->chain[i];
+  std::printf("deepest call chain: %ld bytes of stack (limit %ld): %s\n", depth->bytes, limit,
+              chain.str().c_str());
+  if (depth->bytes > limit) {
+    std::fprintf(stderr, "stack_depth: the deepest call chain needs %ld bytes, over the limit of %ld\n",
+                 depth->bytes, limit);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,9 @@
+// The probe as a DOS program: its main routine is the viewer's entry.
+#include "image/startup.h"
+#include "realmode_probe/probe.h"
+
+namespace tildoc {
+
+void ViewerMain() { probe::ProbeMain(); }
+
+}  // namespace tildoc

@@ -1,0 +1,267 @@
+// The real BIOS and DOS services, and the emulated CPU that runs them: the
+// service probe runs once on the host against the emulated PC's services and
+// once as a real DOS program on the emulated CPU, and the PC must have seen
+// the same from both.
+#if defined(TILDOC_HAVE_CPU) && defined(TILDOC_HAVE_REALMODE_PROBE)
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "convert/build.h"
+#include "convert/image_template.h"
+#include "image/layout.h"
+#include "platform/cpu/cpu.h"
+#include "platform/pc/script.h"
+#include "platform/realmode/program.h"
+#include "realmode_probe/probe.h"
+
+namespace tildoc::realmode {
+const Program& ProbeProgram();
+}
+
+namespace tildoc {
+namespace {
+
+convert::BuildResult BuildProbe(const std::string& document) {
+  const realmode::Program& program = realmode::ProbeProgram();
+  const std::vector<uint8_t> data =
+      realmode::DataTemplate(program, convert::PlaceholderTemplate());
+  std::span<const uint8_t> text(reinterpret_cast<const uint8_t*>(document.data()),
+                                document.size());
+  return convert::BuildExecutable(text, {}, {data, program.code});
+}
+
+// Everything the emulated PC saw of one run.
+struct Seen {
+  std::optional<int> exit_code;
+  std::vector<uint8_t> screen;  // characters and attributes, 25 x 80
+  bios::CursorPosition cursor{};
+  int bells = 0;
+  std::vector<pc::ExecRequest> exec_requests;
+  std::vector<pc::ResizeRequest> resize_requests;
+  std::string file;
+
+  std::string Row(int row) const {
+    std::string text;
+    for (int column = 0; column < 80; ++column) {
+      text.push_back(static_cast<char>(screen[static_cast<size_t>((row * 80 + column) * 2)]));
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  uint8_t Attribute(int row, int column) const {
+    return screen[static_cast<size_t>((row * 80 + column) * 2 + 1)];
+  }
+};
+
+class Probe {
+ public:
+  explicit Probe(std::string keys, uint8_t mode = 3)
+      : driver_(pc::ParseKeyScript(keys)), machine_(driver_) {
+    machine_.set_video_mode(mode);
+    machine_.exec_handler = [](pc::ExecRequest&) { return true; };
+  }
+  pc::Pc& machine() { return machine_; }
+
+  void Load(const convert::BuildResult& built) {
+    // What fits the segment; the CPU places the rest of the load image.
+    const size_t size = std::min<size_t>(built.image.size(), 0x10000 - 0x100);
+    machine_.Load(std::span(built.image).first(size), {"PATH=C:\\", "COMSPEC=C:\\COMMAND.COM"});
+  }
+
+  Seen Capture(std::optional<int> exit_code, const std::string& file) {
+    Seen seen;
+    seen.exit_code = exit_code;
+    for (uint8_t row = 0; row < 25; ++row) {
+      for (uint8_t column = 0; column < 80; ++column) {
+        seen.screen.push_back(machine_.cell(row, column).character);
+        seen.screen.push_back(machine_.cell(row, column).attribute);
+      }
+    }
+    seen.cursor = machine_.cursor();
+    seen.bells = machine_.bells();
+    seen.exec_requests = machine_.exec_requests();
+    seen.resize_requests = machine_.resize_requests();
+    std::ifstream in(file, std::ios::binary);
+    seen.file.assign(std::istreambuf_iterator<char>(in), {});
+    return seen;
+  }
+
+ private:
+  pc::ScriptDriver driver_;
+  pc::Pc machine_;
+};
+
+Seen RunProbeOnHost(const convert::BuildResult& built, const std::string& keys,
+                    const std::string& file, uint8_t mode = 3) {
+  Probe probe(keys, mode);
+  probe.Load(built);
+  pc::SetCurrentPc(&probe.machine());
+  std::optional<int> exit_code;
+  try {
+    probe::ProbeMain();
+  } catch (const pc::ProgramExit& exit) {
+    exit_code = exit.code();
+  } catch (const pc::ScriptEnded&) {
+  }
+  pc::SetCurrentPc(nullptr);
+  return probe.Capture(exit_code, file);
+}
+
+Seen RunProbeOnCpu(const convert::BuildResult& built, const std::string& keys,
+                   const std::string& file, uint8_t mode = 3) {
+  Probe probe(keys, mode);
+  probe.Load(built);
+  cpu::CpuRun run =
+      cpu::RunProgram(probe.machine(), built.exe, cpu::OptionsFor(realmode::ProbeProgram()));
+  return probe.Capture(run.exit_code, file);
+}
+
+class RealModeServices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int runs = 0;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("tildoc-rm-" + std::to_string(::getpid()) + "-" + std::to_string(++runs));
+    std::filesystem::create_directories(dir_);
+    file_ = (dir_ / "OUT.TXT").string();
+    // The probe takes the name into file_field.
+    ASSERT_LE(file_.size(), layout::file_field.capacity);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Document() const { return "A probe\n" + file_ + "\nthird line\n"; }
+
+  std::filesystem::path dir_;
+  std::string file_;
+};
+
+void ExpectSame(const Seen& host, const Seen& cpu) {
+  EXPECT_EQ(cpu.exit_code, host.exit_code);
+  for (int row = 0; row < 25; ++row) EXPECT_EQ(cpu.Row(row), host.Row(row)) << "row " << row;
+  EXPECT_EQ(cpu.screen, host.screen);
+  EXPECT_EQ(cpu.cursor.row, host.cursor.row);
+  EXPECT_EQ(cpu.cursor.column, host.cursor.column);
+  EXPECT_EQ(cpu.bells, host.bells);
+  EXPECT_EQ(cpu.file, host.file);
+  ASSERT_EQ(cpu.resize_requests.size(), host.resize_requests.size());
+  for (size_t i = 0; i < host.resize_requests.size(); ++i) {
+    EXPECT_EQ(cpu.resize_requests[i].segment, host.resize_requests[i].segment);
+    EXPECT_EQ(cpu.resize_requests[i].paragraphs, host.resize_requests[i].paragraphs);
+  }
+  ASSERT_EQ(cpu.exec_requests.size(), host.exec_requests.size());
+  for (size_t i = 0; i < host.exec_requests.size(); ++i) {
+    const pc::ExecRequest& a = cpu.exec_requests[i];
+    const pc::ExecRequest& b = host.exec_requests[i];
+    EXPECT_EQ(a.program, b.program);
+    EXPECT_EQ(a.tail, b.tail);
+    EXPECT_EQ(a.environment_segment, b.environment_segment);
+    EXPECT_EQ(a.tail_segment, b.tail_segment);
+    EXPECT_EQ(a.tail_offset, b.tail_offset);
+    EXPECT_EQ(a.fcb1_segment, b.fcb1_segment);
+    EXPECT_EQ(a.fcb1_offset, b.fcb1_offset);
+    EXPECT_EQ(a.fcb2_segment, b.fcb2_segment);
+    EXPECT_EQ(a.fcb2_offset, b.fcb2_offset);
+  }
+}
+
+TEST_F(RealModeServices, EveryServiceGivesTheSameOnTheCpuAsOnTheHost) {
+  const convert::BuildResult built = BuildProbe(Document());
+  const std::string keys = "T Ctrl-S F10";
+  const Seen host = RunProbeOnHost(built, keys, file_);
+  std::filesystem::remove(file_);
+  const Seen cpu = RunProbeOnCpu(built, keys, file_);
+  ExpectSame(host, cpu);
+
+  // What the probe saw, as the emulated PC gives it.
+  EXPECT_EQ(cpu.exit_code, probe::exit_code);
+  EXPECT_EQ(cpu.Row(2), "M03");
+  EXPECT_EQ(cpu.Row(3), "      C0305");
+  EXPECT_EQ(cpu.Row(4), "          *****");
+  EXPECT_EQ(cpu.Attribute(4, 10), 0x4E);
+  EXPECT_EQ(cpu.Attribute(4, 14), 0x4E);
+  // Row six moved up into row five; the part of row 6 that moved down is
+  // blank in the fill attribute.
+  EXPECT_EQ(cpu.Row(5), "row six");
+  EXPECT_EQ(cpu.Attribute(6, 2), 0x2F);
+  EXPECT_EQ(cpu.Attribute(21, 75), 0x3F);
+  EXPECT_EQ(cpu.Row(10).substr(0, 22), "K1454 1454 1F13 4400 T");
+  EXPECT_EQ(cpu.Row(10).substr(30), " P0100");
+  EXPECT_EQ(cpu.Row(12).substr(3, 1), "A");
+  EXPECT_EQ(cpu.Attribute(12, 3), 0x2F);
+  EXPECT_EQ(cpu.Row(14), "Press any key to continue.......");
+  // The document written whole, then its first three bytes overwritten with
+  // those of the scan table.
+  const std::string text(built.image.begin() + (layout::document_start - layout::image_start),
+                         built.image.begin() + (layout::document_start - layout::image_start) +
+                             static_cast<long>(Document().size() + 3));
+  char written[8];
+  std::snprintf(written, sizeof written, "%04zX", text.size());
+  EXPECT_EQ(cpu.Row(16), std::string(" F0005+") + written + " O00060003 N---");
+  EXPECT_EQ(cpu.file, "\x4B\x4D\x47" + text.substr(3));
+  EXPECT_EQ(cpu.Row(17), " R+- X0011+ back 0004 E");
+  ASSERT_EQ(cpu.exec_requests.size(), 1u);
+  EXPECT_EQ(cpu.exec_requests[0].program, "C:\\COMMAND.COM");
+  EXPECT_EQ(cpu.exec_requests[0].tail_segment, pc::Pc::program_segment);
+  EXPECT_EQ(cpu.exec_requests[0].tail_offset, layout::command_tail.offset);
+  ASSERT_EQ(cpu.resize_requests.size(), 2u);
+  EXPECT_EQ(cpu.resize_requests[0].paragraphs, 0x2000);
+}
+
+TEST_F(RealModeServices, ModeSevenUsesTheMonochromeFrameBuffer) {
+  const convert::BuildResult built = BuildProbe(Document());
+  const Seen host = RunProbeOnHost(built, "a b", file_, 7);
+  std::filesystem::remove(file_);
+  const Seen cpu = RunProbeOnCpu(built, "a b", file_, 7);
+  ExpectSame(host, cpu);
+  EXPECT_EQ(cpu.Row(2), "M07");
+  EXPECT_EQ(cpu.Row(12).substr(3, 1), "A");
+}
+
+TEST_F(RealModeServices, AScriptThatEndsStopsTheRunOnTheCpu) {
+  const convert::BuildResult built = BuildProbe(Document());
+  const Seen host = RunProbeOnHost(built, "T", file_);
+  const Seen cpu = RunProbeOnCpu(built, "T", file_);
+  ExpectSame(host, cpu);
+  EXPECT_FALSE(cpu.exit_code.has_value());
+  EXPECT_EQ(cpu.Row(10), "K1454 1454");
+}
+
+// Mistakes a program can make, each stopped with a message that names it.
+struct Mistake {
+  uint8_t action;
+  const char* message;
+};
+
+class RealModeMistakes : public RealModeServices,
+                         public ::testing::WithParamInterface<Mistake> {};
+
+TEST_P(RealModeMistakes, StopTheRunWithAFault) {
+  const Mistake mistake = GetParam();
+  const convert::BuildResult built =
+      BuildProbe(std::string(1, static_cast<char>(mistake.action)) + " probe\n" + file_ + "\n");
+  try {
+    RunProbeOnCpu(built, "", file_);
+    FAIL() << "the run ended without a fault";
+  } catch (const cpu::CpuFault& fault) {
+    EXPECT_NE(std::string(fault.what()).find(mistake.message), std::string::npos) << fault.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, RealModeMistakes,
+    ::testing::Values(Mistake{probe::write_document, "into the document and its LineTable"},
+                      Mistake{probe::write_code, "into the code"},
+                      Mistake{probe::read_far, "outside the program's block"},
+                      Mistake{probe::shrink_block, "a fetch"},
+                      Mistake{probe::bad_interrupt, "interrupt 13h"}));
+
+}  // namespace
+}  // namespace tildoc
+
+#endif

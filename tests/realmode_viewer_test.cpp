@@ -1,0 +1,176 @@
+// The viewer as a real DOS program on the emulated CPU: the same document and
+// keys give the same screen, cursor, exit code and state as the host core.
+#if defined(TILDOC_HAVE_CPU)
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "convert/build.h"
+#include "convert/image_template.h"
+#include "image/layout.h"
+#include "platform/cpu/cpu.h"
+#include "platform/pc/run.h"
+#include "platform/pc/script.h"
+#include "platform/realmode/program.h"
+#include "scenario.h"
+
+namespace tildoc {
+namespace {
+
+convert::BuildResult BuildRealViewer(const std::string& document, const std::string& title) {
+  const realmode::Program& program = realmode::ViewerProgram();
+  const std::vector<uint8_t> data =
+      realmode::DataTemplate(program, convert::PlaceholderTemplate());
+  convert::BuildOptions options;
+  options.title = title;
+  std::span<const uint8_t> text(reinterpret_cast<const uint8_t*>(document.data()),
+                                document.size());
+  return convert::BuildExecutable(text, options, {data, program.code});
+}
+
+struct Outcome {
+  std::optional<int> exit_code;
+  std::vector<uint8_t> cells;  // character, attribute; 25 x 80
+  bios::CursorPosition cursor{};
+  int bells = 0;
+  std::vector<uint8_t> state;  // the image's settings and fields
+
+  std::string Row(int row) const {
+    std::string text;
+    for (int column = 0; column < 80; ++column) {
+      const auto character = static_cast<char>(cells[static_cast<size_t>((row * 80 + column) * 2)]);
+      text.push_back(character == 0 ? ' ' : character);
+    }
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+};
+
+enum class Build { Host, Cpu };
+
+Outcome Run(Build build, const convert::BuildResult& built, const std::string& keys,
+            uint8_t mode) {
+  pc::ScriptDriver driver(pc::ParseKeyScript(keys));
+  pc::Pc machine(driver);
+  machine.set_video_mode(mode);
+  machine.Load(built.image, {"COMSPEC=C:\\COMMAND.COM"});
+  Outcome outcome;
+  outcome.exit_code = build == Build::Host ? pc::RunHostViewer(machine)
+                                           : cpu::RunOnCpu(machine, built.exe);
+  for (uint8_t row = 0; row < 25; ++row) {
+    for (uint8_t column = 0; column < 80; ++column) {
+      outcome.cells.push_back(machine.cell(row, column).character);
+      outcome.cells.push_back(machine.cell(row, column).attribute);
+    }
+  }
+  outcome.cursor = machine.cursor();
+  outcome.bells = machine.bells();
+  // Everything of the segment that both builds keep alike: the settings and
+  // flags before the viewer region, its two fixed bytes, and all the fields
+  // from the write prompt to line_table_offset.
+  const uint8_t* segment = machine.segment();
+  outcome.state.assign(segment + layout::video_segment.offset, segment + layout::viewer_region.offset);
+  outcome.state.push_back(segment[layout::autoscroll_direction.offset]);
+  outcome.state.push_back(segment[layout::insert_mode.offset]);
+  outcome.state.insert(outcome.state.end(), segment + layout::zero_after_viewer.offset,
+                       segment + layout::stack_area.offset);
+  return outcome;
+}
+
+void ExpectSameOnBoth(const convert::BuildResult& built, const std::string& keys, uint8_t mode,
+                      Outcome* cpu_outcome = nullptr) {
+  const Outcome host = Run(Build::Host, built, keys, mode);
+  const Outcome cpu = Run(Build::Cpu, built, keys, mode);
+  EXPECT_EQ(cpu.exit_code, host.exit_code);
+  for (int row = 0; row < 25; ++row) EXPECT_EQ(cpu.Row(row), host.Row(row)) << "row " << row;
+  EXPECT_EQ(cpu.cells, host.cells) << "the attributes differ";
+  EXPECT_EQ(cpu.cursor.row, host.cursor.row);
+  EXPECT_EQ(cpu.cursor.column, host.cursor.column);
+  EXPECT_EQ(cpu.bells, host.bells);
+  EXPECT_EQ(cpu.state, host.state) << "the image's fields differ";
+  if (cpu_outcome != nullptr) *cpu_outcome = cpu;
+}
+
+TEST(RealModeViewer, ShowsTheFirstPageAsTheHostCoreDoes) {
+  const convert::BuildResult built = BuildRealViewer(test::NumberedLines(40), "Real mode");
+  Outcome cpu;
+  ExpectSameOnBoth(built, "", 3, &cpu);
+  EXPECT_FALSE(cpu.exit_code.has_value());
+  EXPECT_EQ(cpu.Row(0), std::string(35, ' ') + "Real mode");
+  EXPECT_EQ(cpu.Row(1), "Line 1");
+  EXPECT_EQ(cpu.Row(23), "Line 23");
+  EXPECT_EQ(cpu.Row(24).substr(63), "Row=0001,Col=001");
+}
+
+struct KeysCase {
+  const char* name;
+  const char* keys;
+  uint8_t mode;
+};
+
+class RealModeViewerKeys : public ::testing::TestWithParam<KeysCase> {};
+
+TEST_P(RealModeViewerKeys, GiveTheSameScreenOnBothBuilds) {
+  const convert::BuildResult built = BuildRealViewer(test::NumberedLines(60), "Keys");
+  ExpectSameOnBoth(built, GetParam().keys, GetParam().mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Each, RealModeViewerKeys,
+    ::testing::Values(KeysCase{"PageDown", "PgDn", 3}, KeysCase{"End", "End", 3},
+                      KeysCase{"DownUp", "Down Down Down Up", 3},
+                      KeysCase{"RightLeft", "Right Right Left", 3},
+                      KeysCase{"Home", "PgDn PgDn Home", 3},
+                      KeysCase{"DirectPath", "S PgDn Down", 3},
+                      KeysCase{"DirectPathMono", "S PgDn Up", 7},
+                      KeysCase{"ModeTwo", "PgDn", 2},
+                      KeysCase{"Quit", "PgDn Esc", 3},
+                      KeysCase{"QuitDirect", "s Down Esc", 3}),
+    [](const ::testing::TestParamInfo<KeysCase>& each) { return std::string(each.param.name); });
+
+TEST(RealModeViewer, EndsWithExitCodeZeroOnEsc) {
+  const convert::BuildResult built = BuildRealViewer(test::NumberedLines(5), "");
+  Outcome cpu;
+  ExpectSameOnBoth(built, "Esc", 3, &cpu);
+  EXPECT_EQ(cpu.exit_code, 0);
+  EXPECT_EQ(cpu.cursor.row, 23);
+  EXPECT_EQ(cpu.cursor.column, 0);
+}
+
+TEST(RealModeViewer, RefusesAGraphicsModeThroughInterrupt20h) {
+  const convert::BuildResult built = BuildRealViewer(test::NumberedLines(5), "Mode");
+  Outcome cpu;
+  ExpectSameOnBoth(built, "", 4, &cpu);
+  EXPECT_EQ(cpu.exit_code, 0);
+  EXPECT_EQ(cpu.bells, 1);
+  EXPECT_EQ(cpu.Row(0), "Wrong video mode, cannot display text");
+  EXPECT_EQ(cpu.Row(1), "");
+}
+
+TEST(RealModeViewer, RunsADocumentWhoseCodeLiesBeyondTheSegment) {
+  // The text and LineTable fill the segment almost to its end; the code
+  // segment that follows them is in the memory block beyond it.
+  std::string document;
+  size_t line = 0;
+  while (document.size() + 2 * (line + 2) + 40 < convert::document_room - 200) {
+    document += "Line " + std::to_string(++line) + " of a long document\r\n";
+  }
+  const convert::BuildResult built = BuildRealViewer(document, "Long");
+  ASSERT_GT(built.image.size(), 0x10000u - 0x100);
+
+  pc::ScriptDriver driver(pc::ParseKeyScript("End"));
+  pc::Pc machine(driver);
+  machine.Load(std::span(built.image).first(0x10000 - 0x100), {"COMSPEC=C:\\COMMAND.COM"});
+  EXPECT_FALSE(cpu::RunOnCpu(machine, built.exe).has_value());
+  std::string last;
+  for (uint8_t column = 0; column < 80; ++column) {
+    last.push_back(static_cast<char>(machine.cell(23, column).character));
+  }
+  EXPECT_EQ(last.substr(0, last.find_last_not_of(' ') + 1),
+            "Line " + std::to_string(line) + " of a long document");
+}
+
+}  // namespace
+}  // namespace tildoc
+
+#endif
