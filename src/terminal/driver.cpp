@@ -1,0 +1,140 @@
+#include "terminal/driver.h"
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+
+namespace tildoc::terminal {
+namespace {
+
+bool IsInterrupt(Key key) { return key.ascii == 0x03 && key.scan == 0x2E; }
+
+}  // namespace
+
+RealDriver::RealDriver(Screen& screen, SignalWatch& signals, KeyDecoder& decoder, DriverOptions options)
+    : screen_(screen), signals_(signals), decoder_(decoder), options_(options) {}
+
+uint32_t RealDriver::Ticks() { return clock_.Ticks(); }
+
+void RealDriver::Poll(pc::Pc& pc) {
+  Wait(pc, 0);
+  Deliver(pc);
+  // A program that goes on working without ever waiting (a document whose
+  // commands redraw it again and again) is still shown, now and then.
+  const uint64_t now = Now();
+  const uint64_t busy = static_cast<uint64_t>(options_.busy_redraw_ms) * 1000;
+  if (now - last_idle_ >= busy && now - last_draw_ >= busy) {
+    screen_.Draw(pc);
+    last_draw_ = now;
+  }
+}
+
+void RealDriver::Spin(pc::Pc& pc) {
+  // The program waits for the next tick or a key: sleep until one comes.
+  Wait(pc, static_cast<int64_t>(MicrosecondsToNextTick(Now())));
+  Deliver(pc);
+  last_idle_ = last_draw_ = Now();
+}
+
+void RealDriver::WaitForKey(pc::Pc& pc) {
+  for (;;) {
+    Deliver(pc);
+    if (pc.buffered_keys() > 0) break;
+    Wait(pc, -1);
+  }
+  last_idle_ = last_draw_ = Now();
+}
+
+Key RealDriver::ReadKey(pc::Pc& pc) {
+  while (typed_ahead_.empty()) Wait(pc, -1);
+  const Key key = typed_ahead_.front();
+  typed_ahead_.pop_front();
+  return key;
+}
+
+void RealDriver::Wait(pc::Pc& pc, int64_t timeout_microseconds) {
+  if (escape_deadline_ != 0) {
+    const uint64_t now = Now();
+    const int64_t until_deadline = now >= escape_deadline_ ? 0 : static_cast<int64_t>(escape_deadline_ - now);
+    if (timeout_microseconds < 0 || until_deadline < timeout_microseconds) timeout_microseconds = until_deadline;
+  }
+  pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
+  timespec timeout{};
+  if (timeout_microseconds >= 0) {
+    timeout.tv_sec = static_cast<time_t>(timeout_microseconds / 1'000'000);
+    timeout.tv_nsec = static_cast<long>(timeout_microseconds % 1'000'000) * 1000;
+  }
+  const int ready = ppoll(watched, 2, timeout_microseconds >= 0 ? &timeout : nullptr, nullptr);
+  if (ready < 0 && errno != EINTR) throw std::runtime_error("cannot wait for the terminal");
+  if (ready > 0 && (watched[1].revents & POLLIN) != 0) signals_.Drain();
+  HandleSignals(pc);
+  if (ready > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadInput(pc);
+  if (escape_deadline_ != 0 && Now() >= escape_deadline_) {
+    std::vector<Key> keys;
+    decoder_.Flush(keys);
+    escape_deadline_ = 0;
+    TakeKeys(pc, keys);
+  }
+}
+
+void RealDriver::ReadInput(pc::Pc& pc) {
+  char bytes[4096];
+  const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  // The terminal went away: as good as a hang-up.
+  if (count <= 0) throw TerminalSignal(SIGHUP);
+  std::vector<Key> keys;
+  decoder_.Feed(std::string_view(bytes, static_cast<size_t>(count)), keys);
+  escape_deadline_ = decoder_.holding() ? Now() + static_cast<uint64_t>(options_.escape_delay_ms) * 1000 : 0;
+  TakeKeys(pc, keys);
+}
+
+void RealDriver::TakeKeys(pc::Pc& pc, std::vector<Key>& keys) {
+  for (const Key& key : keys) {
+    // Ctrl-C leaves the viewer, as it leaves any terminal program.
+    if (IsInterrupt(key)) throw TerminalSignal(SIGINT);
+    if (typed_ahead_.size() >= typed_ahead_limit) {
+      screen_.Beep();
+      continue;
+    }
+    typed_ahead_.push_back(key);
+  }
+  Deliver(pc);
+}
+
+void RealDriver::HandleSignals(pc::Pc& pc) {
+  if (const int ending = signals_.ending_signal(); ending != 0) throw TerminalSignal(ending);
+  if (signals_.TakeResize()) {
+    screen_.Resize();
+    screen_.Draw(pc, true);
+  }
+}
+
+void RealDriver::Deliver(pc::Pc& pc) {
+  while (!typed_ahead_.empty() && pc.PushKey(typed_ahead_.front())) typed_ahead_.pop_front();
+}
+
+void RealDriver::DiscardTypedAhead() { typed_ahead_.clear(); }
+
+int RealDriver::WaitForChild(int pid) {
+  bool passed_on = false;
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, 0);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return -1;
+    signals_.Drain();
+    if (const int ending = signals_.ending_signal(); ending != 0 && !passed_on) {
+      kill(pid, ending == SIGHUP ? SIGHUP : SIGTERM);
+      passed_on = true;
+    }
+  }
+  if (const int ending = signals_.ending_signal(); ending != 0) throw TerminalSignal(ending);
+  return status;
+}
+
+}  // namespace tildoc::terminal

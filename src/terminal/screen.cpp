@@ -1,0 +1,381 @@
+#include "terminal/screen.h"
+
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <curses.h>
+#include <term.h>
+// term.h names every capability as a macro; these two collide with ordinary words.
+#undef columns
+#undef lines
+
+#include "terminal/glyphs.h"
+#include "terminal/pc_keyboard.h"
+
+namespace tildoc::terminal {
+namespace {
+
+// A terminfo string capability, empty when the terminal has none.
+std::string Capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  return value;
+}
+
+std::string WithNumber(const char* name, int number) {
+  const std::string format = Capability(name);
+  if (format.empty()) return {};
+  const char* value = tiparm(format.c_str(), number);
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+// Breaks a text into lines of at most width columns at spaces.
+std::vector<std::string> Wrap(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word;
+    start = end + 1;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+Screen::Screen() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    throw TerminalError("standard input and output must be a terminal");
+  }
+  if (tcgetattr(STDIN_FILENO, &shell_modes_) != 0) {
+    throw TerminalError(std::string("cannot read the terminal's modes: ") + std::strerror(errno));
+  }
+  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  curses_ = newterm(nullptr, stdout, stdin);
+  if (curses_ == nullptr) {
+    const char* type = std::getenv("TERM");
+    throw TerminalError(std::string("cannot use the terminal type '") + (type ? type : "") + "'");
+  }
+  set_term(curses_);
+  open_ = true;
+  // Every key reaches the viewer: no signals from Ctrl-C or Ctrl-\, no flow
+  // control eating Ctrl-S and Ctrl-Q, CR as Enter, all eight bits.
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  termios modes{};
+  tcgetattr(STDIN_FILENO, &modes);
+  modes.c_iflag &= ~static_cast<tcflag_t>(ISTRIP | IXON | IXOFF | INLCR | IGNCR | ICRNL);
+  modes.c_cflag |= CS8;
+  tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+  def_prog_mode();
+  // Cursor keys in application mode, as terminfo describes them.
+  keypad(stdscr, TRUE);
+  // Let ncurses scroll the terminal when a window's lines move.
+  idlok(stdscr, TRUE);
+  idcok(stdscr, TRUE);
+  scrollok(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  if (has_colors()) {
+    start_color();
+    depth_ = COLORS >= 256 ? ColourDepth::Full
+             : COLORS >= 16 ? ColourDepth::Sixteen
+             : COLORS >= 8  ? ColourDepth::Eight
+                            : ColourDepth::None;
+  }
+  alternate_screen_ = !Capability("smcup").empty();
+  reset_ = Capability("sgr0") + Capability("cnorm") + Capability("rmkx") + Capability("rmcup");
+  erase();
+}
+
+Screen::~Screen() { Close(nullptr); }
+
+short Screen::PairFor(int16_t foreground, int16_t background) {
+  const auto key = std::make_pair(foreground, background);
+  if (auto found = pairs_.find(key); found != pairs_.end()) return found->second;
+  const int next = static_cast<int>(pairs_.size()) + 1;
+  // Out of pairs (an 8-colour terminal with all 64 in use): the default pair.
+  if (next >= COLOR_PAIRS || next > 0x7FFF) return 0;
+  const short pair = static_cast<short>(next);
+  init_pair(pair, foreground, background);
+  pairs_.emplace(key, pair);
+  return pair;
+}
+
+const Screen::Look& Screen::LookOf(uint8_t attribute, bool monochrome) {
+  const size_t mode = monochrome ? 1 : 0;
+  Look& look = looks_[mode][attribute];
+  if (look_known_[mode][attribute]) return look;
+  const CellStyle style = monochrome ? MonochromeStyle(attribute, depth_) : ColourStyle(attribute, depth_);
+  attr_t attributes = A_NORMAL;
+  if (style.bold) attributes |= A_BOLD;
+  if (style.blink) attributes |= A_BLINK;
+  if (style.underline) attributes |= A_UNDERLINE;
+  if (style.reverse) attributes |= A_REVERSE;
+  look.attributes = static_cast<unsigned>(attributes);
+  look.pair = style.foreground >= 0 ? PairFor(style.foreground, style.background) : short{0};
+  look.visible = style.visible;
+  look_known_[mode][attribute] = true;
+  return look;
+}
+
+void Screen::Draw(const pc::Pc& pc, bool force) {
+  if (!open_ || suspended_) return;
+  int rows = 0, columns = 0;
+  getmaxyx(stdscr, rows, columns);
+  if (rows < screen_rows || columns < screen_columns) {
+    if (!notice_shown_ || rows != notice_rows_ || columns != notice_columns_) DrawNotice(rows, columns);
+    return;
+  }
+  if (notice_shown_) {
+    notice_shown_ = false;
+    frame_valid_ = false;
+    erase();
+  }
+  const bool monochrome = pc.video_mode() == 7;
+  if (monochrome != monochrome_ || force) frame_valid_ = false;
+  monochrome_ = monochrome;
+
+  bool changed = !frame_valid_;
+  for (int row = 0; row < screen_rows; ++row) {
+    for (int column = 0; column < screen_columns; ++column) {
+      const pc::Cell cell = pc.cell(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+      pc::Cell& shown = frame_[static_cast<size_t>(row * screen_columns + column)];
+      if (frame_valid_ && shown.character == cell.character && shown.attribute == cell.attribute) continue;
+      shown = cell;
+      changed = true;
+      const Look& look = LookOf(cell.attribute, monochrome);
+      wchar_t text[2] = {L' ', L'\0'};
+      if (look.visible) {
+        text[0] = utf8_ ? static_cast<wchar_t>(CellGlyph(cell.character))
+                        : static_cast<wchar_t>(AsciiGlyph(cell.character));
+      }
+      cchar_t wide{};
+      setcchar(&wide, text, static_cast<attr_t>(look.attributes), look.pair, nullptr);
+      mvadd_wch(row, column, &wide);
+    }
+  }
+  const bios::CursorPosition cursor = pc.cursor();
+  if (!changed && cursor.row == cursor_row_ && cursor.column == cursor_column_) return;
+  frame_valid_ = true;
+  cursor_row_ = cursor.row;
+  cursor_column_ = cursor.column;
+  // A cursor placed off the screen is how a PC program hides it.
+  if (cursor.row < screen_rows && cursor.column < screen_columns) {
+    move(cursor.row, cursor.column);
+    curs_set(1);
+  } else {
+    curs_set(0);
+  }
+  refresh();
+}
+
+void Screen::DrawNotice(int rows, int columns) {
+  erase();
+  const std::string text = "This document needs a terminal of at least 80 columns and 25 rows; this one has " +
+                           std::to_string(columns) + " columns and " + std::to_string(rows) +
+                           " rows. Make it larger to see the document.";
+  const std::vector<std::string> lines = Wrap(text, columns);
+  const int top = std::max(0, (rows - static_cast<int>(lines.size())) / 2);
+  for (size_t i = 0; i < lines.size() && top + static_cast<int>(i) < rows; ++i) {
+    const int left = std::max(0, (columns - static_cast<int>(lines[i].size())) / 2);
+    mvaddnstr(top + static_cast<int>(i), left, lines[i].c_str(), columns - left);
+  }
+  curs_set(0);
+  refresh();
+  notice_shown_ = true;
+  notice_rows_ = rows;
+  notice_columns_ = columns;
+  frame_valid_ = false;
+}
+
+void Screen::Resize() {
+  if (!open_ || suspended_) return;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resize_term(size.ws_row, size.ws_col);
+  }
+  clearok(curscr, TRUE);
+  erase();
+  frame_valid_ = false;
+  notice_shown_ = false;
+}
+
+void Screen::Beep() {
+  if (suspended_) {
+    WriteText("\a");
+  } else if (open_) {
+    beep();
+  }
+}
+
+void Screen::ShowQuestion(const std::vector<std::string>& lines) {
+  if (!open_ || suspended_) return;
+  int rows = 0, columns = 0;
+  getmaxyx(stdscr, rows, columns);
+  const int width = std::min(columns, screen_columns);
+  int row = 0;
+  for (const std::string& line : lines) {
+    if (row >= rows) break;
+    attrset(A_REVERSE);
+    mvhline(row, 0, ' ', width);
+    mvaddnstr(row, 0, line.c_str(), static_cast<int>(line.size()));
+    ++row;
+  }
+  attrset(A_NORMAL);
+  if (!lines.empty()) {
+    int y = 0, x = 0;
+    getyx(stdscr, y, x);
+    move(y, std::min(x, width - 1));
+  }
+  curs_set(1);
+  refresh();
+  frame_valid_ = false;
+}
+
+void Screen::Suspend() {
+  if (!open_ || suspended_) return;
+  keypad(stdscr, FALSE);
+  def_prog_mode();
+  endwin();
+  suspended_ = true;
+}
+
+void Screen::RawInput() {
+  termios modes = shell_modes_;
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+}
+
+void Screen::Resume() {
+  if (!open_ || !suspended_) return;
+  suspended_ = false;
+  reset_prog_mode();
+  keypad(stdscr, TRUE);
+  clearok(curscr, TRUE);
+  frame_valid_ = false;
+  notice_shown_ = false;
+  // The terminal may have changed size while another program had it.
+  Resize();
+}
+
+void Screen::WriteText(const std::string& bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
+}
+
+void Screen::ClearTerminal() {
+  const std::string clear = Capability("clear");
+  WriteText(clear.empty() ? std::string("\r\n") : clear);
+}
+
+std::string Screen::StyleSequence(const CellStyle& style) const {
+  std::string sequence;
+  if (style.foreground >= 0) sequence += WithNumber("setaf", style.foreground);
+  if (style.background >= 0) sequence += WithNumber("setab", style.background);
+  if (style.bold) sequence += Capability("bold");
+  if (style.blink) sequence += Capability("blink");
+  if (style.underline) sequence += Capability("smul");
+  if (style.reverse) sequence += Capability("rev");
+  return sequence;
+}
+
+std::string Screen::FinalScreen(const pc::Pc& pc) const {
+  const bool monochrome = pc.video_mode() == 7;
+  const int last_row = std::min<int>(pc.cursor().row, screen_rows - 1);
+  const int width = std::min(COLS, screen_columns);
+  const std::string plain = Capability("sgr0");
+  std::string out;
+  for (int row = 0; row <= last_row; ++row) {
+    bool first = true;
+    CellStyle previous;
+    for (int column = 0; column < width; ++column) {
+      const pc::Cell cell = pc.cell(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+      const CellStyle style =
+          monochrome ? MonochromeStyle(cell.attribute, depth_) : ColourStyle(cell.attribute, depth_);
+      if (first || !(style == previous)) {
+        out += plain + StyleSequence(style);
+        previous = style;
+        first = false;
+      }
+      if (!style.visible) {
+        out += ' ';
+      } else if (utf8_) {
+        AppendUtf8(out, CellGlyph(cell.character));
+      } else {
+        out += AsciiGlyph(cell.character);
+      }
+    }
+    out += plain + "\r\n";
+  }
+  return out;
+}
+
+void Screen::Close(const pc::Pc* final_screen) {
+  if (!open_) return;
+  if (!suspended_) {
+    keypad(stdscr, FALSE);
+    endwin();
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes_);
+  // Without an alternate screen the terminal shows the last screen already.
+  if (final_screen != nullptr && alternate_screen_) WriteText(FinalScreen(*final_screen));
+  std::fflush(stdout);
+  delscreen(curses_);
+  curses_ = nullptr;
+  open_ = false;
+  suspended_ = false;
+}
+
+void AddTerminfoKeys(KeyDecoder& decoder) {
+  using keyboard::Special;
+  struct Entry {
+    const char* capability;
+    Special key;
+    bool shift;
+  };
+  static constexpr Entry entries[] = {
+      {"kcuu1", Special::Up, false},   {"kcud1", Special::Down, false}, {"kcub1", Special::Left, false},
+      {"kcuf1", Special::Right, false}, {"khome", Special::Home, false}, {"kend", Special::End, false},
+      {"kpp", Special::PgUp, false},   {"knp", Special::PgDn, false},   {"kich1", Special::Ins, false},
+      {"kdch1", Special::Del, false},  {"kcbt", Special::Tab, true},    {"kent", Special::Enter, false},
+      {"kLFT", Special::Left, true},   {"kRIT", Special::Right, true},  {"kHOM", Special::Home, true},
+      {"kEND", Special::End, true},    {"kf1", Special::F1, false},     {"kf2", Special::F2, false},
+      {"kf3", Special::F3, false},     {"kf4", Special::F4, false},     {"kf5", Special::F5, false},
+      {"kf6", Special::F6, false},     {"kf7", Special::F7, false},     {"kf8", Special::F8, false},
+      {"kf9", Special::F9, false},     {"kf10", Special::F10, false},   {"kf11", Special::F11, false},
+      {"kf12", Special::F12, false},
+      // terminfo numbers the shifted function keys on from 13.
+      {"kf13", Special::F1, true},     {"kf14", Special::F2, true},     {"kf15", Special::F3, true},
+      {"kf16", Special::F4, true},     {"kf17", Special::F5, true},     {"kf18", Special::F6, true},
+      {"kf19", Special::F7, true},     {"kf20", Special::F8, true},     {"kf21", Special::F9, true},
+      {"kf22", Special::F10, true},
+  };
+  for (const Entry& entry : entries) {
+    const std::string sequence = Capability(entry.capability);
+    if (sequence.empty()) continue;
+    if (const std::optional<Key> key = keyboard::SpecialKey(entry.key, {.shift = entry.shift})) {
+      decoder.AddSequence(sequence, *key);
+    }
+  }
+}
+
+}  // namespace tildoc::terminal

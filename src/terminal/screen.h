@@ -1,0 +1,112 @@
+// The emulated PC's text screen on the controlling terminal, through
+// ncursesw: every cell of the 80x25 frame buffer at the top left, the cursor
+// where the BIOS cursor is, and only what changed sent to the terminal.
+#pragma once
+
+#include <termios.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/pc/pc.h"
+#include "terminal/colours.h"
+#include "terminal/key_decoder.h"
+
+// ncurses' SCREEN, kept out of this header so its macros stay out of the core's.
+struct screen;
+
+namespace tildoc::terminal {
+
+class TerminalError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr int screen_rows = 25;
+inline constexpr int screen_columns = 80;
+
+class Screen {
+ public:
+  // Takes the terminal on standard input and output. Throws TerminalError.
+  Screen();
+  ~Screen();
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  // Shows the PC's screen where it differs from what the terminal shows
+  // (everything with force), or the notice while the terminal is too small.
+  void Draw(const pc::Pc& pc, bool force = false);
+  // The terminal changed size: follow it and draw everything again.
+  void Resize();
+  void Beep();
+
+  // Lines of the viewer's own over the top of the screen, for a question;
+  // the cursor waits after the last one. The next Draw takes them away.
+  void ShowQuestion(const std::vector<std::string>& lines);
+
+  // Hands the terminal to another program and takes it back.
+  void Suspend();
+  void Resume();
+  bool suspended() const { return suspended_; }
+  // Raw modes without curses, for reading a key while suspended.
+  void RawInput();
+
+  // Gives the terminal back for good. With a PC, its screen is left on the
+  // terminal's normal screen, down to the cursor's row, as it stays on DOS.
+  void Close(const pc::Pc* final_screen);
+
+  // For the signal handlers: the shell's terminal modes and what undoes ours.
+  const termios& shell_modes() const { return shell_modes_; }
+  const std::string& reset_string() const { return reset_; }
+  bool utf8() const { return utf8_; }
+  ColourDepth depth() const { return depth_; }
+  // Writes to the terminal while curses is suspended.
+  void WriteText(const std::string& bytes);
+  // Clears the terminal while curses is suspended.
+  void ClearTerminal();
+
+ private:
+  struct Look {
+    unsigned attributes;  // curses attributes without the colour pair
+    short pair;
+    bool visible;
+  };
+  using Frame = std::array<pc::Cell, screen_rows * screen_columns>;
+
+  const Look& LookOf(uint8_t attribute, bool monochrome);
+  short PairFor(int16_t foreground, int16_t background);
+  void DrawNotice(int rows, int columns);
+  std::string FinalScreen(const pc::Pc& pc) const;
+  std::string StyleSequence(const CellStyle& style) const;
+
+  ::screen* curses_ = nullptr;
+  termios shell_modes_{};
+  std::string reset_;
+  bool utf8_ = true;
+  bool alternate_screen_ = false;
+  ColourDepth depth_ = ColourDepth::None;
+  bool open_ = false;
+  bool suspended_ = false;
+
+  // What the terminal shows now.
+  bool frame_valid_ = false;
+  Frame frame_{};
+  int cursor_row_ = -1, cursor_column_ = -1;
+  bool monochrome_ = false;
+  bool notice_shown_ = false;
+  int notice_rows_ = 0, notice_columns_ = 0;
+
+  std::array<Look, 256> looks_[2]{};
+  std::array<bool, 256> look_known_[2]{};
+  std::map<std::pair<int16_t, int16_t>, short> pairs_;
+};
+
+// Teaches the decoder the key sequences of the terminal's terminfo entry;
+// needs an open Screen.
+void AddTerminfoKeys(KeyDecoder& decoder);
+
+}  // namespace tildoc::terminal

@@ -1,0 +1,154 @@
+#include "terminal/viewer.h"
+
+#include <csignal>
+#include <iostream>
+#include <optional>
+
+#include "image/layout.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/run.h"
+#include "terminal/driver.h"
+#include "terminal/host_programs.h"
+#include "terminal/key_decoder.h"
+#include "terminal/screen.h"
+#include "terminal/signals.h"
+
+namespace tildoc::terminal {
+namespace {
+
+struct Outcome {
+  int exit_code = 0;
+  int signal = 0;  // the signal that ended the viewer, or 0
+};
+
+// A "$"-terminated DOS string of the program's segment, as the host shows it.
+std::string DollarString(const pc::Pc& pc, uint16_t offset, uint16_t limit, bool utf8) {
+  std::string text;
+  for (uint16_t i = 0; i < limit; ++i) {
+    const uint8_t byte = pc.SegmentByte(static_cast<uint16_t>(offset + i));
+    if (byte == '$') break;
+    if (byte == '\r' || byte == '\n') {
+      text += static_cast<char>(byte);
+    } else if (byte != 0x07) {
+      text += HostText(std::string_view(reinterpret_cast<const char*>(&byte), 1), utf8);
+    }
+  }
+  return text;
+}
+
+class TerminalSession {
+ public:
+  explicit TerminalSession(const ViewerOptions& options)
+      : options_(options),
+        decoder_(screen_.utf8() ? KeyDecoder::HighBytes::Utf8 : KeyDecoder::HighBytes::Meta),
+        signals_(screen_.shell_modes(), screen_.reset_string()),
+        driver_(screen_, signals_, decoder_, {.escape_delay_ms = options.escape_delay_ms}),
+        pc_(driver_) {
+    AddTerminfoKeys(decoder_);
+  }
+
+  Outcome Run(std::span<const uint8_t> image, const std::vector<std::string>& environment) {
+    pc_.set_video_mode(options_.video_mode);
+    pc_.on_idle = [this] { Show(); };
+    pc_.exec_handler = [this](pc::ExecRequest& request) { return RunCommand(request); };
+    // Without a spooler the printer devices cannot be opened, so the
+    // program's write fails the way it fails on a PC without a printer.
+    if (std::optional<std::vector<std::string>> spooler = FindPrintSpooler()) {
+      pc_.printer = [command = *spooler](const std::string&, const std::vector<uint8_t>& data) {
+        return SendToSpooler(command, PrintableText(data));
+      };
+    }
+    try {
+      pc_.Load(image, environment);
+      const std::optional<int> exit_code = pc::RunHostViewer(pc_);
+      Show();
+      screen_.Close(&pc_);
+      return {exit_code.value_or(0), 0};
+    } catch (const TerminalSignal& ended) {
+      screen_.Close(nullptr);
+      return {128 + ended.signal(), ended.signal()};
+    } catch (const std::exception& error) {
+      screen_.Close(nullptr);
+      std::cerr << "tildoc view: internal error: " << error.what() << '\n';
+      return {70, 0};
+    }
+  }
+
+ private:
+  void Show() {
+    if (pc_.bells() != bells_) {
+      bells_ = pc_.bells();
+      screen_.Beep();
+    }
+    screen_.Draw(pc_);
+  }
+
+  // DOS EXEC on the host: the command interpreter is the host's shell, and
+  // a document's command runs only with the reader's consent.
+  bool RunCommand(pc::ExecRequest& request) {
+    const std::optional<std::string> text = CommandText(request.tail);
+    if (!text || !IsExecutable(request.program)) return false;
+    const std::string command = HostText(*text, screen_.utf8());
+    if (!options_.allow_commands && !Consent(command)) return false;
+
+    screen_.Suspend();
+    screen_.ClearTerminal();
+    signals_.IgnoreKeyboardSignals(true);
+    int status = -1;
+    try {
+      const int pid = StartShell(request.program, command);
+      if (pid > 0) status = driver_.WaitForChild(pid);
+    } catch (...) {
+      signals_.IgnoreKeyboardSignals(false);
+      throw;
+    }
+    signals_.IgnoreKeyboardSignals(false);
+    // The program's own message and key wait, on the terminal the command
+    // used: the key is left for the program's wait, which it satisfies.
+    screen_.WriteText(DollarString(pc_, layout::press_any_key_message.offset,
+                                   layout::press_any_key_message.size, screen_.utf8()));
+    screen_.RawInput();
+    driver_.PushFront(driver_.ReadKey(pc_));
+    screen_.Resume();
+    screen_.Draw(pc_, true);
+    return status != -1;
+  }
+
+  bool Consent(const std::string& command) {
+    // Only a key pressed after the question answers it.
+    driver_.DiscardTypedAhead();
+    screen_.Draw(pc_, true);
+    screen_.ShowQuestion({"This document wants to run a command on this computer:", "  " + command, "",
+                          "Run this command from the document? (y/N) "});
+    const Key answer = driver_.ReadKey(pc_);
+    screen_.Draw(pc_, true);
+    return answer.ascii == 'y' || answer.ascii == 'Y';
+  }
+
+  ViewerOptions options_;
+  Screen screen_;
+  KeyDecoder decoder_;
+  SignalWatch signals_;
+  RealDriver driver_;
+  pc::Pc pc_;
+  int bells_ = 0;
+};
+
+}  // namespace
+
+int RunTerminalViewer(std::span<const uint8_t> image, const std::vector<std::string>& environment,
+                      const ViewerOptions& options) {
+  Outcome outcome;
+  {
+    TerminalSession session(options);
+    outcome = session.Run(image, environment);
+  }
+  if (outcome.signal != 0) {
+    // End as the signal would have ended us, now that the terminal is back.
+    std::signal(outcome.signal, SIG_DFL);
+    std::raise(outcome.signal);
+  }
+  return outcome.exit_code;
+}
+
+}  // namespace tildoc::terminal

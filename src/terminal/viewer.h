@@ -1,0 +1,28 @@
+// tildoc view: the viewer on the emulated PC, shown in the Unix terminal.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tildoc::terminal {
+
+struct ViewerOptions {
+  // Run the document's shell commands without asking first.
+  bool allow_commands = false;
+  // The video mode the emulated PC reports.
+  uint8_t video_mode = 3;
+  // How long a lone Esc waits for the rest of a key's sequence.
+  int escape_delay_ms = 50;
+};
+
+// Shows a load image (the bytes from segment offset 0100h on) on the terminal
+// until the program ends, and returns the process's exit code: the
+// program's. A signal that ends the viewer ends the process by that signal,
+// after the terminal is restored. Throws TerminalError, with the terminal
+// untouched, when standard input and output are not a usable terminal.
+int RunTerminalViewer(std::span<const uint8_t> image, const std::vector<std::string>& environment,
+                      const ViewerOptions& options);
+
+}  // namespace tildoc::terminal

@@ -1,0 +1,135 @@
+// The host side of DOS EXEC and the printer devices.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "terminal/host_programs.h"
+
+namespace tildoc::terminal {
+namespace {
+
+std::vector<uint8_t> Tail(const std::string& text) {
+  std::vector<uint8_t> tail;
+  tail.push_back(static_cast<uint8_t>(text.size()));
+  for (char c : text) tail.push_back(static_cast<uint8_t>(c));
+  tail.push_back('\r');
+  return tail;
+}
+
+TEST(CommandText, TakesWhatFollowsSlashC) {
+  struct Case {
+    std::string tail;
+    std::optional<std::string> text;
+  };
+  for (const Case& c : {Case{"/C dir *.txt", "dir *.txt"}, Case{"/c echo x", "echo x"}, Case{"/C ", ""},
+                        Case{"/C", ""}, Case{"/Cls", "ls"}, Case{"dir", std::nullopt},
+                        Case{"/K dir", std::nullopt}, Case{"", std::nullopt}}) {
+    EXPECT_EQ(CommandText(Tail(c.tail)), c.text) << c.tail;
+  }
+}
+
+TEST(CommandText, StopsAtTheCountAndTheCarriageReturn) {
+  std::vector<uint8_t> tail = Tail("/C echo one");
+  tail[0] = 6;  // "/C ech"
+  EXPECT_EQ(CommandText(tail), "ech");
+  std::vector<uint8_t> early{11, '/', 'C', ' ', 'a', '\r', 'b', 'c', 'd', 'e', 'f', 'g', '\r'};
+  EXPECT_EQ(CommandText(early), "a");
+  std::vector<uint8_t> short_tail{40, '/', 'C', ' ', 'l', 's'};
+  EXPECT_EQ(CommandText(short_tail), "ls");
+  EXPECT_EQ(CommandText(std::vector<uint8_t>{}), std::nullopt);
+}
+
+TEST(HostText, ConvertsCodePage437AndDisarmsControlBytes) {
+  EXPECT_EQ(HostText("echo caf\x82", true), "echo caf\xC3\xA9");
+  EXPECT_EQ(HostText("a\tb", true), "a\tb");
+  EXPECT_EQ(HostText("\x1B[2J", true), "\xE2\x86\x90[2J");  // Esc shows as its arrow
+  EXPECT_EQ(HostText("caf\x82 \xC4", false), "cafe -");
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string text = HostText(std::string(1, static_cast<char>(byte)), false);
+    ASSERT_EQ(text.size(), 1u) << byte;
+    if (byte != '\t') {
+      EXPECT_TRUE(text[0] >= 0x20 && text[0] < 0x7F) << byte;
+    }
+  }
+}
+
+TEST(PrintableText, GivesUtf8LinesForTheSpooler) {
+  const std::string document = "Title\r\n\x0C" "caf\x82\tend\r\nbox \xDA\xC4\xBF\r\n";
+  const std::vector<uint8_t> bytes(document.begin(), document.end());
+  EXPECT_EQ(PrintableText(bytes), "Title\n\x0C" "caf\xC3\xA9\tend\nbox \xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\n");
+  const std::vector<uint8_t> controls{0x00, 0x01, 0x1B, 'x'};
+  EXPECT_EQ(PrintableText(controls), " \xE2\x98\xBA\xE2\x86\x90x");
+}
+
+class SpoolerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tildoc-spooler-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    const char* path = std::getenv("PATH");
+    saved_path_ = path ? path : "";
+  }
+  void TearDown() override {
+    setenv("PATH", saved_path_.c_str(), 1);
+    std::system(("rm -rf " + directory_).c_str());
+  }
+  void Install(const std::string& name, const std::string& script) {
+    const std::string path = directory_ + "/" + name;
+    std::ofstream(path) << "#!/bin/sh\n" << script << "\n";
+    chmod(path.c_str(), 0755);
+  }
+  std::string directory_;
+  std::string saved_path_;
+};
+
+TEST_F(SpoolerTest, PrefersLpAndSendsItTheText) {
+  Install("lpr", "exit 1");
+  Install("lp", "/bin/cat > " + directory_ + "/printed");
+  setenv("PATH", directory_.c_str(), 1);
+  const std::optional<std::vector<std::string>> spooler = FindPrintSpooler();
+  ASSERT_TRUE(spooler.has_value());
+  EXPECT_EQ(spooler->front(), directory_ + "/lp");
+  EXPECT_TRUE(SendToSpooler(*spooler, "one\ntwo\n"));
+  std::ifstream printed(directory_ + "/printed");
+  std::string text((std::istreambuf_iterator<char>(printed)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "one\ntwo\n");
+}
+
+TEST_F(SpoolerTest, FallsBackToLprAndReportsItsFailure) {
+  Install("lpr", "/bin/cat > /dev/null; exit 3");
+  setenv("PATH", directory_.c_str(), 1);
+  const std::optional<std::vector<std::string>> spooler = FindPrintSpooler();
+  ASSERT_TRUE(spooler.has_value());
+  EXPECT_EQ(spooler->front(), directory_ + "/lpr");
+  EXPECT_FALSE(SendToSpooler(*spooler, "text\n"));
+}
+
+TEST_F(SpoolerTest, NoneWithoutASpooler) {
+  setenv("PATH", directory_.c_str(), 1);
+  EXPECT_FALSE(FindPrintSpooler().has_value());
+}
+
+TEST_F(SpoolerTest, ASpoolerThatLeavesUnreadHasNotPrinted) {
+  Install("lp", "exit 0");
+  setenv("PATH", directory_.c_str(), 1);
+  // More than a pipe holds: the write meets the closed pipe, which must
+  // neither kill the process nor count as printed.
+  const std::string big(1 << 20, 'x');
+  EXPECT_FALSE(SendToSpooler(*FindPrintSpooler(), big));
+}
+
+TEST(IsExecutable, OnlyRunnableFiles) {
+  EXPECT_TRUE(IsExecutable("/bin/sh"));
+  EXPECT_FALSE(IsExecutable("/bin"));
+  EXPECT_FALSE(IsExecutable("/etc/passwd"));
+  EXPECT_FALSE(IsExecutable(""));
+  EXPECT_FALSE(IsExecutable("/no/such/shell"));
+}
+
+}  // namespace
+}  // namespace tildoc::terminal
