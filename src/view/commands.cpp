@@ -14,6 +14,22 @@ constexpr uint8_t kEscapeAscii = 0x1B;
 constexpr uint8_t kEscapeScan = 0x01;
 constexpr uint8_t kOn = 0xFF;
 
+// A document whose commands keep bringing their own line back into view
+// never reads a key; an Esc waiting in the buffer still ends it.
+bool TakeWaitingEscape() {
+  bios::Key key;
+  if (!bios::KeyStatus(key) || key.scan != kEscapeScan) return false;
+  bios::ReadKey();
+  return true;
+}
+
+// The go-home and anchor requests loop through the main loop in the same way
+// when their page draws them again; the Esc then ends the program as "Q" does.
+void Request(ByteField field, uint8_t value) {
+  Set(field, value);
+  if (TakeWaitingEscape()) Set(layout::quit_request, kOn);
+}
+
 // A step that cannot be made (the top or the end of the document) ends
 // nothing: drawing goes on, so an edge does not redraw the page forever. The
 // step itself is the main loop's, after this drawing has ended.
@@ -65,7 +81,7 @@ Next Act(uint8_t letter, uint16_t& position) {
       Set(layout::autoscroll_request, 0xFF);
       break;
     case 'Z':
-      Set(layout::autoscroll_request, 0xFE);
+      Request(layout::autoscroll_request, 0xFE);
       break;
     case 'Q':
       Set(layout::quit_request, kOn);
@@ -96,7 +112,7 @@ Next Act(uint8_t letter, uint16_t& position) {
     case '{':
       return SearchFor(position);
     default:
-      if (letter >= '0' && letter <= '9') Set(layout::pending_anchor, letter);
+      if (letter >= '0' && letter <= '9') Request(layout::pending_anchor, letter);
       break;
   }
   return Next::GoOn;
@@ -108,14 +124,7 @@ Next RunEmbeddedCommand(uint16_t& position) {
   uint8_t letter = ReadByte(position++);
   Next after = Act(letter, position);
   if (after == Next::GoOn || after == Next::Quit) return after;
-  // A document whose commands keep bringing their own line back into view
-  // never reads a key; Esc waiting in the buffer still ends it.
-  bios::Key key;
-  if (bios::KeyStatus(key) && key.scan == kEscapeScan) {
-    bios::ReadKey();
-    return Next::Quit;
-  }
-  return after;
+  return TakeWaitingEscape() ? Next::Quit : after;
 }
 
 }  // namespace tildoc

@@ -1,0 +1,446 @@
+// Embedded commands: each letter, braced arguments, timing, walls, and the
+// commands that steer the main loop and auto-scroll.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+#include "image/layout.h"
+#include "scenario.h"
+
+namespace tildoc::test {
+namespace {
+
+constexpr const char* kHelp = "Esc=Quit,T=Write,F=Find,C=Cont,Keys=\x18,\x19,\x1A,\x1B,PgUp,PgDn,Home,End,";
+
+Screen View(const std::string& document, const std::string& keys = "",
+            std::function<void(pc::Pc&)> setup = nullptr) {
+  Scenario scenario;
+  scenario.document = document;
+  scenario.keys = keys;
+  scenario.title = "Test";
+  scenario.setup = std::move(setup);
+  return RunScenario(scenario);
+}
+
+int Top(const Screen& screen) { return static_cast<int16_t>(screen.Word(layout::top_line.offset)); }
+
+// Lines "Line 1" to "Line n", with some replaced by the given texts.
+std::string Lines(int count, const std::map<int, std::string>& replaced) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) {
+    auto found = replaced.find(i);
+    text += (found != replaced.end() ? found->second : "Line " + std::to_string(i)) + "\n";
+  }
+  return text;
+}
+
+std::string Bytes(const Screen& screen, uint16_t offset, size_t count) {
+  return std::string(reinterpret_cast<const char*>(screen.segment.data()) + offset, count);
+}
+
+// Commands that set a flag and let drawing go on: the rest of the line shows.
+struct FlagCase {
+  const char* name;
+  const char* line;
+  uint16_t flag;
+  uint8_t value;
+  const char* shown;
+};
+
+class Flags : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(Flags, AreSetAndDrawingGoesOn) {
+  const FlagCase& flag = GetParam();
+  Screen screen = View(std::string(flag.line) + "\nnext\n");
+  EXPECT_EQ(screen.Byte(flag.flag), flag.value);
+  EXPECT_EQ(screen.Row(1), flag.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Letters, Flags,
+    ::testing::Values(
+        FlagCase{"S", "a~/Sb", layout::autoscroll_request.offset, 0x01, "ab"},
+        FlagCase{"B", "a~/Bb", layout::autoscroll_request.offset, 0xFF, "ab"},
+        FlagCase{"Q", "a~/Qb", layout::quit_request.offset, 0xFF, "ab"},
+        FlagCase{"O", "a~/Ob", layout::output_hidden.offset, 0xFF, "a"},
+        FlagCase{"OHidesButKeepsColumns", "a~/Ob~/Nc", layout::output_hidden.offset, 0x00, "a c"},
+        FlagCase{"N", "~/O~/Nab", layout::output_hidden.offset, 0x00, "ab"},
+        FlagCase{"P", "a~/Pb", layout::key_lock.offset, 0x01, "ab"},
+        FlagCase{"R", "~/Pa~/Rb", layout::key_lock.offset, 0x00, "ab"},
+        FlagCase{"LowerCaseS", "a~/sb", layout::autoscroll_request.offset, 0x00, "ab"},
+        FlagCase{"LowerCaseQ", "a~/qb", layout::quit_request.offset, 0x00, "ab"},
+        FlagCase{"LowerCaseP", "a~/pb", layout::key_lock.offset, 0x00, "ab"},
+        FlagCase{"UnknownByte", "a~/!b", layout::quit_request.offset, 0x00, "ab"}),
+    [](const ::testing::TestParamInfo<FlagCase>& flag) { return flag.param.name; });
+
+TEST(Commands, QuitDrawsTheRestOfItsLineAndNoFurtherLine) {
+  Screen screen = View("ab~/Qcd\nnext\n");
+  EXPECT_EQ(screen.exit_code, 0);
+  EXPECT_EQ(screen.Row(1), "abcd");
+  EXPECT_EQ(screen.Row(2), "");
+}
+
+TEST(Commands, QuitFollowedByACommandThatEndsTheDrawingLeavesAnEmptyWindow) {
+  // The T still goes home; its redraw clears the window and draws no line.
+  Screen screen = View("ab~/Qcd~/Tef\nnext\n");
+  EXPECT_EQ(screen.exit_code, 0);
+  for (int row = 1; row <= 23; ++row) EXPECT_EQ(screen.Row(row), "") << row;
+  EXPECT_EQ(screen.Row(0), std::string(38, ' ') + "Test");
+}
+
+TEST(Commands, LowerCaseLettersDoNothing) {
+  Screen screen = View(Lines(40, {{1, "~/t~/d~/w~/x~/h~/z~/f~/ok"}}), "");
+  EXPECT_EQ(screen.Row(1), "k");
+  EXPECT_EQ(Top(screen), 0);
+  EXPECT_EQ(screen.Row(0), std::string(38, ' ') + "Test");
+  EXPECT_TRUE(screen.exec_requests.empty());
+  EXPECT_EQ(screen.Byte(layout::pending_anchor.offset), 0);
+  EXPECT_EQ(screen.Byte(layout::autoscroll_request.offset), 0);
+  EXPECT_EQ(screen.exit_code, std::nullopt);
+}
+
+TEST(Commands, CarriageReturnAsTheLetterDoesNothing) {
+  Screen screen = View("ab~/\ncd\n");
+  EXPECT_EQ(screen.Row(1), "ab");
+  EXPECT_EQ(screen.Row(2), "cd");
+}
+
+TEST(Commands, CommandBeyondTheEightiethColumnDoesNotAct) {
+  std::string line = std::string(85, 'x') + "~/Q";
+  Screen screen = View(line + "\n", "Down");
+  EXPECT_EQ(screen.exit_code, std::nullopt);
+  // Twenty columns further right the command is within the row and acts.
+  Screen right = View(line + "\n", "Right");
+  EXPECT_EQ(right.exit_code, 0);
+}
+
+TEST(Commands, CommandInTheSkippedPartDoesNotAct) {
+  auto skip = [](pc::Pc& machine) {
+    machine.segment()[layout::column_offset.offset] = 20;
+  };
+  Screen skipped = View("~/Q" + std::string(40, 'x') + "\n", "Down", skip);
+  EXPECT_EQ(skipped.exit_code, std::nullopt);
+  EXPECT_EQ(skipped.Row(1), std::string(23, 'x'));
+}
+
+// "H" and "F": the title and help texts.
+
+TEST(Title, BracedArgumentIsDrawnAtOnceAndTextAfterItKeepsItsColumns) {
+  Screen screen = View("ab~/H{New title}cd\nnext\n");
+  EXPECT_EQ(screen.Row(0), "New title");
+  EXPECT_EQ(screen.Attribute(0, 0), 0x70);
+  EXPECT_EQ(screen.Row(1), "abcd");
+  EXPECT_EQ(screen.Row(2), "next");
+  EXPECT_EQ(Bytes(screen, layout::header_text.offset, 81), "New title" + std::string(72, ' '));
+}
+
+TEST(Title, ArgumentEndedByCarriageReturn) {
+  // The LF after the CR ends the line; the next line is drawn as usual.
+  Screen screen = View("ab~/H{Open title\nnext\n");
+  EXPECT_EQ(screen.Row(0), "Open title");
+  EXPECT_EQ(screen.Row(1), "ab");
+  EXPECT_EQ(screen.Row(2), "next");
+}
+
+TEST(Title, ArgumentIsTakenRawAndShowsEvenWhileOutputIsHidden) {
+  Screen screen = View("~/O~/H{a~4Eb~~c}x\n");
+  EXPECT_EQ(screen.Row(0), "a~4Eb~~c");
+  EXPECT_EQ(screen.Attribute(0, 1), 0x70);
+  EXPECT_EQ(screen.Byte(layout::text_attribute.offset), 0x1F);
+  EXPECT_EQ(screen.Row(1), "");
+}
+
+TEST(Title, WithoutABraceBlanksTheTitleFromTheNextRedrawAndDropsOneByte) {
+  Screen now = View("~/Hxyz\nnext\n");
+  EXPECT_EQ(now.Row(0), std::string(38, ' ') + "Test");
+  EXPECT_EQ(now.Row(1), "yz");
+  EXPECT_EQ(Bytes(now, layout::header_text.offset, 81), std::string(81, ' '));
+  Screen later = View("~/Hxyz\nnext\n", "Left");
+  EXPECT_EQ(later.Row(0), "");
+  EXPECT_EQ(later.Attribute(0, 0), 0x70);
+}
+
+TEST(Title, LongArgumentKeepsEightyOneBytesAndIsReadToItsEnd) {
+  std::string argument;
+  for (int i = 0; i < 100; ++i) argument.push_back(static_cast<char>('A' + i % 26));
+  Screen screen = View("~/H{" + argument + "}after\n");
+  EXPECT_EQ(Bytes(screen, layout::header_text.offset, 81), argument.substr(0, 81));
+  EXPECT_EQ(screen.Word(layout::search_length.offset), 0);
+  EXPECT_EQ(screen.Row(0), argument.substr(0, 80));
+  EXPECT_EQ(screen.Row(1), "after");
+}
+
+TEST(Help, BracedArgumentIsDrawnAtOnceWithThePosition) {
+  Screen screen = View("ab~/F{F1=Menu}cd\n");
+  EXPECT_EQ(screen.FullRow(24).substr(0, 63), "F1=Menu" + std::string(56, ' '));
+  EXPECT_EQ(screen.Position(), "Row=0001,Col=001");
+  EXPECT_EQ(screen.Attribute(24, 0), 0x70);
+  EXPECT_EQ(screen.Row(1), "abcd");
+}
+
+TEST(Help, WithoutABraceBlanksTheHelpFromTheNextRefresh) {
+  // The W holds the drawing after the F: the footer row is still the old one.
+  Screen now = View(Lines(60, {{30, "~/Fx~/W"}}), "PgDn");
+  EXPECT_EQ(now.FullRow(24).substr(0, 63), std::string(kHelp).substr(0, 63));
+  EXPECT_EQ(now.Byte(layout::help_text.offset), ' ');
+  Screen later = View(Lines(60, {{30, "~/Fx~/W"}}), "PgDn wait:5 x");
+  EXPECT_EQ(later.FullRow(24).substr(0, 63), std::string(63, ' '));
+  EXPECT_EQ(later.Position(), "Row=0024,Col=001");
+}
+
+TEST(Help, LongArgumentKeepsSixtyThreeBytesAndLeavesThePositionAlone) {
+  std::string argument(70, 'h');
+  Screen screen = View("~/F{" + argument + "}after\n");
+  EXPECT_EQ(screen.FullRow(24).substr(0, 63), argument.substr(0, 63));
+  EXPECT_EQ(screen.Position(), "Row=0001,Col=001");
+  EXPECT_EQ(screen.Row(1), "after");
+}
+
+// "W": wait for a key.
+
+TEST(Wait, DiscardsKeysTypedAheadAndEscQuitsWithThePagePartlyDrawn) {
+  Screen screen = View(Lines(40, {{2, "before~/Wafter"}}), "PgDn PgDn wait:5 Esc");
+  EXPECT_EQ(screen.exit_code, 0);
+  EXPECT_EQ(Top(screen), 0);
+  EXPECT_EQ(screen.Row(1), "Line 1");
+  EXPECT_EQ(screen.Row(2), "before");
+  EXPECT_EQ(screen.Row(3), "");
+}
+
+TEST(Wait, AnyOtherKeyLetsDrawingGoOnAndIsUsedUp) {
+  // The typed-ahead PgDn is dropped, the S answers the wait and switches nothing.
+  Screen screen = View(Lines(40, {{2, "~/Pbefore~/Wafter"}}), "PgDn wait:5 S");
+  EXPECT_EQ(screen.exit_code, std::nullopt);
+  EXPECT_EQ(Top(screen), 0);
+  EXPECT_EQ(screen.Row(2), "beforeafter");
+  EXPECT_EQ(screen.Row(23), "Line 23");
+  EXPECT_EQ(screen.Byte(layout::direct_video.offset), 0);
+}
+
+TEST(Wait, FooterShowsThePositionFromBeforeTheDrawing) {
+  Screen screen = View(Lines(60, {{30, "~/W"}}), "PgDn");
+  EXPECT_EQ(screen.exit_code, std::nullopt);
+  EXPECT_EQ(screen.Row(1), "Line 24");
+  EXPECT_EQ(screen.Position(), "Row=0001,Col=001");
+}
+
+// "O" with Up and with another key. Line 25 hides the rest of the pass that
+// draws it, here the line the second Down brings in.
+
+TEST(Hidden, UpKeepsTheLineItDrawsHidden) {
+  Screen screen = View(Lines(60, {{25, "~/OLine 25"}}), "Down Down Up");
+  EXPECT_EQ(screen.Byte(layout::output_hidden.offset), 0xFF);
+  EXPECT_EQ(screen.Row(1), "");
+  EXPECT_EQ(screen.Row(2), "Line 3");
+}
+
+TEST(Hidden, AnyOtherKeyShowsTextAgain) {
+  Screen screen = View(Lines(60, {{25, "~/OLine 25"}}), "Down Down Down");
+  EXPECT_EQ(screen.Byte(layout::output_hidden.offset), 0);
+  EXPECT_EQ(screen.Row(22), "");
+  EXPECT_EQ(screen.Row(23), "Line 26");
+}
+
+// "T", "U" and "D".
+
+TEST(Commands, TGoesHomeAndReappliesTheLeadingColour) {
+  Screen screen = View("~2F" + Lines(60, {{40, "~4E~/TLine 40"}}), "PgDn");
+  EXPECT_EQ(Top(screen), 0);
+  EXPECT_EQ(screen.Row(1), "Line 1");
+  EXPECT_EQ(screen.Byte(layout::text_attribute.offset), 0x2F);
+  EXPECT_EQ(screen.Position(), "Row=0001,Col=001");
+}
+
+TEST(Commands, DStepsForwardUntilItsLineHasLeftTheWindowAtTheTop) {
+  Screen screen = View(Lines(60, {{3, "ab~/Dcd"}}));
+  EXPECT_EQ(Top(screen), 3);
+  EXPECT_EQ(screen.Row(1), "Line 4");
+  EXPECT_EQ(screen.Position(), "Row=0004,Col=001");
+}
+
+TEST(Commands, UStepsBackUntilItsLineLeavesTheWindowAtTheBottom) {
+  Screen screen = View(Lines(100, {{70, "ab~/Ucd"}}), "PgDn PgDn PgDn");
+  EXPECT_EQ(Top(screen), 69 - 23);
+  EXPECT_EQ(screen.Row(23), "Line 69");
+}
+
+TEST(Commands, StepThatBringsInAnotherStepTakesItsContinuation) {
+  // Each D brings the next D line in at the bottom; the chain ends where the
+  // lines without a command begin, one past the last D.
+  std::map<int, std::string> chain;
+  for (int line = 24; line <= 60; ++line) chain[line] = "~/DLine " + std::to_string(line);
+  Screen screen = View(Lines(100, chain), "Down");
+  EXPECT_EQ(Top(screen), 60);
+  EXPECT_EQ(screen.Row(1), "Line 61");
+}
+
+struct EdgeCase {
+  const char* name;
+  std::string document;
+  const char* keys;
+  int top_line;
+  int row;
+  const char* shown;
+};
+
+class Edges : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(Edges, StepThatCannotBeMadeLetsDrawingGoOn) {
+  const EdgeCase& edge = GetParam();
+  Screen screen = View(edge.document, edge.keys);
+  EXPECT_EQ(Top(screen), edge.top_line);
+  EXPECT_EQ(screen.Row(edge.row), edge.shown);
+  EXPECT_EQ(screen.exit_code, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decisions, Edges,
+    ::testing::Values(EdgeCase{"UAtTheTop", "a~/Ub\nnext\n", "", 0, 1, "ab"},
+                      EdgeCase{"DInAShortDocument", "a~/Db\nnext\n", "", 0, 1, "ab"},
+                      EdgeCase{"DOnTheLastPage", Lines(30, {{30, "a~/Db"}}), "End", 7, 23, "ab"},
+                      EdgeCase{"UWhenTheViewReachesTheTop", Lines(30, {{1, "a~/Ub"}}), "Down Up",
+                               0, 1, "ab"}),
+    [](const ::testing::TestParamInfo<EdgeCase>& edge) { return edge.param.name; });
+
+// Walls: a D on line 40 and a U on line 70 fence the view into top lines 40
+// to 46, against line, page and auto-scroll movement. Jumps that put the
+// whole window beyond a wall pass it.
+
+struct WallCase {
+  const char* name;
+  const char* keys;
+  int top_line;
+};
+
+class Walls : public ::testing::TestWithParam<WallCase> {};
+
+TEST_P(Walls, HoldOrArePassed) {
+  Screen screen = View(Lines(100, {{5, "Line 5 target"}, {40, "~/DLine 40"}, {70, "~/ULine 70"}}),
+                       GetParam().keys);
+  EXPECT_EQ(Top(screen), GetParam().top_line);
+  // No wall line stays in the window, unless an edge of the document held it.
+  for (int row = 1; row <= 23; ++row) {
+    EXPECT_NE(screen.Row(row), "Line 40") << row;
+    EXPECT_NE(screen.Row(row), "Line 70") << row;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Section, Walls,
+    ::testing::Values(WallCase{"PgDnMeetsTheD", "PgDn", 40},
+                      WallCase{"UpHolds", "PgDn Up Up", 40},
+                      WallCase{"PgUpHolds", "PgDn PgUp", 40},
+                      WallCase{"BackwardRunHolds", "PgDn U wait:100 F11", 40},
+                      WallCase{"PgDnMeetsTheU", "PgDn PgDn", 46},
+                      WallCase{"DownHolds", "PgDn PgDn Down Down", 46},
+                      WallCase{"PgDnHolds", "PgDn PgDn PgDn", 46},
+                      WallCase{"ForwardRunHolds", "PgDn PgDn Alt-S wait:100 F11", 46},
+                      WallCase{"HomePasses", "PgDn Home", 0},
+                      WallCase{"EndPasses", "PgDn End", 77},
+                      WallCase{"GoToPasses", "PgDn N \"5\" Enter", 4},
+                      WallCase{"FindPasses", "PgDn F \"target\" Enter", 4}),
+    [](const ::testing::TestParamInfo<WallCase>& wall) { return wall.param.name; });
+
+// Requests for the main loop and auto-scroll.
+
+TEST(Requests, DigitJumpsToItsAnchorWhenTheDrawingHasEnded) {
+  Screen screen = View(Lines(60, {{1, "go~/7"}, {40, "~#7Line 40"}}));
+  EXPECT_EQ(Top(screen), 39);
+  EXPECT_EQ(screen.Row(1), "Line 40");
+  EXPECT_EQ(screen.Byte(layout::pending_anchor.offset), 0);
+}
+
+TEST(Requests, SStartsAForwardRun) {
+  Screen screen = View(Lines(100, {{1, "~/SLine 1"}}), "wait:80 F11");
+  EXPECT_EQ(Top(screen), 10);
+  EXPECT_EQ(screen.Byte(layout::autoscroll_request.offset), 0);
+}
+
+TEST(Requests, BReversesAForwardRun) {
+  // Without the B the run would be 25 lines down after 200 ticks.
+  Screen screen = View(Lines(100, {{30, "~/BLine 30"}}), "Alt-S wait:200 F11");
+  EXPECT_EQ(Top(screen), 0);
+  EXPECT_EQ(screen.Byte(layout::autoscroll_direction.offset), 1);
+  EXPECT_EQ(screen.Byte(layout::autoscroll_request.offset), 0);
+}
+
+TEST(Requests, BReversesAForwardRunAtItsLine) {
+  // The B line comes in at step 7 (tick 56); the backward run then steps at
+  // ticks 64, 72 and 80.
+  Screen screen = View(Lines(100, {{30, "~/BLine 30"}}), "Alt-S wait:80 F11");
+  EXPECT_EQ(Top(screen), 7 - 3);
+}
+
+TEST(Requests, ZStopsTheRunAndGoesHome) {
+  Screen screen = View("~1F" + Lines(100, {{40, "~4E~/ZLine 40"}}), "Alt-S wait:300 F11");
+  EXPECT_EQ(Top(screen), 0);
+  EXPECT_EQ(screen.Row(1), "Line 1");
+  EXPECT_EQ(screen.Byte(layout::autoscroll_request.offset), 0);
+  EXPECT_EQ(screen.Byte(layout::text_attribute.offset), 0x1F);
+  EXPECT_EQ(screen.Position(), "Row=0001,Col=001");
+}
+
+// "{": search for the braced text.
+
+TEST(Search, FindsTheTextFromTheNextLine) {
+  Screen screen = View(Lines(60, {{1, "~/{target}rest"}, {30, "Line 30 target"}}));
+  EXPECT_EQ(Top(screen), 29);
+  EXPECT_EQ(screen.Row(1), "Line 30 target");
+  EXPECT_EQ(Bytes(screen, layout::search_field.cells(), 8), std::string("TARGET\0\0", 8));
+}
+
+TEST(Search, TextIsFollowedByTwoNulsAndTheCellsAfterThemKeepWhatTheyHeld) {
+  auto fill = [](pc::Pc& machine) {
+    std::memset(machine.segment() + layout::search_field.cells(), 'x', 63);
+  };
+  Screen screen = View(Lines(60, {{1, "~/{qq}"}, {10, "qq here"}}), "", fill);
+  EXPECT_EQ(Bytes(screen, layout::search_field.cells(), 5), std::string("QQ\0\0x", 5));
+  EXPECT_EQ(Top(screen), 9);
+}
+
+TEST(Search, EmptyBracesStepTheViewDownUntilTheLineHasLeft) {
+  Screen screen = View(Lines(60, {{3, "~/{}"}}));
+  EXPECT_EQ(Top(screen), 3);
+  EXPECT_EQ(screen.Row(1), "Line 4");
+}
+
+TEST(Search, TextOfSixtyThreeBytesFillsTheFieldAndSearchesNothing) {
+  std::string text(70, 'q');
+  Screen screen = View(Lines(60, {{2, "~/{" + text + "}"}, {30, std::string(63, 'q')}}));
+  EXPECT_EQ(Bytes(screen, layout::search_field.cells(), 64), std::string(63, 'q') + '\0');
+  EXPECT_EQ(Top(screen), 2);
+}
+
+// Documents that bring their own command line back into view loop without
+// reading a key; Esc still ends them.
+
+struct LoopCase {
+  const char* name;
+  const char* document;
+};
+
+class Loops : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(Loops, EndWithEsc) {
+  Screen screen = View(GetParam().document, "wait:3 Esc");
+  EXPECT_EQ(screen.exit_code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decisions, Loops,
+    ::testing::Values(LoopCase{"THome", "~/Tloop\n"}, LoopCase{"XOnTheFirstPage", "~/Xloop\n"},
+                      LoopCase{"SearchLandingOnItsPage", "~/{loop}\nother\n"},
+                      LoopCase{"AnchorOnTheSamePage", "~#3here~/3\n"},
+                      LoopCase{"ZOnTheFirstPage", "~/Zloop\n"}),
+    [](const ::testing::TestParamInfo<LoopCase>& loop) { return loop.param.name; });
+
+TEST(Loops, KeyOtherThanEscIsLeftForTheMainLoop) {
+  // The Down typed while the T's page is drawn is read after going home.
+  Screen screen = View(Lines(60, {{30, "~/TLine 30"}}), "PgDn Down");
+  EXPECT_EQ(Top(screen), 1);
+  EXPECT_EQ(screen.exit_code, std::nullopt);
+}
+
+}  // namespace
+}  // namespace tildoc::test
