@@ -5,15 +5,17 @@
 #
 # Everything real-mode is compiled together with the same flags, so the calling
 # convention is the program's own: arguments in registers, small structures
-# returned in registers. Nothing from outside (no libgcc, no C library) is
-# linked.
+# returned in registers, the stack aligned to 4 bytes only. Nothing from
+# outside (no libgcc, no C library) is linked, and functions nothing calls are
+# dropped.
 set(TILDOC_REALMODE_FLAGS
   -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti
   -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-pie -fno-pic
   -fno-stack-protector -fcf-protection=none -fno-common
   -fno-delete-null-pointer-checks -fno-builtin --param=min-pagesize=0
   -fno-tree-loop-distribute-patterns -fomit-frame-pointer
-  -mregparm=3 -freg-struct-return
+  -mregparm=3 -freg-struct-return -mpreferred-stack-boundary=2
+  -ffunction-sections -fdata-sections
   -fcallgraph-info=su
   -Wall -Wextra -Werror -std=c++20)
 
@@ -63,6 +65,7 @@ function(tildoc_realmode_program name function library)
     -m16 -nostdlib -static -no-pie
     -Wl,-T,${TILDOC_REALMODE_LINKER_SCRIPT}
     -Wl,--orphan-handling=error
+    -Wl,--gc-sections
     -Wl,--build-id=none
     # The code segment and the data template are two address spaces that
     # both start low; only the load addresses must not overlap.

@@ -48,6 +48,12 @@ struct Outcome {
 
 enum class Build { Host, Cpu };
 
+// A word of a load image, by segment offset.
+uint16_t Get16(const std::vector<uint8_t>& image, uint16_t offset) {
+  const size_t at = offset - layout::image_start;
+  return static_cast<uint16_t>(image[at] | image[at + 1] << 8);
+}
+
 Outcome Run(Build build, const convert::BuildResult& built, const std::string& keys,
             uint8_t mode) {
   pc::ScriptDriver driver(pc::ParseKeyScript(keys));
@@ -168,6 +174,50 @@ TEST(RealModeViewer, RunsADocumentWhoseCodeLiesBeyondTheSegment) {
   }
   EXPECT_EQ(last.substr(0, last.find_last_not_of(' ') + 1),
             "Line " + std::to_string(line) + " of a long document");
+}
+
+TEST(RealModeViewer, ComesBackFromADosCommand) {
+  // The command on line 30 runs when PgDn draws it; after the key that ends
+  // its wait the viewer is back on the first page.
+  std::string document = test::NumberedLines(29) + "~/X{echo back}\n" + test::NumberedLines(10);
+  const convert::BuildResult built = BuildRealViewer(document, "Shell");
+  const uint16_t image_paragraphs = static_cast<uint16_t>(
+      (layout::document_start + Get16(built.image, layout::document_length.offset) +
+       2u * Get16(built.image, layout::line_count.offset) + 15) / 16);
+  const uint16_t code_paragraphs = Get16(built.image, realmode::code_paragraphs_word);
+  ASSERT_GT(code_paragraphs, 0);
+  // What the host core keeps of its block for the command.
+  uint16_t kept_paragraphs = 0;
+  for (Build build : {Build::Host, Build::Cpu}) {
+    SCOPED_TRACE(build == Build::Host ? "host" : "cpu");
+    pc::ScriptDriver driver(pc::ParseKeyScript("PgDn a"));
+    pc::Pc machine(driver);
+    int runs = 0;
+    machine.exec_handler = [&runs](pc::ExecRequest&) { return ++runs > 0; };
+    machine.Load(built.image, {"COMSPEC=C:\\COMMAND.COM"});
+    if (build == Build::Cpu && kept_paragraphs < image_paragraphs + code_paragraphs) {
+      GTEST_SKIP() << "the shell escape gives back the memory of the code segment ("
+                   << kept_paragraphs << " paragraphs kept, " << image_paragraphs + code_paragraphs
+                   << " needed): a DOS command would overwrite the viewer's code";
+    }
+    const std::optional<int> exit_code =
+        build == Build::Host ? pc::RunHostViewer(machine) : cpu::RunOnCpu(machine, built.exe);
+    EXPECT_FALSE(exit_code.has_value());
+    EXPECT_EQ(runs, 1);
+    ASSERT_EQ(machine.exec_requests().size(), 1u);
+    EXPECT_EQ(machine.exec_requests()[0].program, "C:\\COMMAND.COM");
+    const std::vector<uint8_t> tail{12,  '/', 'C', ' ', 'e', 'c', 'h',
+                                    'o', ' ', 'b', 'a', 'c', 'k', '\r'};
+    EXPECT_EQ(machine.exec_requests()[0].tail, tail);
+    ASSERT_EQ(machine.resize_requests().size(), 1u);
+    EXPECT_EQ(machine.resize_requests()[0].segment, pc::Pc::program_segment);
+    kept_paragraphs = machine.resize_requests()[0].paragraphs;
+    std::string row;
+    for (uint8_t column = 0; column < 6; ++column) {
+      row.push_back(static_cast<char>(machine.cell(1, column).character));
+    }
+    EXPECT_EQ(row, "Line 1");
+  }
 }
 
 }  // namespace

@@ -31,9 +31,11 @@ get_filename_component(dir ${OUTPUT} DIRECTORY)
 extract(.startup ${dir}/${NAME}.startup.bin)
 extract(.viewer ${dir}/${NAME}.viewer.bin)
 extract(.code ${dir}/${NAME}.code.bin)
+extract(.code_size ${dir}/${NAME}.code_size.bin)
 bytes_of(${dir}/${NAME}.startup.bin startup startup_size)
 bytes_of(${dir}/${NAME}.viewer.bin viewer viewer_size)
 bytes_of(${dir}/${NAME}.code.bin code code_size)
+bytes_of(${dir}/${NAME}.code_size.bin code_paragraphs code_paragraphs_size)
 
 execute_process(COMMAND ${NM} -P ${ELF} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
 if(failed)
@@ -52,6 +54,9 @@ symbol(tildoc_viewer_end viewer_end)
 if(NOT startup_size EQUAL 14)
   message(FATAL_ERROR "the start-up code has ${startup_size} bytes, not 14")
 endif()
+if(NOT code_paragraphs_size EQUAL 2)
+  message(FATAL_ERROR "the code's size in paragraphs is not one word")
+endif()
 
 file(WRITE ${OUTPUT}.new "// Generated from ${NAME} by the build; do not edit.
 #include \"platform/realmode/program.h\"
@@ -68,9 +73,13 @@ constexpr uint8_t viewer_data[] = {
 constexpr uint8_t code[] = {
     ${code}
 };
+constexpr uint8_t code_paragraphs[] = {
+    ${code_paragraphs}
+};
 constexpr TemplatePiece pieces[] = {
     {0x0100, startup_code},
     {0x02EC, viewer_data},
+    {0x1766, code_paragraphs},
 };
 constexpr Program program{pieces, code, 0x02EC, ${rodata_end}};
 

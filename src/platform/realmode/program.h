@@ -18,9 +18,11 @@ struct TemplatePiece {
 };
 
 struct Program {
-  // The start-up code at 0100h (14 bytes) and the viewer region from 02ECh:
-  // the main routine, then the core's constants, variables and tables. They
-  // end before 0F4Eh; every other byte of the template is the converter's.
+  // The start-up code at 0100h (14 bytes); the viewer region from 02ECh: the
+  // main routine, then the core's constants, variables and tables, ending
+  // before 0F4Eh; and the code segment's size in paragraphs, the word at
+  // 1766h, last of the shell region. Every other byte of the template is the
+  // converter's.
   std::span<const TemplatePiece> data_pieces;
   // The code segment, linked at offset 0, to be placed on the first paragraph
   // boundary after the LineTable.
@@ -30,6 +32,9 @@ struct Program {
   uint16_t constants_start;
   uint16_t constants_end;
 };
+
+// Where the data template holds the code segment's size in paragraphs.
+inline constexpr uint16_t code_paragraphs_word = 0x1766;
 
 // The one word of the code segment that the program writes: its entry keeps
 // the program's segment there for the return from DOS EXEC.

@@ -6,7 +6,9 @@
  * template (texts, fields, the two bytes at 0F4Eh and 0F4Fh) is the
  * converter's.
  *
- * The code is its own segment, linked at 0 with the entry first.
+ * The code is its own segment, linked at 0 with the entry first. The last
+ * word of the shell region gives its size in paragraphs, so that the block
+ * the program keeps for itself around a DOS EXEC can hold the code too.
  */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
@@ -31,6 +33,8 @@ SECTIONS
   }
   ASSERT(tildoc_main_routine == 0x02EC, "the main routine is not at 02ECh")
   ASSERT(tildoc_viewer_end <= VIEWER_LIMIT, "the core's data do not fit the viewer region")
+
+  .code_size 0x1766 : AT(0x1766) { SHORT((tildoc_code_end + 15) / 16) }
 
   .code 0 : AT(0x10000) {
     KEEP(*(.text.entry))
