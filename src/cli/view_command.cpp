@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <filesystem>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -21,6 +22,7 @@ struct ViewOptions {
   bool allow_commands = false;
   int mode = 3;
   std::string title;
+  bool title_given = false;
   bool cp437 = false;
   int tabs = 8;
 };
@@ -46,7 +48,9 @@ int View(const ViewOptions& options) {
   std::vector<uint8_t> image;
   try {
     convert::BuildOptions build;
-    build.title = options.title;
+    // As tildoc run shows it: a text file's name is its title unless given one.
+    build.title = options.title_given ? options.title
+                                      : std::filesystem::path(options.file).filename().string();
     build.cp437 = options.cp437;
     build.tabs = options.tabs;
     image = convert::LoadDocument(options.file, build);
@@ -78,12 +82,15 @@ void AddViewCommand(CLI::App& app) {
   view->add_option("--mode", options->mode, "Video mode the PC reports (7: monochrome)")
       ->check(CLI::Range(0, 255))
       ->capture_default_str();
-  view->add_option("--title", options->title, "Title for a text file");
+  view->add_option("--title", options->title, "Title for a text file (default: its name)");
   view->add_flag("--cp437", options->cp437, "A text file is in code page 437, not UTF-8");
   view->add_option("--tabs", options->tabs, "Tab stops of a text file (0 keeps tabs)")
       ->check(CLI::Range(0, 255))
       ->capture_default_str();
-  view->callback([options] { exit_code = View(*options); });
+  view->callback([options, view] {
+    options->title_given = view->count("--title") > 0;
+    exit_code = View(*options);
+  });
 }
 
 }  // namespace tildoc::cli

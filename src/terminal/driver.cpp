@@ -72,16 +72,16 @@ void RealDriver::Wait(pc::Pc& pc, int64_t timeout_microseconds) {
   if (ready < 0 && errno != EINTR) throw std::runtime_error("cannot wait for the terminal");
   if (ready > 0 && (watched[1].revents & POLLIN) != 0) signals_.Drain();
   HandleSignals(pc);
-  if (ready > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadInput(pc);
+  if (ready > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadInput();
   if (escape_deadline_ != 0 && Now() >= escape_deadline_) {
     std::vector<Key> keys;
     decoder_.Flush(keys);
     escape_deadline_ = 0;
-    TakeKeys(pc, keys);
+    TakeKeys(keys);
   }
 }
 
-void RealDriver::ReadInput(pc::Pc& pc) {
+void RealDriver::ReadInput() {
   char bytes[4096];
   const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
@@ -90,10 +90,10 @@ void RealDriver::ReadInput(pc::Pc& pc) {
   std::vector<Key> keys;
   decoder_.Feed(std::string_view(bytes, static_cast<size_t>(count)), keys);
   escape_deadline_ = decoder_.holding() ? Now() + static_cast<uint64_t>(options_.escape_delay_ms) * 1000 : 0;
-  TakeKeys(pc, keys);
+  TakeKeys(keys);
 }
 
-void RealDriver::TakeKeys(pc::Pc& pc, std::vector<Key>& keys) {
+void RealDriver::TakeKeys(std::vector<Key>& keys) {
   for (const Key& key : keys) {
     // Ctrl-C leaves the viewer, as it leaves any terminal program.
     if (IsInterrupt(key)) throw TerminalSignal(SIGINT);
@@ -103,7 +103,6 @@ void RealDriver::TakeKeys(pc::Pc& pc, std::vector<Key>& keys) {
     }
     typed_ahead_.push_back(key);
   }
-  Deliver(pc);
 }
 
 void RealDriver::HandleSignals(pc::Pc& pc) {

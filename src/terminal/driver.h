@@ -53,10 +53,10 @@ class RealDriver : public pc::Driver {
   // Waits up to the timeout (negative: no limit) for input or a signal, and
   // decodes what came. Throws TerminalSignal for an ending signal.
   void Wait(pc::Pc& pc, int64_t timeout_microseconds);
-  void ReadInput(pc::Pc& pc);
+  void ReadInput();
   void HandleSignals(pc::Pc& pc);
   void Deliver(pc::Pc& pc);
-  void TakeKeys(pc::Pc& pc, std::vector<Key>& keys);
+  void TakeKeys(std::vector<Key>& keys);
   uint64_t Now() const { return clock_.Now(); }
 
   Screen& screen_;

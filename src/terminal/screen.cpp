@@ -187,10 +187,14 @@ void Screen::Draw(const pc::Pc& pc, bool force) {
 
 void Screen::DrawNotice(int rows, int columns) {
   erase();
-  const std::string text = "This document needs a terminal of at least 80 columns and 25 rows; this one has " +
-                           std::to_string(columns) + " columns and " + std::to_string(rows) +
-                           " rows. Make it larger to see the document.";
-  const std::vector<std::string> lines = Wrap(text, columns);
+  const std::vector<std::string> sentences = {
+      "This document needs a terminal", "of at least 80 columns and 25 rows.",
+      "This one has " + std::to_string(columns) + " columns and " + std::to_string(rows) + " rows.",
+      "Make it larger to see the document."};
+  std::vector<std::string> lines;
+  for (const std::string& sentence : sentences) {
+    for (std::string& line : Wrap(sentence, columns)) lines.push_back(std::move(line));
+  }
   const int top = std::max(0, (rows - static_cast<int>(lines.size())) / 2);
   for (size_t i = 0; i < lines.size() && top + static_cast<int>(i) < rows; ++i) {
     const int left = std::max(0, (columns - static_cast<int>(lines[i].size())) / 2);
