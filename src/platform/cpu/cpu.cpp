@@ -509,6 +509,15 @@ class Run {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// The emulator keeps a bitmap for each page whose code the program writes
+// near (the data segment holds code and variables alike) and loses it when
+// closed; that is the emulator's, not ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:tb_invalidate_phys_page_fast\n";
+}
+#endif
+
 CpuOptions OptionsFor(const realmode::Program& program) {
   CpuOptions options;
   options.read_only.push_back({program.constants_start, program.constants_end});

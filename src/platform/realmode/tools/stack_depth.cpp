@@ -8,7 +8,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,17 +27,34 @@ constexpr const char* indirect_placeholder = "__indirect_call";
 
 std::map<std::string, Function> functions;
 
-std::string Unescape(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size()) {
-      ++i;
-      out.push_back(text[i] == 'n' ? '\n' : text[i]);
+// The quoted value after `key: "` in a line of the graph, unescaped.
+std::optional<std::string> Field(const std::string& line, const std::string& key) {
+  size_t at = line.find(key + ": \"");
+  if (at == std::string::npos) return std::nullopt;
+  std::string value;
+  for (at += key.size() + 3; at < line.size() && line[at] != '"'; ++at) {
+    if (line[at] == '\\' && at + 1 < line.size()) {
+      ++at;
+      value.push_back(line[at] == 'n' ? '\n' : line[at]);
     } else {
-      out.push_back(text[i]);
+      value.push_back(line[at]);
     }
   }
-  return out;
+  return value;
+}
+
+// "... \nN bytes (static)" at the end of a defined function's label.
+void ReadUsage(const std::string& label, Function& function) {
+  const size_t line = label.rfind('\n');
+  if (line == std::string::npos) return;
+  const std::string last = label.substr(line + 1);
+  const size_t unit = last.find(" bytes (");
+  if (unit == std::string::npos || unit == 0 ||
+      last.find_first_not_of("0123456789") != unit) {
+    return;
+  }
+  function.own = std::stol(last.substr(0, unit));
+  function.bounded = last.substr(unit + 8) != "dynamic)";
 }
 
 bool Read(const std::string& path) {
@@ -47,28 +63,24 @@ bool Read(const std::string& path) {
     std::fprintf(stderr, "stack_depth: cannot read %s\n", path.c_str());
     return false;
   }
-  static const std::regex node(R"re(^node: \{ title: "([^"]*)" label: "((?:[^"\\]|\\.)*)")re");
-  static const std::regex edge(R"re(^edge: \{ sourcename: "([^"]*)" targetname: "([^"]*)")re");
-  static const std::regex usage(R"re(\n(\d+) bytes \(([a-z,]+)\)$)re");
   std::string line;
-  std::smatch match;
   while (std::getline(in, line)) {
-    if (std::regex_search(line, match, node)) {
-      const std::string title = match[1];
-      const std::string label = Unescape(match[2]);
-      Function& function = functions[title];
-      function.name = label.substr(0, label.find('\n'));
-      std::smatch figure;
-      if (std::regex_search(label, figure, usage)) {
-        function.own = std::stol(figure[1]);
-        function.bounded = figure[2] != "dynamic";
-      }
-    } else if (std::regex_search(line, match, edge)) {
-      Function& caller = functions[match[1]];
-      if (match[2] == indirect_placeholder) {
+    if (line.rfind("node:", 0) == 0) {
+      const std::optional<std::string> title = Field(line, "title");
+      const std::optional<std::string> label = Field(line, "label");
+      if (!title || !label) continue;
+      Function& function = functions[*title];
+      function.name = label->substr(0, label->find('\n'));
+      ReadUsage(*label, function);
+    } else if (line.rfind("edge:", 0) == 0) {
+      const std::optional<std::string> source = Field(line, "sourcename");
+      const std::optional<std::string> target = Field(line, "targetname");
+      if (!source || !target) continue;
+      Function& caller = functions[*source];
+      if (*target == indirect_placeholder) {
         caller.indirect = true;
       } else {
-        caller.callees.push_back(match[2]);
+        caller.callees.push_back(*target);
       }
     }
   }
