@@ -153,6 +153,30 @@ TEST(RealModeViewer, RefusesAGraphicsModeThroughInterrupt20h) {
   EXPECT_EQ(cpu.Row(1), "");
 }
 
+class RealModeOlderProcessor : public ::testing::TestWithParam<cpu::Processor> {};
+
+TEST_P(RealModeOlderProcessor, GetsTheMessageAndNothingElse) {
+  const convert::BuildResult built = BuildRealViewer(test::NumberedLines(5), "Old");
+  pc::ScriptDriver driver(pc::ParseKeyScript(""));
+  pc::Pc machine(driver);
+  machine.Load(built.image, {"COMSPEC=C:\\COMMAND.COM"});
+  cpu::CpuOptions options = cpu::OptionsFor(realmode::ViewerProgram());
+  options.processor = GetParam();
+  EXPECT_EQ(cpu::RunProgram(machine, built.exe, options).exit_code, 0);
+  std::string top;
+  for (uint8_t column = 0; column < 80; ++column) {
+    top.push_back(static_cast<char>(machine.cell(0, column).character));
+  }
+  EXPECT_EQ(top.substr(0, top.find_last_not_of(' ') + 1),
+            "This program needs an 80386 or later processor.");
+  EXPECT_EQ(machine.cursor().row, 1);
+  EXPECT_EQ(machine.cell(1, 0).character, ' ');
+  EXPECT_EQ(machine.cell(24, 0).attribute, 0x07) << "the footer was drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, RealModeOlderProcessor,
+                         ::testing::Values(cpu::Processor::i8086, cpu::Processor::i286));
+
 TEST(RealModeViewer, RunsADocumentWhoseCodeLiesBeyondTheSegment) {
   // The text and LineTable fill the segment almost to its end; the code
   // segment that follows them is in the memory block beyond it.

@@ -162,6 +162,11 @@ class Run {
                 this, 1, 0);
     uc_hook_add(uc_, &hook, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(&Run::OnUnmapped),
                 this, 1, 0);
+    if (options_.processor != Processor::i386) {
+      const uint32_t first = Linear(pc::Pc::program_segment, layout::main_routine);
+      uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Run::OnOlderProcessor), this,
+                  first, Linear(pc::Pc::program_segment, layout::autoscroll_direction.offset) - 1);
+    }
     if (options_.count_instructions) {
       uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Run::OnInstruction), this,
                   1, 0);
@@ -275,6 +280,24 @@ class Run {
                    Hex(static_cast<uint32_t>(address), 5) +
                    "h, outside the program's block, the frame buffer and page 0";
     return false;
+  }
+  // After each PUSHF of the data segment's code, the pushed FLAGS as the older
+  // processor has them.
+  static void OnOlderProcessor(uc_engine*, uint64_t address, uint32_t, void* self) {
+    auto* run = static_cast<Run*>(self);
+    run->Guarded([&] {
+      uint8_t previous = 0;
+      if (run->last_data_instruction_ != 0 &&
+          uc_mem_read(run->uc_, run->last_data_instruction_, &previous, 1) == UC_ERR_OK &&
+          previous == 0x9C) {
+        const uint32_t top = Linear(run->Get16(UC_X86_REG_SS), run->Get16(UC_X86_REG_SP));
+        uint16_t flags = 0;
+        uc_mem_read(run->uc_, top, &flags, 2);
+        flags = run->options_.processor == Processor::i8086 ? flags | 0xF000 : flags & 0x0FFF;
+        uc_mem_write(run->uc_, top, &flags, 2);
+      }
+      run->last_data_instruction_ = static_cast<uint32_t>(address);
+    });
   }
   static void OnInstruction(uc_engine*, uint64_t, uint32_t, void* self) {
     ++static_cast<Run*>(self)->instructions_;
@@ -505,6 +528,7 @@ class Run {
   std::exception_ptr failure_;
   std::string access_;
   uint64_t instructions_ = 0;
+  uint32_t last_data_instruction_ = 0;
 };
 
 }  // namespace

@@ -26,6 +26,12 @@ class CpuFault : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The processor the main routine's check sees. The emulated CPU is a 386 or
+// later; for the others, the FLAGS word that the data segment's code pushes
+// reads as theirs: bits 12 to 15 always set on an 8086, always clear on an
+// 80286 in real mode.
+enum class Processor : uint8_t { i386, i286, i8086 };
+
 struct CpuOptions {
   // More data-segment offsets [first, end) that the program must not write,
   // beyond those every image has (start-up code, banner, messages, prompts,
@@ -35,6 +41,7 @@ struct CpuOptions {
   std::chrono::milliseconds time_limit{60'000};
   // Counts the instructions executed (slower).
   bool count_instructions = false;
+  Processor processor = Processor::i386;
 };
 
 // The options for a program built by the real-mode link: its constants are
