@@ -83,6 +83,9 @@ inline constexpr Area zero_after_save{0x15E1, 4};
 inline constexpr Area command_tail{0x15E5, 129};
 inline constexpr Area exec_block{0x1666, 14};
 inline constexpr Area shell_region{0x1674, 244};
+// Its last word: the size in paragraphs of the real-mode code segment, which
+// lies on the first paragraph boundary after the LineTable.
+inline constexpr WordField code_paragraphs{0x1766};
 inline constexpr uint16_t document_start = 0x1768;
 inline constexpr uint16_t template_end = 0x1768;  // everything before the document
 
@@ -124,6 +127,7 @@ static_assert(zero_after_save.end() == command_tail.offset);
 static_assert(command_tail.end() == exec_block.offset);
 static_assert(exec_block.end() == shell_region.offset);
 static_assert(shell_region.end() == document_start);
+static_assert(code_paragraphs.offset + 2 == shell_region.end());
 static_assert(autoscroll_direction.offset >= viewer_region.offset &&
               insert_mode.offset < viewer_region.end());
 

@@ -21,11 +21,13 @@ constexpr char kComspecName[] = "COMSPEC=";
 constexpr uint16_t kEnvironmentLimit = 0x8000;
 
 // The block keeps the PSP and the whole image, the stack and every field
-// included, rounded up to a paragraph; the command gets the rest.
+// included, rounded up to a paragraph, and the code segment that follows it;
+// the command gets the rest.
 void ShrinkMemory() {
   uint32_t end = uint32_t{layout::document_start} + Get(layout::document_length) +
                  2u * Get(layout::line_count);
-  dos::ResizeMemory(dos::ProgramSegment(), static_cast<uint16_t>((end + 15) / 16));
+  uint32_t paragraphs = (end + 15) / 16 + Get(layout::code_paragraphs);
+  dos::ResizeMemory(dos::ProgramSegment(), static_cast<uint16_t>(paragraphs));
 }
 
 // "/C ", the command text and a CR; the count byte leaves out the CR.

@@ -1,6 +1,7 @@
 #include "platform/pc/pc.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -300,7 +301,10 @@ bool Pc::DosWrite(uint16_t handle, uint16_t segment, uint16_t data, uint16_t cou
     return true;
   }
   if (count == 0) {
-    // A write of no bytes ends the file at the current position.
+    // A write of no bytes ends the file at the current position; a device
+    // such as NUL has no end to move, and the call succeeds.
+    struct stat status;
+    if (::fstat(file.fd, &status) == 0 && !S_ISREG(status.st_mode)) return true;
     off_t position = ::lseek(file.fd, 0, SEEK_CUR);
     return position >= 0 && ::ftruncate(file.fd, position) == 0;
   }

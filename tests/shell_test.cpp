@@ -1,0 +1,333 @@
+// X: the command shell escape, the EXEC request it makes, and the host's
+// handler that runs the command only with the reader's consent.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "convert/cp437.h"
+#include "image/layout.h"
+#include "platform/pc/shell_exec.h"
+#include "scenario.h"
+
+namespace tildoc::test {
+namespace {
+
+constexpr const char* kPressAnyKey = "Press any key to continue.......";
+constexpr uint16_t kProgramSegment = pc::Pc::program_segment;
+
+std::string Lines(int count, const std::map<int, std::string>& replaced) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) {
+    auto found = replaced.find(i);
+    text += (found != replaced.end() ? found->second : "Line " + std::to_string(i)) + "\n";
+  }
+  return text;
+}
+
+Screen View(const std::string& document, const std::string& keys = "",
+            std::function<void(pc::Pc&)> setup = nullptr,
+            std::function<bool(pc::ExecRequest&)> exec_handler = nullptr) {
+  Scenario scenario;
+  scenario.document = document;
+  scenario.keys = keys;
+  scenario.title = "Test";
+  scenario.setup = std::move(setup);
+  scenario.exec_handler = std::move(exec_handler);
+  return RunScenario(scenario);
+}
+
+std::vector<uint8_t> Tail(const std::string& text) {
+  std::string bytes = std::string(1, static_cast<char>(3 + text.size())) + "/C " + text + "\r";
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// Replaces the environment block with these strings.
+void SetEnvironment(pc::Pc& machine, const std::vector<std::string>& strings) {
+  uint16_t at = 0;
+  for (int i = 0; i < 0x400; ++i) machine.At(pc::Pc::environment_segment, static_cast<uint16_t>(i)) = 0;
+  for (const std::string& entry : strings) {
+    for (char c : entry) machine.At(pc::Pc::environment_segment, at++) = static_cast<uint8_t>(c);
+    machine.At(pc::Pc::environment_segment, at++) = 0;
+  }
+}
+
+// The memory block keeps the image to the end of its LineTable, rounded up to
+// a paragraph, and the real-mode code segment after it.
+uint16_t KeptParagraphs(const Screen& screen) {
+  uint32_t end = layout::document_start + screen.Word(layout::document_length.offset) +
+                 2u * screen.Word(layout::line_count.offset);
+  return static_cast<uint16_t>((end + 15) / 16 + screen.Word(layout::code_paragraphs.offset));
+}
+
+// The request as the program makes it: COMSPEC's program, the tail and the
+// parameter block with the program's segment filled in.
+
+struct TailCase {
+  const char* name;
+  std::string line;
+  std::string passed;  // the command text after "/C "
+};
+
+class Tails : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(Tails, AreHandedToTheCommandInterpreter) {
+  Screen screen = View(GetParam().line + "\nnext\n");
+  ASSERT_EQ(screen.exec_requests.size(), 1u);
+  const pc::ExecRequest& request = screen.exec_requests[0];
+  EXPECT_EQ(request.program, "/bin/sh");
+  EXPECT_EQ(request.tail, Tail(GetParam().passed));
+  EXPECT_EQ(request.environment_segment, 0);
+  EXPECT_EQ(request.tail_segment, kProgramSegment);
+  EXPECT_EQ(request.tail_offset, layout::command_tail.offset);
+  EXPECT_EQ(request.fcb1_segment, kProgramSegment);
+  EXPECT_EQ(request.fcb1_offset, layout::psp_fcb1);
+  EXPECT_EQ(request.fcb2_segment, kProgramSegment);
+  EXPECT_EQ(request.fcb2_offset, layout::psp_fcb2);
+  EXPECT_FALSE(request.ran);
+  EXPECT_EQ(size_t{screen.Byte(layout::command_tail.offset)}, 3 + GetParam().passed.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, Tails,
+    ::testing::Values(TailCase{"Empty", "~/X{}", ""},
+                      TailCase{"Plain", "before~/X{dir /w}after", "dir /w"},
+                      TailCase{"WithoutClosingBrace", "~/X{echo to the end", "echo to the end"},
+                      TailCase{"MarkupIsLiteral", "~/X{a~~b~4E~/Q}", "a~~b~4E~/Q"},
+                      TailCase{"LongestPassedWhole", "~/X{" + std::string(123, 'c') + "}",
+                               std::string(123, 'c')},
+                      TailCase{"LongerIsCut", "~/X{" + std::string(120, 'c') + "defghij}",
+                               std::string(120, 'c') + "def"}),
+    [](const ::testing::TestParamInfo<TailCase>& tail) { return tail.param.name; });
+
+TEST(Shell, ClearsTheScreenInBrightWhiteOnBlueAndWaitsWithTheMessage) {
+  // The script ends at the key wait: the screen is the one the reader sees.
+  Screen screen = View("~4E~/X{}rest\n");
+  EXPECT_EQ(screen.Row(0), "");
+  EXPECT_EQ(screen.Row(1), kPressAnyKey);
+  for (int row = 0; row < 25; ++row) {
+    for (int column = 0; column < 80; ++column) ASSERT_EQ(screen.Attribute(row, column), 0x1F);
+  }
+  EXPECT_EQ(screen.cursor_row, 1);
+  EXPECT_EQ(screen.cursor_column, 32);
+  EXPECT_EQ(screen.exit_code, std::nullopt);
+}
+
+TEST(Shell, ShrinksTheMemoryToTheImage) {
+  Screen screen = View("~/X{}\n");
+  ASSERT_EQ(screen.resize_requests.size(), 1u);
+  EXPECT_EQ(screen.resize_requests[0].segment, kProgramSegment);
+  EXPECT_EQ(screen.resize_requests[0].paragraphs, KeptParagraphs(screen));
+}
+
+TEST(Shell, WithoutABraceRunsNothingShowsNothingAndGoesHome) {
+  Screen screen = View(Lines(60, {{30, "~/Xdir"}}), "PgDn");
+  EXPECT_TRUE(screen.exec_requests.empty());
+  ASSERT_EQ(screen.resize_requests.size(), 1u);
+  EXPECT_EQ(screen.resize_requests[0].paragraphs, KeptParagraphs(screen));
+  EXPECT_EQ(screen.Word(layout::top_line.offset), 0);
+  EXPECT_EQ(screen.Row(1), "Line 1");
+  EXPECT_EQ(screen.Attribute(1, 0), 0x1F);
+}
+
+TEST(Shell, KeyAfterTheMessageGoesHomeWithTheLeadingColour) {
+  Screen screen = View("~2F" + Lines(60, {{30, "~4E~/X{cls}"}}), "PgDn Right x");
+  EXPECT_EQ(screen.exec_requests.size(), 1u);
+  EXPECT_EQ(screen.Word(layout::top_line.offset), 0);
+  EXPECT_EQ(screen.Word(layout::column_offset.offset), 0);
+  EXPECT_EQ(screen.Row(1), "Line 1");
+  EXPECT_EQ(screen.Attribute(1, 0), 0x2F);
+  EXPECT_EQ(screen.Position(), "Row=0001,Col=001");
+}
+
+TEST(Shell, CommandsOutputStartsAtTheTopLeftOnEitherPath) {
+  auto print = [](pc::ExecRequest&) {
+    for (char c : std::string("out\r\n")) pc::CurrentPc().VideoTeletype(static_cast<uint8_t>(c));
+    return true;
+  };
+  for (const char* keys : {"PgDn", "S PgDn"}) {
+    Screen screen = View(Lines(60, {{30, "~/X{ver}"}}), keys, nullptr, print);
+    EXPECT_EQ(screen.Row(0), "out") << keys;
+    EXPECT_EQ(screen.Row(2), kPressAnyKey) << keys;
+    EXPECT_EQ(screen.Word(layout::video_offset.offset), 0) << keys;
+    ASSERT_EQ(screen.exec_requests.size(), 1u);
+    EXPECT_TRUE(screen.exec_requests[0].ran);
+  }
+}
+
+TEST(Shell, KeyLeftInTheBufferByTheCommandEndsTheWaitAtOnce) {
+  auto type_ahead = [](pc::ExecRequest&) { return pc::CurrentPc().PushKey({'y', 0x15}); };
+  Screen screen = View(Lines(60, {{30, "~/X{ver}"}}), "PgDn", nullptr, type_ahead);
+  EXPECT_EQ(screen.Word(layout::top_line.offset), 0);
+  EXPECT_EQ(screen.Row(1), "Line 1");
+}
+
+TEST(Shell, WithoutComspecNothingRunsButTheMessageAndWaitFollow) {
+  auto no_comspec = [](pc::Pc& machine) { SetEnvironment(machine, {"PATH=/bin", "SHELL=/bin/sh"}); };
+  Screen screen = View("~/X{ver}\n", "", no_comspec);
+  EXPECT_TRUE(screen.exec_requests.empty());
+  EXPECT_EQ(screen.Row(1), kPressAnyKey);
+}
+
+TEST(Shell, ComspecIsTheVariableOfThatWholeName) {
+  auto tricky = [](pc::Pc& machine) {
+    SetEnvironment(machine, {"XCOMSPEC=/x", "COMSPECS=/y", "comspec=/z", "COMSPEC=/bin/dash"});
+  };
+  Screen screen = View("~/X{ver}\n", "", tricky);
+  ASSERT_EQ(screen.exec_requests.size(), 1u);
+  EXPECT_EQ(screen.exec_requests[0].program, "/bin/dash");
+}
+
+// The host's handler.
+
+struct TextCase {
+  const char* name;
+  std::vector<uint8_t> tail;
+  std::optional<std::string> text;
+};
+
+class CommandTexts : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(CommandTexts, AreTakenFromSlashCTails) {
+  EXPECT_EQ(pc::ShellCommandText(GetParam().tail), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tails, CommandTexts,
+    ::testing::Values(TextCase{"Command", Tail("echo hi"), "echo hi"},
+                      TextCase{"Empty", Tail(""), ""},
+                      TextCase{"LowerCaseSwitch", {5, '/', 'c', ' ', 'a', 'b', '\r'}, "ab"},
+                      TextCase{"OtherSwitch", {5, '/', 'K', ' ', 'a', 'b', '\r'}, std::nullopt},
+                      TextCase{"NoSwitch", {2, 'a', 'b', '\r'}, std::nullopt},
+                      TextCase{"CountBeyondTheTail", {9, '/', 'C', ' ', 'a', '\r'}, std::nullopt},
+                      TextCase{"NoTail", {}, std::nullopt}),
+    [](const ::testing::TestParamInfo<TextCase>& text) { return text.param.name; });
+
+class HostShell : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tildoc-shell-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(directory_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(directory_);
+  }
+
+  // Runs a document whose first line is an X command, on the host's shell.
+  Screen Run(const std::string& command, bool consent,
+             const std::vector<std::string>& environment = {"COMSPEC=/bin/sh", "PATH=/usr/bin:/bin"}) {
+    auto setup = [&](pc::Pc& machine) {
+      SetEnvironment(machine, environment);
+      pc::ShellOptions options;
+      if (consent) {
+        options.consent = [this](const pc::ShellCommand& asked) {
+          asked_.push_back(asked);
+          return true;
+        };
+      }
+      options.to_unicode = convert::Cp437ToUnicode;
+      options.from_unicode = convert::UnicodeToCp437;
+      machine.exec_handler = pc::ShellExecHandler(machine, options);
+    };
+    return View("~/X{" + command + "}\n", "", setup);
+  }
+
+  std::filesystem::path directory_;
+  std::filesystem::path previous_;
+  std::vector<pc::ShellCommand> asked_;
+};
+
+TEST_F(HostShell, RunsNothingWithoutConsent) {
+  Screen screen = Run("touch made.txt", false);
+  EXPECT_FALSE(std::filesystem::exists(directory_ / "made.txt"));
+  ASSERT_EQ(screen.exec_requests.size(), 1u);
+  EXPECT_FALSE(screen.exec_requests[0].ran);
+  EXPECT_EQ(screen.Row(1), kPressAnyKey);
+}
+
+TEST_F(HostShell, RunsTheShellWithDashCAndTheCommandTextWithConsent) {
+  Screen screen = Run("touch made.txt; echo done", true);
+  EXPECT_TRUE(std::filesystem::exists(directory_ / "made.txt"));
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0].program, "/bin/sh");
+  EXPECT_EQ(asked_[0].text, "touch made.txt; echo done");
+  ASSERT_EQ(screen.exec_requests.size(), 1u);
+  EXPECT_TRUE(screen.exec_requests[0].ran);
+  EXPECT_EQ(screen.Row(0), "done");
+  EXPECT_EQ(screen.Row(2), kPressAnyKey);
+}
+
+TEST_F(HostShell, OutputShowsAsDosPrintsIt) {
+  // Standard error too; LF starts a new line; tabs go to stops of eight.
+  Screen screen = Run("printf 'a\\tb\\n'; echo err >&2; printf 'caf\\303\\251'", true);
+  EXPECT_EQ(screen.Row(0), "a       b");
+  EXPECT_EQ(screen.Row(1), "err");
+  EXPECT_EQ(screen.Row(2), "caf\x82");
+  EXPECT_EQ(screen.Row(3), kPressAnyKey);
+}
+
+TEST_F(HostShell, CommandTextBeyondAsciiReachesTheShellAsUtf8) {
+  // The document's UTF-8 e-acute is code page 437's 82h in the image.
+  Screen screen = Run("printf '%s' \xC3\xA9 | od -An -tx1", true);
+  EXPECT_EQ(screen.Row(0), " c3 a9");
+}
+
+TEST_F(HostShell, CommandGetsTheEnvironmentBlock) {
+  Screen screen = Run("echo $TILDOC_FROM_BLOCK", true,
+                      {"COMSPEC=/bin/sh", "TILDOC_FROM_BLOCK=block value"});
+  EXPECT_EQ(screen.Row(0), "block value");
+}
+
+TEST_F(HostShell, ProgramThatCannotStartFailsAsAMissingProgram) {
+  Screen screen = Run("echo never", true, {"COMSPEC=/nonexistent/shell"});
+  ASSERT_EQ(screen.exec_requests.size(), 1u);
+  EXPECT_FALSE(screen.exec_requests[0].ran);
+  EXPECT_EQ(screen.Row(0), "");
+  EXPECT_EQ(screen.Row(1), kPressAnyKey);
+}
+
+TEST_F(HostShell, CommandsFailureIsNotExamined) {
+  Screen screen = Run("echo failing; exit 3", true);
+  ASSERT_EQ(screen.exec_requests.size(), 1u);
+  EXPECT_TRUE(screen.exec_requests[0].ran);
+  EXPECT_EQ(screen.Row(0), "failing");
+}
+
+// tildoc run runs a document's commands only when --allow-commands says so.
+
+std::string Tildoc(const std::string& arguments) {
+  std::string command = std::string(TILDOC_BINARY) + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "";
+  std::string out;
+  std::array<char, 4096> buffer{};
+  size_t n = 0;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+  pclose(pipe);
+  return out;
+}
+
+TEST_F(HostShell, TildocRunNeedsAllowCommands) {
+  std::ofstream(directory_ / "doc.txt") << "~/X{touch made.txt; echo ran here}\nnext\n";
+  std::string refused = Tildoc("run doc.txt");
+  EXPECT_FALSE(std::filesystem::exists(directory_ / "made.txt"));
+  EXPECT_EQ(refused.find("ran here"), std::string::npos) << refused;
+  EXPECT_NE(refused.find(kPressAnyKey), std::string::npos) << refused;
+
+  std::string allowed = Tildoc("run doc.txt --allow-commands");
+  EXPECT_TRUE(std::filesystem::exists(directory_ / "made.txt"));
+  EXPECT_EQ(allowed.substr(0, 9), "ran here ") << allowed;
+}
+
+}  // namespace
+}  // namespace tildoc::test
