@@ -5,8 +5,17 @@
 #include <cstring>
 #include <map>
 
+#include "convert/build.h"
+#include "convert/image_template.h"
 #include "image/layout.h"
+#include "platform/pc/run.h"
+#include "platform/pc/script.h"
 #include "scenario.h"
+
+#if defined(TILDOC_HAVE_CPU)
+#include "platform/cpu/cpu.h"
+#include "platform/realmode/program.h"
+#endif
 
 namespace tildoc::test {
 namespace {
@@ -441,6 +450,107 @@ TEST(Loops, KeyOtherThanEscIsLeftForTheMainLoop) {
   EXPECT_EQ(Top(screen), 1);
   EXPECT_EQ(screen.exit_code, std::nullopt);
 }
+
+
+#if defined(TILDOC_HAVE_CPU)
+
+// The DOS program on the emulated CPU runs the same commands to the same
+// screen, cursor, requests and fields as the host core.
+
+struct Outcome {
+  std::optional<int> exit_code;
+  std::vector<uint8_t> cells;
+  uint8_t cursor_row = 0;
+  uint8_t cursor_column = 0;
+  int bells = 0;
+  std::vector<uint8_t> fields;
+  std::vector<std::vector<uint8_t>> tails;
+  std::vector<uint16_t> resizes;
+};
+
+Outcome RunBuild(bool on_cpu, const convert::BuildResult& built, const std::string& keys) {
+  pc::ScriptDriver driver(pc::ParseKeyScript(keys));
+  pc::Pc machine(driver);
+  machine.Load(built.image, {"PATH=C:\\DOS", "COMSPEC=C:\\COMMAND.COM"});
+  Outcome outcome;
+  outcome.exit_code = on_cpu ? cpu::RunOnCpu(machine, built.exe) : pc::RunHostViewer(machine);
+  for (uint8_t row = 0; row < 25; ++row) {
+    for (uint8_t column = 0; column < 80; ++column) {
+      outcome.cells.push_back(machine.cell(row, column).character);
+      outcome.cells.push_back(machine.cell(row, column).attribute);
+    }
+  }
+  outcome.cursor_row = machine.cursor().row;
+  outcome.cursor_column = machine.cursor().column;
+  outcome.bells = machine.bells();
+  const uint8_t* segment = machine.segment();
+  outcome.fields.assign(segment + layout::video_segment.offset, segment + layout::viewer_region.offset);
+  outcome.fields.insert(outcome.fields.end(), segment + layout::zero_after_viewer.offset,
+                        segment + layout::stack_area.offset);
+  outcome.fields.insert(outcome.fields.end(), segment + layout::command_tail.offset,
+                        segment + layout::shell_region.offset);
+  for (const pc::ExecRequest& request : machine.exec_requests()) outcome.tails.push_back(request.tail);
+  for (const pc::ResizeRequest& resize : machine.resize_requests()) {
+    outcome.resizes.push_back(resize.paragraphs);
+  }
+  return outcome;
+}
+
+struct ProgramCase {
+  const char* name;
+  std::string document;
+  const char* keys;
+};
+
+class DosProgram : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(DosProgram, RunsTheCommandsAsTheHostCoreDoes) {
+  const realmode::Program& program = realmode::ViewerProgram();
+  const std::vector<uint8_t> data = realmode::DataTemplate(program, convert::PlaceholderTemplate());
+  const std::string& document = GetParam().document;
+  convert::BuildOptions options;
+  options.title = "Test";
+  const convert::BuildResult built = convert::BuildExecutable(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(document.data()), document.size()),
+      options, {data, program.code});
+  const Outcome host = RunBuild(false, built, GetParam().keys);
+  const Outcome dos = RunBuild(true, built, GetParam().keys);
+  EXPECT_EQ(dos.exit_code, host.exit_code);
+  EXPECT_EQ(dos.cells, host.cells);
+  EXPECT_EQ(dos.cursor_row, host.cursor_row);
+  EXPECT_EQ(dos.cursor_column, host.cursor_column);
+  EXPECT_EQ(dos.bells, host.bells);
+  EXPECT_EQ(dos.fields, host.fields);
+  EXPECT_EQ(dos.tails, host.tails);
+  EXPECT_EQ(dos.resizes, host.resizes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Viewer, DosProgram,
+    ::testing::Values(
+        ProgramCase{"Walls", Lines(100, {{40, "~/DLine 40"}, {70, "~/ULine 70"}}),
+                    "PgDn Up PgDn Down PgUp"},
+        ProgramCase{"WallAgainstARun", Lines(100, {{40, "~/DLine 40"}, {70, "~/ULine 70"}}),
+                    "PgDn PgDn Alt-S wait:60 F11"},
+        ProgramCase{"WaitAndEsc", Lines(60, {{2, "before~/Wafter"}}), "PgDn PgDn wait:5 Esc"},
+        ProgramCase{"TitleHelpAndHidden", Lines(60, {{1, "~/H{New}~/F{Help}x~/O hidden"}}),
+                    "Down Up PgDn"},
+        ProgramCase{"Search", Lines(60, {{1, "~/{target}"}, {30, "Line 30 target"}}), ""},
+        ProgramCase{"BackwardRequest", Lines(100, {{30, "~/BLine 30"}}), "Alt-S wait:80 F11"},
+        ProgramCase{"HomeRequest", "~1F" + Lines(100, {{40, "~4E~/ZLine 40"}}),
+                    "Alt-S wait:300 F11"},
+        ProgramCase{"QuitThenHome", "ab~/Qcd~/Tef\nnext\n", ""},
+        ProgramCase{"LoopEndedByEsc", "~/Tloop\n", "wait:3 Esc"},
+        ProgramCase{"AnchorLoopEndedByEsc", "~#3here~/3\n", "wait:3 Esc"},
+        ProgramCase{"LongShellCommand", "~/X{" + std::string(130, 'c') + "}\n", ""},
+        ProgramCase{"ShellOnTheDirectPath", Lines(60, {{30, "~/X{dir}"}}), "S PgDn x"},
+        // The write, with names that leave no file behind.
+        ProgramCase{"WriteToADevice", "~4Eabc\n", "T \"/dev/null\" Enter T"},
+        ProgramCase{"WriteFailed", "abc\n", "T \"nowhere/x\" Enter"},
+        ProgramCase{"WriteFailedThenAKey", "abc\n", "T Enter x"}),
+    [](const ::testing::TestParamInfo<ProgramCase>& program) { return program.param.name; });
+
+#endif
 
 }  // namespace
 }  // namespace tildoc::test
