@@ -93,6 +93,9 @@ Screen::Screen() {
   leaveok(stdscr, FALSE);
   if (has_colors()) {
     start_color();
+    // Pair 0 is the terminal's own colours: the notice and the space beyond
+    // 80x25 look like the rest of the terminal, and resetting to it costs less.
+    use_default_colors();
     depth_ = COLORS >= 256 ? ColourDepth::Full
              : COLORS >= 16 ? ColourDepth::Sixteen
              : COLORS >= 8  ? ColourDepth::Eight
