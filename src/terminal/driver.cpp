@@ -107,7 +107,17 @@ void RealDriver::TakeKeys(std::vector<Key>& keys) {
 
 void RealDriver::HandleSignals(pc::Pc& pc) {
   if (const int ending = signals_.ending_signal(); ending != 0) throw TerminalSignal(ending);
-  if (signals_.TakeResize()) {
+  bool redraw = signals_.TakeResize();
+  if (signals_.TakeStop() && !screen_.suspended()) {
+    // Give the shell its terminal back while we are stopped.
+    screen_.Suspend();
+    signals_.StopHere();
+    screen_.Resume();
+    redraw = true;
+  }
+  // Whoever had the terminal while we were stopped may have drawn on it.
+  if (signals_.TakeContinue()) redraw = true;
+  if (redraw && !screen_.suspended()) {
     screen_.Resize();
     screen_.Draw(pc, true);
   }

@@ -13,6 +13,8 @@ namespace {
 // Handlers can reach only plain globals.
 volatile sig_atomic_t ending_signal_seen = 0;
 volatile sig_atomic_t resize_seen = 0;
+volatile sig_atomic_t stop_seen = 0;
+volatile sig_atomic_t continue_seen = 0;
 int wake_pipe[2] = {-1, -1};
 termios restore_modes{};
 char reset_bytes[256];
@@ -67,6 +69,20 @@ void OnResize(int) {
   errno = saved_errno;
 }
 
+void OnStop(int) {
+  const int saved_errno = errno;
+  stop_seen = 1;
+  Wake();
+  errno = saved_errno;
+}
+
+void OnContinue(int) {
+  const int saved_errno = errno;
+  continue_seen = 1;
+  Wake();
+  errno = saved_errno;
+}
+
 void OnCrash(int signal_number) {
   RestoreTerminal();
   DieOf(signal_number);
@@ -89,16 +105,21 @@ SignalWatch::SignalWatch(const termios& shell_modes, const std::string& reset) {
   std::memcpy(reset_bytes, reset.data(), reset_length);
   ending_signal_seen = 0;
   resize_seen = 0;
+  stop_seen = 0;
+  continue_seen = 0;
   if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
   }
   for (int signal_number : ending_signals) sigaction(signal_number, nullptr, &saved_actions[signal_number]);
   for (int signal_number : crash_signals) sigaction(signal_number, nullptr, &saved_actions[signal_number]);
-  sigaction(SIGWINCH, nullptr, &saved_actions[SIGWINCH]);
-  sigaction(SIGPIPE, nullptr, &saved_actions[SIGPIPE]);
+  for (int signal_number : {SIGWINCH, SIGPIPE, SIGTSTP, SIGCONT}) {
+    sigaction(signal_number, nullptr, &saved_actions[signal_number]);
+  }
   for (int signal_number : ending_signals) Install(signal_number, OnEnding);
   for (int signal_number : crash_signals) Install(signal_number, OnCrash);
   Install(SIGWINCH, OnResize);
+  Install(SIGTSTP, OnStop);
+  Install(SIGCONT, OnContinue);
   // A print spooler that goes away must not take the viewer with it.
   ::signal(SIGPIPE, SIG_IGN);
 }
@@ -106,8 +127,9 @@ SignalWatch::SignalWatch(const termios& shell_modes, const std::string& reset) {
 SignalWatch::~SignalWatch() {
   for (int signal_number : ending_signals) sigaction(signal_number, &saved_actions[signal_number], nullptr);
   for (int signal_number : crash_signals) sigaction(signal_number, &saved_actions[signal_number], nullptr);
-  sigaction(SIGWINCH, &saved_actions[SIGWINCH], nullptr);
-  sigaction(SIGPIPE, &saved_actions[SIGPIPE], nullptr);
+  for (int signal_number : {SIGWINCH, SIGPIPE, SIGTSTP, SIGCONT}) {
+    sigaction(signal_number, &saved_actions[signal_number], nullptr);
+  }
   close(wake_pipe[0]);
   close(wake_pipe[1]);
   wake_pipe[0] = wake_pipe[1] = -1;
@@ -127,6 +149,26 @@ bool SignalWatch::TakeResize() {
   if (resize_seen == 0) return false;
   resize_seen = 0;
   return true;
+}
+
+bool SignalWatch::TakeStop() {
+  if (stop_seen == 0) return false;
+  stop_seen = 0;
+  return true;
+}
+
+bool SignalWatch::TakeContinue() {
+  if (continue_seen == 0) return false;
+  continue_seen = 0;
+  return true;
+}
+
+void SignalWatch::StopHere() {
+  // The default action stops us, unless the process group is orphaned, where
+  // no shell could continue us and the stop is dropped.
+  ::signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
+  Install(SIGTSTP, OnStop);
 }
 
 void SignalWatch::IgnoreKeyboardSignals(bool ignore) {

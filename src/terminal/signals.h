@@ -1,7 +1,7 @@
 // Signals while the terminal is in the viewer's hands. A signal that ends the
-// viewer (SIGTERM, SIGHUP, SIGINT, SIGQUIT) and a change of size are noted
-// and wake the input wait through a pipe, so the viewer leaves through its
-// ordinary path and restores the terminal. A second ending signal, or a
+// viewer (SIGTERM, SIGHUP, SIGINT, SIGQUIT), a change of size and a stop or
+// continue are noted and wake the input wait through a pipe, so the viewer
+// acts on them on its ordinary path and leaves the terminal as it found it. A second ending signal, or a
 // crash, restores the terminal from the handler itself and ends the process.
 #pragma once
 
@@ -41,6 +41,12 @@ class SignalWatch {
   int ending_signal() const;
   // Whether the terminal changed size since the last call.
   bool TakeResize();
+  // Whether a stop was asked for (SIGTSTP), or the process was continued
+  // after a stop (SIGCONT), since the last call.
+  bool TakeStop();
+  bool TakeContinue();
+  // Stops the process as SIGTSTP would have; returns once it is continued.
+  void StopHere();
   // While a child program has the terminal: Ctrl-C and Ctrl-\ belong to it.
   void IgnoreKeyboardSignals(bool ignore);
 };

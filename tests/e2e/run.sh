@@ -485,6 +485,34 @@ test_printing_without_a_spooler_fails_visibly() {
   same_as_run noprint doc.txt 'T "LPT1" Enter'
 }
 
+test_stop_and_continue_give_the_terminal_back() {
+  # An interactive shell with job control around the viewer.
+  tm new-session -d -s stop -x 80 -y 25 \
+    "env -i PATH=/usr/bin:/bin HOME=$work TERM=tmux-256color LANG=C.UTF-8 PS1='prompt\$ ' bash --norc -i" ||
+    return 1
+  wait_for stop 'prompt$' || return 1
+  keys stop "cd $work && $(printf '%q' "$TILDOC") view doc.txt" Enter
+  wait_for stop "Row=0001" || return 1
+  local pid
+  pid=$(pgrep -f "view doc.txt" -n)
+  kill -TSTP "$pid"
+  wait_for stop "Stopped" || return 1
+  [ "$(pane_modes stop)" = "0 1 0 0" ] || fail "modes while stopped: $(pane_modes stop)" || return 1
+  keys stop "fg" Enter
+  wait_for stop "Row=0001" || return 1
+  [ "$(pane_modes stop)" = "1 1 1 1" ] || fail "modes after fg: $(pane_modes stop)" || return 1
+  keys stop Down
+  same_as_run stop doc.txt "Down"
+}
+
+test_ascii_glyphs_where_the_locale_is_not_utf8() {
+  start ascii LANG=C LC_ALL=C -- doc.txt
+  wait_for ascii "Row=0001" || return 1
+  # The arrows of the key help, as ASCII.
+  screen ascii | grep -qF "Keys=^,v,>,<,PgUp" || fail "footer: $(screen ascii | tail -1)" || return 1
+  [ "$(screen ascii | LC_ALL=C grep -c '[^ -~]')" = 0 ] || fail "bytes beyond ASCII on the screen"
+}
+
 # --- runner ----------------------------------------------------------------
 
 make_document
