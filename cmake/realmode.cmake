@@ -98,23 +98,44 @@ tildoc_realmode_program(tildoc_viewer_realmode ViewerProgram tildoc_realmode_blo
 
 include(${CMAKE_CURRENT_LIST_DIR}/cpu.cmake)
 
-# The service probe of the tests: one program built both ways, for the host
-# against the emulated PC's services and for real mode against the real ones.
+# Programs of the tests, each built both ways or run on the emulated CPU and
+# under a DOS emulator: the service probe, for the host against the emulated
+# PC's services and for real mode against the real ones; and the screen dump,
+# which saves the screen after the viewer has ended.
 set(TILDOC_PROBE_DIR ${PROJECT_SOURCE_DIR}/tests/realmode_probe)
 tildoc_realmode_objects(tildoc_probe_realmode ${TILDOC_PROBE_DIR}/probe.cpp ${TILDOC_PROBE_DIR}/entry.cpp)
-target_include_directories(tildoc_probe_realmode PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 tildoc_realmode_program(tildoc_probe_program ProbeProgram tildoc_realmode_probe tildoc_probe_realmode)
 target_sources(tildoc_realmode_probe PRIVATE ${TILDOC_PROBE_DIR}/probe.cpp)
-target_include_directories(tildoc_realmode_probe PUBLIC ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(tildoc_realmode_probe PUBLIC tildoc_pc)
-foreach(target tildoc_probe_realmode tildoc_probe_program tildoc_realmode_probe)
+
+set(TILDOC_DOSBOX_DIR ${PROJECT_SOURCE_DIR}/tests/realmode_dosbox)
+tildoc_realmode_objects(tildoc_screen_dump_realmode ${TILDOC_DOSBOX_DIR}/dump.cpp ${TILDOC_DOSBOX_DIR}/entry.cpp)
+tildoc_realmode_program(tildoc_screen_dump ScreenDumpProgram tildoc_screen_dump_blobs
+  tildoc_screen_dump_realmode)
+
+foreach(target tildoc_probe_realmode tildoc_screen_dump_realmode)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endforeach()
+foreach(target tildoc_realmode_probe tildoc_screen_dump_blobs)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+endforeach()
+
+# The cases of the DOS emulator cross-check (tests/realmode_dosbox/run.sh).
+add_executable(tildoc_dosbox_cases ${TILDOC_DOSBOX_DIR}/cases.cpp)
+tildoc_host_target(tildoc_dosbox_cases)
+target_link_libraries(tildoc_dosbox_cases PRIVATE tildoc_screen_dump_blobs tildoc_realmode_blobs
+  tildoc_convert tildoc_pc)
+
+foreach(target tildoc_probe_realmode tildoc_probe_program tildoc_realmode_probe
+               tildoc_screen_dump_realmode tildoc_screen_dump tildoc_screen_dump_blobs
+               tildoc_dosbox_cases)
   set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
 endforeach()
 
-# The tests are defined after this file; the probe joins them once they are.
+# The tests are defined after this file; these programs join them once they are.
 function(tildoc_link_realmode_tests)
   if(TARGET tildoc_tests)
-    target_link_libraries(tildoc_tests PRIVATE tildoc_realmode_probe)
+    target_link_libraries(tildoc_tests PRIVATE tildoc_realmode_probe tildoc_screen_dump_blobs)
     target_compile_definitions(tildoc_tests PRIVATE TILDOC_HAVE_REALMODE_PROBE=1)
   endif()
 endfunction()

@@ -210,8 +210,6 @@ TEST(RealModeViewer, ComesBackFromADosCommand) {
        2u * Get16(built.image, layout::line_count.offset) + 15) / 16);
   const uint16_t code_paragraphs = Get16(built.image, realmode::code_paragraphs_word);
   ASSERT_GT(code_paragraphs, 0);
-  // What the host core keeps of its block for the command.
-  uint16_t kept_paragraphs = 0;
   for (Build build : {Build::Host, Build::Cpu}) {
     SCOPED_TRACE(build == Build::Host ? "host" : "cpu");
     pc::ScriptDriver driver(pc::ParseKeyScript("PgDn a"));
@@ -219,11 +217,6 @@ TEST(RealModeViewer, ComesBackFromADosCommand) {
     int runs = 0;
     machine.exec_handler = [&runs](pc::ExecRequest&) { return ++runs > 0; };
     machine.Load(built.image, {"COMSPEC=C:\\COMMAND.COM"});
-    if (build == Build::Cpu && kept_paragraphs < image_paragraphs + code_paragraphs) {
-      GTEST_SKIP() << "the shell escape gives back the memory of the code segment ("
-                   << kept_paragraphs << " paragraphs kept, " << image_paragraphs + code_paragraphs
-                   << " needed): a DOS command would overwrite the viewer's code";
-    }
     const std::optional<int> exit_code =
         build == Build::Host ? pc::RunHostViewer(machine) : cpu::RunOnCpu(machine, built.exe);
     EXPECT_FALSE(exit_code.has_value());
@@ -235,7 +228,9 @@ TEST(RealModeViewer, ComesBackFromADosCommand) {
     EXPECT_EQ(machine.exec_requests()[0].tail, tail);
     ASSERT_EQ(machine.resize_requests().size(), 1u);
     EXPECT_EQ(machine.resize_requests()[0].segment, pc::Pc::program_segment);
-    kept_paragraphs = machine.resize_requests()[0].paragraphs;
+    // The block keeps the image and the code segment after it, which the
+    // command would overwrite otherwise.
+    EXPECT_EQ(machine.resize_requests()[0].paragraphs, image_paragraphs + code_paragraphs);
     std::string row;
     for (uint8_t column = 0; column < 6; ++column) {
       row.push_back(static_cast<char>(machine.cell(1, column).character));
