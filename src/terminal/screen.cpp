@@ -235,21 +235,33 @@ void Screen::ShowQuestion(const std::vector<std::string>& lines) {
   if (!open_ || suspended_) return;
   int rows = 0, columns = 0;
   getmaxyx(stdscr, rows, columns);
-  const int width = std::min(columns, screen_columns);
-  int row = 0;
+  const int width = std::max(1, std::min(columns, screen_columns));
+  // Every glyph is one column wide: lines break after width characters.
+  std::vector<std::string> broken;
   for (const std::string& line : lines) {
+    std::string part;
+    int length = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+      const bool starts_character = (static_cast<uint8_t>(line[i]) & 0xC0) != 0x80;
+      if (starts_character && length == width) {
+        broken.push_back(part);
+        part.clear();
+        length = 0;
+      }
+      if (starts_character) ++length;
+      part += line[i];
+    }
+    broken.push_back(part);
+  }
+  int row = 0;
+  attrset(A_REVERSE);
+  for (const std::string& line : broken) {
     if (row >= rows) break;
-    attrset(A_REVERSE);
     mvhline(row, 0, ' ', width);
-    mvaddnstr(row, 0, line.c_str(), static_cast<int>(line.size()));
+    mvaddstr(row, 0, line.c_str());
     ++row;
   }
   attrset(A_NORMAL);
-  if (!lines.empty()) {
-    int y = 0, x = 0;
-    getyx(stdscr, y, x);
-    move(y, std::min(x, width - 1));
-  }
   curs_set(1);
   refresh();
   frame_valid_ = false;

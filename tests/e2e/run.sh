@@ -182,6 +182,7 @@ make_document() {
     for i in $(seq 2 120); do
       case $i in
         50) printf 'Line %d ~#1has the first mark\n' "$i" ;;
+        3) printf 'Line %d has ~9Fblinking~1F text\n' "$i" ;;
         70) printf 'Line %d holds the word zanzibar\n' "$i" ;;
         *) printf 'Line %d of the fixture, with ~4Ecolour~1F here\n' "$i" ;;
       esac
@@ -203,6 +204,9 @@ test_first_page_is_the_emulated_screen() {
     fail "no bright white on blue: $(head -3 <<<"$colours" | cat -v)" || return 1
   grep -q '38;5;16' <<<"$colours" && grep -q '48;5;248' <<<"$colours" || fail "no footer colours" || return 1
   grep -q '38;5;227' <<<"$colours" && grep -q '48;5;124' <<<"$colours" || fail "no yellow on red" || return 1
+  # 9Fh: the blink bit blinks, on the same blue.
+  grep -a 'Line 3 ' <<<"$colours" | grep -q $'\e\\[5m' || fail "no blink: $(grep -a 'Line 3 ' <<<"$colours" | cat -v)" ||
+    return 1
   # The terminal's cursor stands where the BIOS cursor is, in both output paths.
   same_cursor_as_run first doc.txt "" || return 1
   keys first S Down
@@ -232,6 +236,15 @@ test_down_pgdn_end_and_esc() {
     fail "final screen differs: $(diff <(echo "$want") <(screen moves | head -24))" || return 1
   [ "$(pane_modes moves)" = "0 1 0 0" ] || fail "terminal modes after Quit: $(pane_modes moves)" || return 1
   cmp -s "$work/moves.stty-before" "$work/moves.stty-after" || fail "stty modes changed"
+}
+
+test_keys_typed_ahead_are_all_kept() {
+  start ahead -- doc.txt
+  wait_for ahead "Row=0001" || return 1
+  # More keys at once than the BIOS buffer's 15: none is lost.
+  keys ahead Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down Down
+  wait_for ahead "Row=0021" || return 1
+  same_as_run ahead doc.txt "$(printf 'Down %.0s' $(seq 20))"
 }
 
 test_find_with_typed_text() {
@@ -401,13 +414,16 @@ make_command_document() {
 }
 
 test_refused_command_runs_nothing() {
-  make_command_document "echo ran > ran.txt"
+  # Long enough to need two rows of the question.
+  make_command_document "echo ran > ran.txt; : a long command that runs past the end of the first row"
   rm -f "$work/ran.txt"
   start refuse -- command.txt
   wait_for refuse "Row=0001" || return 1
   keys refuse PgDn
   wait_for refuse "Run this command from the document? (y/N)" || return 1
-  screen refuse | grep -qF "echo ran > ran.txt" || fail "the command is not shown" || return 1
+  screen refuse | grep -qF "echo ran > ran.txt; : a long command that runs past the" ||
+    fail "the command is not shown: $(screen refuse)" || return 1
+  screen refuse | grep -qF "first row" || fail "the end of the command is not shown" || return 1
   keys refuse n
   # As after a failed execution: the message, a key, then the top.
   wait_for refuse "Press any key to continue......." || return 1
