@@ -355,8 +355,17 @@ void Screen::Close(const pc::Pc* final_screen) {
     endwin();
   }
   tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes_);
-  // Without an alternate screen the terminal shows the last screen already.
-  if (final_screen != nullptr && alternate_screen_) WriteText(FinalScreen(*final_screen));
+  if (final_screen != nullptr && alternate_screen_) {
+    WriteText(FinalScreen(*final_screen));
+  } else if (final_screen != nullptr) {
+    // Without an alternate screen the terminal shows the last screen
+    // already; the shell's prompt goes below the cursor's row, as on DOS.
+    const std::string move = Capability("cup");
+    const int row = std::min<int>(final_screen->cursor().row + 1, std::min(LINES, screen_rows) - 1);
+    if (!move.empty()) {
+      if (const char* text = tiparm(move.c_str(), row, 0)) WriteText(text);
+    }
+  }
   std::fflush(stdout);
   delscreen(curses_);
   curses_ = nullptr;
