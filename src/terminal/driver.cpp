@@ -16,7 +16,9 @@ bool IsInterrupt(Key key) { return key.ascii == 0x03 && key.scan == 0x2E; }
 }  // namespace
 
 RealDriver::RealDriver(Screen& screen, SignalWatch& signals, KeyDecoder& decoder, DriverOptions options)
-    : screen_(screen), signals_(signals), decoder_(decoder), options_(options) {}
+    : screen_(screen), signals_(signals), decoder_(decoder), options_(options) {
+  last_idle_ = last_draw_ = Now();
+}
 
 uint32_t RealDriver::Ticks() { return clock_.Ticks(); }
 

@@ -324,6 +324,25 @@ test_small_pane_shows_the_notice_and_keeps_the_state() {
   [ "$(screen small | head -25)" = "$want" ] || fail "screen in a larger pane differs"
 }
 
+test_final_screen_without_an_alternate_screen() {
+  # The Linux console's entry has no alternate screen: the last screen simply
+  # stays, and the cursor goes below the BIOS cursor's row for the prompt.
+  start console TERM=linux -- doc.txt
+  wait_for console "Row=0001" || return 1
+  keys console PgDn
+  wait_for console "Row=0024" || return 1
+  keys console Escape
+  local status
+  status=$(wait_exit console) || return 1
+  [ "$status" = 0 ] || fail "exit status $status" || return 1
+  local want
+  want=$(expected doc.txt "PgDn Esc" | head -24)
+  [ "$(screen console | head -24)" = "$want" ] ||
+    fail "final screen differs: $(diff <(echo "$want") <(screen console | head -24))" || return 1
+  [ "$(tm display-message -p -t console '#{cursor_y} #{cursor_x}')" = "24 0" ] ||
+    fail "cursor at $(tm display-message -p -t console '#{cursor_y} #{cursor_x}')"
+}
+
 test_signals_restore_the_terminal() {
   local signal number
   for signal in TERM HUP INT; do
