@@ -24,7 +24,8 @@ fi
 TILDOC=$(cd "$(dirname "$TILDOC")" && pwd)/$(basename "$TILDOC")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tildoc-e2e.XXXXXX")
-socket=$work/tmux.sock
+# Each test has a tmux server of its own, so none waits for another's to end.
+socket=$work/tmux-setup.sock
 cat >"$work/tmux.conf" <<'EOF'
 set -g default-terminal tmux-256color
 set -g status off
@@ -559,6 +560,7 @@ passed=0
 failed=0
 for test in "${tests[@]}"; do
   failure=""
+  socket=$work/tmux-$((passed + failed)).sock
   if "$test"; then
     echo "PASS $test"
     passed=$((passed + 1))
