@@ -168,10 +168,18 @@ pane_modes() {
   tm display-message -p -t "$1" '#{alternate_on} #{cursor_flag} #{keypad_cursor_flag} #{keypad_flag}'
 }
 
+# The tildoc process under the pane's shell, from /proc (no procps needed).
 viewer_pid() {
-  local shell_pid
+  local shell_pid stat pid name state parent rest
   shell_pid=$(tm display-message -p -t "$1" '#{pane_pid}')
-  pgrep -P "$shell_pid" -x tildoc | head -1
+  for stat in /proc/[0-9]*/stat; do
+    read -r pid name state parent rest <"$stat" 2>/dev/null || continue
+    if [ "$parent" = "$shell_pid" ] && [ "$name" = "(tildoc)" ]; then
+      echo "$pid"
+      return 0
+    fi
+  done
+  fail "no tildoc process in pane $1"
 }
 
 # A document of 120 numbered lines with colours, a mark on line 50 and a
@@ -351,7 +359,9 @@ test_signals_restore_the_terminal() {
     start "sig$signal" -- doc.txt
     wait_for "sig$signal" "Row=0001" || return 1
     [ "$(pane_modes "sig$signal")" = "1 1 1 1" ] || fail "viewer modes: $(pane_modes "sig$signal")" || return 1
-    kill -s "$signal" "$(viewer_pid "sig$signal")"
+    local pid
+    pid=$(viewer_pid "sig$signal") || return 1
+    kill -s "$signal" "$pid"
     local status
     status=$(wait_exit "sig$signal") || return 1
     [ "$status" = $((128 + number)) ] || fail "SIG$signal: exit status $status" || return 1
@@ -530,7 +540,7 @@ test_stop_and_continue_give_the_terminal_back() {
   keys stop "cd $work && $(printf '%q' "$TILDOC") view doc.txt" Enter
   wait_for stop "Row=0001" || return 1
   local pid
-  pid=$(pgrep -f "view doc.txt" -n)
+  pid=$(viewer_pid stop) || return 1
   kill -TSTP "$pid"
   wait_for stop "Stopped" || return 1
   [ "$(pane_modes stop)" = "0 1 0 0" ] || fail "modes while stopped: $(pane_modes stop)" || return 1
