@@ -5,10 +5,11 @@
 #
 # Everything real-mode is compiled together with the same flags, so the calling
 # convention is the program's own: arguments in registers, small structures
-# returned in registers, the stack aligned to 4 bytes only. Nothing from
-# outside (no libgcc, no C library) is linked, and functions nothing calls are
-# dropped.
-set(TILDOC_REALMODE_FLAGS
+# returned in registers, the stack aligned to 4 bytes only. The C++ of a
+# program is optimised as a whole at link time; the services, whose assembly
+# refers to symbols by name, are linked as they are. Nothing from outside (no
+# libgcc, no C library) is linked, and functions nothing calls are dropped.
+set(TILDOC_REALMODE_CODE_FLAGS
   -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti
   -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-pie -fno-pic
   -fno-stack-protector -fcf-protection=none -fno-common
@@ -17,16 +18,24 @@ set(TILDOC_REALMODE_FLAGS
   -mregparm=3 -freg-struct-return -mpreferred-stack-boundary=2
   -ffunction-sections -fdata-sections
   -fcallgraph-info=su
-  -Wall -Wextra -Werror -std=c++20)
+  -Wall -Wextra -Werror)
+set(TILDOC_REALMODE_FLAGS ${TILDOC_REALMODE_CODE_FLAGS} -std=c++20)
 
+# tildoc_realmode_objects(NAME [WHOLE_PROGRAM] SOURCES...)
 function(tildoc_realmode_objects name)
-  add_library(${name} OBJECT ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "WHOLE_PROGRAM" "" "")
+  add_library(${name} OBJECT ${arg_UNPARSED_ARGUMENTS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_compile_definitions(${name} PRIVATE TILDOC_REALMODE=1)
   target_compile_options(${name} PRIVATE ${TILDOC_REALMODE_FLAGS} -nostdinc++)
+  if(arg_WHOLE_PROGRAM)
+    # Fat objects: each source is still compiled to code on its own, so the
+    # compile alone shows what real mode cannot take.
+    target_compile_options(${name} PRIVATE -flto -ffat-lto-objects)
+  endif()
 endfunction()
 
-tildoc_realmode_objects(tildoc_core_realmode ${TILDOC_CORE_SOURCES})
+tildoc_realmode_objects(tildoc_core_realmode WHOLE_PROGRAM ${TILDOC_CORE_SOURCES})
 
 file(GLOB TILDOC_REALMODE_SERVICE_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/src/platform/realmode/*.cpp)
@@ -61,8 +70,13 @@ function(tildoc_realmode_program name function library)
     SUFFIX .elf
     LINKER_LANGUAGE CXX
     LINK_DEPENDS ${TILDOC_REALMODE_LINKER_SCRIPT})
+  # The code as linked (after the whole-program optimisation) has its call
+  # graph in one file, which the stack check reads with the services'.
+  set(linked_graph ${CMAKE_CURRENT_BINARY_DIR}/${name}-ltrans0.ltrans.ci)
   target_link_options(${name} PRIVATE
-    -m16 -nostdlib -static -no-pie
+    ${TILDOC_REALMODE_CODE_FLAGS} -flto -flto-partition=one
+    -dumpdir ${CMAKE_CURRENT_BINARY_DIR}/${name}-
+    -nostdlib -static -no-pie
     -Wl,-T,${TILDOC_REALMODE_LINKER_SCRIPT}
     -Wl,--orphan-handling=error
     -Wl,--gc-sections
@@ -83,7 +97,8 @@ function(tildoc_realmode_program name function library)
       -DOUTPUT=${generated} -DFUNCTION=${function} -DNAME=${name}
       -P ${TILDOC_REALMODE_EMBED}
     COMMAND $<TARGET_FILE:tildoc_stack_depth> _ZN6tildoc10ViewerMainEv
-      ${TILDOC_REALMODE_STACK_LIMIT} "${objects}" > ${stack_report}
+      ${TILDOC_REALMODE_STACK_LIMIT} "$<TARGET_OBJECTS:tildoc_realmode_services>" ${linked_graph}
+      > ${stack_report}
     COMMAND ${CMAKE_COMMAND} -E cat ${stack_report}
     DEPENDS ${name} tildoc_stack_depth ${TILDOC_REALMODE_EMBED}
     COMMAND_EXPAND_LISTS
@@ -103,13 +118,13 @@ include(${CMAKE_CURRENT_LIST_DIR}/cpu.cmake)
 # PC's services and for real mode against the real ones; and the screen dump,
 # which saves the screen after the viewer has ended.
 set(TILDOC_PROBE_DIR ${PROJECT_SOURCE_DIR}/tests/realmode_probe)
-tildoc_realmode_objects(tildoc_probe_realmode ${TILDOC_PROBE_DIR}/probe.cpp ${TILDOC_PROBE_DIR}/entry.cpp)
+tildoc_realmode_objects(tildoc_probe_realmode WHOLE_PROGRAM ${TILDOC_PROBE_DIR}/probe.cpp ${TILDOC_PROBE_DIR}/entry.cpp)
 tildoc_realmode_program(tildoc_probe_program ProbeProgram tildoc_realmode_probe tildoc_probe_realmode)
 target_sources(tildoc_realmode_probe PRIVATE ${TILDOC_PROBE_DIR}/probe.cpp)
 target_link_libraries(tildoc_realmode_probe PUBLIC tildoc_pc)
 
 set(TILDOC_DOSBOX_DIR ${PROJECT_SOURCE_DIR}/tests/realmode_dosbox)
-tildoc_realmode_objects(tildoc_screen_dump_realmode ${TILDOC_DOSBOX_DIR}/dump.cpp ${TILDOC_DOSBOX_DIR}/entry.cpp)
+tildoc_realmode_objects(tildoc_screen_dump_realmode WHOLE_PROGRAM ${TILDOC_DOSBOX_DIR}/dump.cpp ${TILDOC_DOSBOX_DIR}/entry.cpp)
 tildoc_realmode_program(tildoc_screen_dump ScreenDumpProgram tildoc_screen_dump_blobs
   tildoc_screen_dump_realmode)
 

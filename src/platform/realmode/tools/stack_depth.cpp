@@ -3,7 +3,8 @@
 // Fails when a function's stack use is unbounded, a call chain can recurse, a
 // callee has no figure, or the deepest chain is over the limit.
 //
-//   stack_depth ROOT LIMIT FILE.o...   (the .ci beside each object is read)
+//   stack_depth ROOT LIMIT FILE...   (a .ci file, or an object whose .ci
+//                                     lies beside it)
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -144,15 +145,17 @@ class Walker {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: stack_depth ROOT LIMIT FILE.o...\n");
+    std::fprintf(stderr, "usage: stack_depth ROOT LIMIT FILE...\n");
     return 2;
   }
   const std::string root = argv[1];
   const long limit = std::stol(argv[2]);
   for (int i = 3; i < argc; ++i) {
     std::string path = argv[i];
-    if (path.size() > 2 && path.compare(path.size() - 2, 2, ".o") == 0) path.resize(path.size() - 2);
-    if (!Read(path + ".ci")) return 1;
+    if (path.size() > 2 && path.compare(path.size() - 2, 2, ".o") == 0) {
+      path.replace(path.size() - 2, 2, ".ci");
+    }
+    if (!Read(path)) return 1;
   }
 
   long indirect_cost = 0;
