@@ -122,6 +122,7 @@ void RealDriver::HandleSignals(pc::Pc& pc) {
   if (redraw && !screen_.suspended()) {
     screen_.Resize();
     screen_.Draw(pc, true);
+    if (overlay_) overlay_();
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ class RealDriver : public pc::Driver {
   Key ReadKey(pc::Pc& pc);
   // Puts a key in front of those typed ahead, for the program to read next.
   void PushFront(Key key) { typed_ahead_.push_front(key); }
+  // Drawn again over the screen whenever a resize or a continue redraws it,
+  // for a question that waits in ReadKey; empty for none.
+  void set_overlay(std::function<void()> overlay) { overlay_ = std::move(overlay); }
   // Forgets the keys typed ahead that the BIOS buffer had no room for yet.
   void DiscardTypedAhead();
   // Waits for a child program while watching for ending signals, which are
@@ -65,6 +69,7 @@ class RealDriver : public pc::Driver {
   DriverOptions options_;
   TickClock clock_;
   std::deque<Key> typed_ahead_;
+  std::function<void()> overlay_;
   uint64_t escape_deadline_ = 0;  // when a held Esc is taken alone; 0: none held
   uint64_t last_draw_ = 0;
   uint64_t last_idle_ = 0;  // when the program last waited

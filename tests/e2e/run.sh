@@ -454,6 +454,12 @@ test_refused_command_runs_nothing() {
   screen refuse | grep -qF "echo ran > ran.txt; : a long command that runs past the" ||
     fail "the command is not shown: $(screen refuse)" || return 1
   screen refuse | grep -qF "first row" || fail "the end of the command is not shown" || return 1
+  # A resize redraws the screen and the question with it.
+  tm resize-window -t refuse -x 90 -y 30
+  sleep 0.5
+  tm resize-window -t refuse -x 80 -y 25
+  sleep 0.5
+  wait_for refuse "Run this command from the document? (y/N)" || return 1
   keys refuse n
   # As after a failed execution: the message, a key, then the top.
   wait_for refuse "Press any key to continue......." || return 1
