@@ -22,8 +22,15 @@ TEST(Clock, StartsAgainAtMidnight) {
 }
 
 TEST(Clock, NextTickComesExactlyWhenTheCountChanges) {
-  const uint64_t samples[] = {0, 1, 54'924, 54'925, 999'999, 12'345'678'901, microseconds_per_day - 54'926,
-                              microseconds_per_day - 1, microseconds_per_day + 7};
+  const uint64_t samples[] = {0,
+                              1,
+                              54'924,
+                              54'925,
+                              999'999,
+                              12'345'678'901,
+                              microseconds_per_day - 54'926,
+                              microseconds_per_day - 1,
+                              microseconds_per_day + 7};
   for (uint64_t now : samples) {
     const uint64_t wait = MicrosecondsToNextTick(now);
     ASSERT_GE(wait, 1u) << now;

@@ -15,10 +15,22 @@ struct Rgb {
 
 // The PC's 16 colours as a colour adapter shows them.
 constexpr std::array<Rgb, 16> pc_colours{{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
 }};
 
 // The xterm 256-colour palette from entry 16 on: a 6x6x6 cube, then 24 greys.
@@ -55,9 +67,9 @@ TEST(Colours, SixteenColourOrderSwapsRedAndBlue) {
     uint8_t pc;
     int16_t ansi;
   };
-  for (const Case& c : {Case{0, 0}, Case{1, 4}, Case{2, 2}, Case{3, 6}, Case{4, 1}, Case{5, 5},
-                        Case{6, 3}, Case{7, 7}, Case{8, 8}, Case{9, 12}, Case{12, 9}, Case{14, 11},
-                        Case{15, 15}}) {
+  for (const Case& c :
+       {Case{0, 0}, Case{1, 4}, Case{2, 2}, Case{3, 6}, Case{4, 1}, Case{5, 5}, Case{6, 3},
+        Case{7, 7}, Case{8, 8}, Case{9, 12}, Case{12, 9}, Case{14, 11}, Case{15, 15}}) {
     EXPECT_EQ(Palette16(c.pc), c.ansi) << int{c.pc};
   }
 }
@@ -107,15 +119,12 @@ TEST(Colours, Monochrome) {
     uint8_t attribute;
     bool visible, underline, reverse_colours, intense, blink;
   };
-  for (const Case& c : {Case{0x07, true, false, false, false, false},
-                        Case{0x0F, true, false, false, true, false},
-                        Case{0x01, true, true, false, false, false},
-                        Case{0x09, true, true, false, true, false},
-                        Case{0x70, true, false, true, false, false},
-                        Case{0x00, false, false, false, false, false},
-                        Case{0x08, false, false, false, true, false},
-                        Case{0x88, false, false, false, true, true},
-                        Case{0x87, true, false, false, false, true}}) {
+  for (const Case& c :
+       {Case{0x07, true, false, false, false, false}, Case{0x0F, true, false, false, true, false},
+        Case{0x01, true, true, false, false, false}, Case{0x09, true, true, false, true, false},
+        Case{0x70, true, false, true, false, false}, Case{0x00, false, false, false, false, false},
+        Case{0x08, false, false, false, true, false}, Case{0x88, false, false, false, true, true},
+        Case{0x87, true, false, false, false, true}}) {
     const CellStyle style = MonochromeStyle(c.attribute, ColourDepth::Full);
     EXPECT_EQ(style.visible, c.visible) << int{c.attribute};
     EXPECT_EQ(style.underline, c.underline) << int{c.attribute};

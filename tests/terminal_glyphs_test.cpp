@@ -30,7 +30,8 @@ TEST(Glyphs, NulAndFFAreBlank) {
 }
 
 TEST(Glyphs, AsciiIsItself) {
-  for (int byte = 0x20; byte < 0x7F; ++byte) EXPECT_EQ(CellGlyph(static_cast<uint8_t>(byte)), char32_t(byte));
+  for (int byte = 0x20; byte < 0x7F; ++byte)
+    EXPECT_EQ(CellGlyph(static_cast<uint8_t>(byte)), char32_t(byte));
 }
 
 TEST(Glyphs, ControlRangeAndHighHalf) {
@@ -38,10 +39,10 @@ TEST(Glyphs, ControlRangeAndHighHalf) {
     uint8_t byte;
     char32_t glyph;
   };
-  for (const Case& c : {Case{0x01, U'☺'}, Case{0x07, U'•'}, Case{0x0D, U'♪'}, Case{0x18, U'↑'},
-                        Case{0x1B, U'←'}, Case{0x7F, U'⌂'}, Case{0x80, U'Ç'}, Case{0x9E, U'₧'},
-                        Case{0xB0, U'░'}, Case{0xB3, U'│'}, Case{0xC9, U'╔'}, Case{0xDB, U'█'},
-                        Case{0xE1, U'ß'}, Case{0xE6, U'µ'}, Case{0xFE, U'■'}}) {
+  for (const Case& c :
+       {Case{0x01, U'☺'}, Case{0x07, U'•'}, Case{0x0D, U'♪'}, Case{0x18, U'↑'}, Case{0x1B, U'←'},
+        Case{0x7F, U'⌂'}, Case{0x80, U'Ç'}, Case{0x9E, U'₧'}, Case{0xB0, U'░'}, Case{0xB3, U'│'},
+        Case{0xC9, U'╔'}, Case{0xDB, U'█'}, Case{0xE1, U'ß'}, Case{0xE6, U'µ'}, Case{0xFE, U'■'}}) {
     EXPECT_EQ(CellGlyph(c.byte), c.glyph) << int{c.byte};
   }
 }

@@ -1,11 +1,11 @@
 // The host side of DOS EXEC and the printer devices.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "terminal/host_programs.h"
 
@@ -25,9 +25,10 @@ TEST(CommandText, TakesWhatFollowsSlashC) {
     std::string tail;
     std::optional<std::string> text;
   };
-  for (const Case& c : {Case{"/C dir *.txt", "dir *.txt"}, Case{"/c echo x", "echo x"}, Case{"/C ", ""},
-                        Case{"/C", ""}, Case{"/Cls", "ls"}, Case{"dir", std::nullopt},
-                        Case{"/K dir", std::nullopt}, Case{"", std::nullopt}}) {
+  for (const Case& c :
+       {Case{"/C dir *.txt", "dir *.txt"}, Case{"/c echo x", "echo x"}, Case{"/C ", ""},
+        Case{"/C", ""}, Case{"/Cls", "ls"}, Case{"dir", std::nullopt}, Case{"/K dir", std::nullopt},
+        Case{"", std::nullopt}}) {
     EXPECT_EQ(CommandText(Tail(c.tail)), c.text) << c.tail;
   }
 }
@@ -58,9 +59,13 @@ TEST(HostText, ConvertsCodePage437AndDisarmsControlBytes) {
 }
 
 TEST(PrintableText, GivesUtf8LinesForTheSpooler) {
-  const std::string document = "Title\r\n\x0C" "caf\x82\tend\r\nbox \xDA\xC4\xBF\r\n";
+  const std::string document =
+      "Title\r\n\x0C"
+      "caf\x82\tend\r\nbox \xDA\xC4\xBF\r\n";
   const std::vector<uint8_t> bytes(document.begin(), document.end());
-  EXPECT_EQ(PrintableText(bytes), "Title\n\x0C" "caf\xC3\xA9\tend\nbox \xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\n");
+  EXPECT_EQ(PrintableText(bytes),
+            "Title\n\x0C"
+            "caf\xC3\xA9\tend\nbox \xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90\n");
   const std::vector<uint8_t> controls{0x00, 0x01, 0x1B, 'x'};
   EXPECT_EQ(PrintableText(controls), " \xE2\x98\xBA\xE2\x86\x90x");
 }

@@ -49,15 +49,16 @@ INSTANTIATE_TEST_SUITE_P(
         NamedCase{"PgDn", "00/51 "}, NamedCase{"Ins", "00/52 "}, NamedCase{"Del", "00/53 "},
         NamedCase{"Backspace", "08/0E "}, NamedCase{"Tab", "09/0F "}, NamedCase{"Space", "20/39 "},
         NamedCase{"F1", "00/3B "}, NamedCase{"F9", "00/43 "}, NamedCase{"F11", "00/85 "},
-        NamedCase{"F12", "00/86 "}, NamedCase{"Shift-F10", "00/5D "}, NamedCase{"Shift-F12", "00/88 "},
-        NamedCase{"Ctrl-F1", "00/5E "}, NamedCase{"Alt-F10", "00/71 "}, NamedCase{"Alt-U", "00/16 "},
-        NamedCase{"Ctrl-A", "01/1E "}, NamedCase{"Ctrl-Z", "1A/2C "}, NamedCase{"Alt-1", "00/78 "},
-        NamedCase{"Alt-0", "00/81 "}, NamedCase{"Alt-=", "00/83 "}, NamedCase{"Ctrl-Left", "00/73 "},
+        NamedCase{"F12", "00/86 "}, NamedCase{"Shift-F10", "00/5D "},
+        NamedCase{"Shift-F12", "00/88 "}, NamedCase{"Ctrl-F1", "00/5E "},
+        NamedCase{"Alt-F10", "00/71 "}, NamedCase{"Alt-U", "00/16 "}, NamedCase{"Ctrl-A", "01/1E "},
+        NamedCase{"Ctrl-Z", "1A/2C "}, NamedCase{"Alt-1", "00/78 "}, NamedCase{"Alt-0", "00/81 "},
+        NamedCase{"Alt-=", "00/83 "}, NamedCase{"Ctrl-Left", "00/73 "},
         NamedCase{"Ctrl-PgDn", "00/76 "}, NamedCase{"Shift-Tab", "00/0F "},
         NamedCase{"Ctrl-Enter", "0A/1C "}, NamedCase{"Kp7", "37/47 "}, NamedCase{"Kp0", "30/52 "},
-        NamedCase{"KpDot", "2E/53 "}, NamedCase{"Shift-Kp8", "00/48 "}, NamedCase{"Shift-a", "41/1E "},
-        NamedCase{"Shift-1", "21/02 "}, NamedCase{"!", "21/02 "}, NamedCase{"~", "7E/29 "},
-        NamedCase{"Ctrl-[", "1B/1A "}, NamedCase{"Ctrl-2", "00/03 "},
+        NamedCase{"KpDot", "2E/53 "}, NamedCase{"Shift-Kp8", "00/48 "},
+        NamedCase{"Shift-a", "41/1E "}, NamedCase{"Shift-1", "21/02 "}, NamedCase{"!", "21/02 "},
+        NamedCase{"~", "7E/29 "}, NamedCase{"Ctrl-[", "1B/1A "}, NamedCase{"Ctrl-2", "00/03 "},
         // Names are matched without regard to case, prefixes included.
         NamedCase{"esc", "1B/01 "}, NamedCase{"alt-s", "00/1F "}, NamedCase{"CTRL-s", "13/1F "},
         NamedCase{"shift-f1", "00/54 "},
@@ -70,11 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
 // The key script of tildoc run names keys too; a name both know must give
 // the same key in both.
 TEST(PcKeyboard, AgreesWithTheKeyScript) {
-  std::vector<std::string> names = {"Esc", "Enter", "Backspace", "Tab", "Space", "Up", "Down", "Left",
-                                    "Right", "Home", "End", "PgUp", "PgDn", "Ins", "Del", "KpDot",
-                                    "Shift-Tab", "Ctrl-Enter", "Ctrl-Backspace"};
+  std::vector<std::string> names = {"Esc",   "Enter",     "Backspace",  "Tab",           "Space",
+                                    "Up",    "Down",      "Left",       "Right",         "Home",
+                                    "End",   "PgUp",      "PgDn",       "Ins",           "Del",
+                                    "KpDot", "Shift-Tab", "Ctrl-Enter", "Ctrl-Backspace"};
   for (int i = 1; i <= 12; ++i) {
-    for (const char* prefix : {"", "Shift-", "Ctrl-", "Alt-"}) names.push_back(prefix + ("F" + std::to_string(i)));
+    for (const char* prefix : {"", "Shift-", "Ctrl-", "Alt-"})
+      names.push_back(prefix + ("F" + std::to_string(i)));
   }
   for (int i = 0; i <= 9; ++i) names.push_back("Kp" + std::to_string(i));
   for (char c = 'A'; c <= 'Z'; ++c) {
@@ -138,8 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Ctrl-Q", "\x11", "11/10 "}, DecodeCase{"Enter", "\r", "0D/1C "},
         DecodeCase{"Ctrl-J", "\n", "0A/24 "}, DecodeCase{"Tab", "\t", "09/0F "},
         DecodeCase{"Backspace DEL", "\x7F", "08/0E "}, DecodeCase{"Backspace BS", "\x08", "08/0E "},
-        DecodeCase{"Ctrl-@", std::string(1, '\0'), "00/03 "}, DecodeCase{"Ctrl-]", "\x1D", "1D/1B "},
-        DecodeCase{"lone Esc", "\x1B", "1B/01 "},
+        DecodeCase{"Ctrl-@", std::string(1, '\0'), "00/03 "},
+        DecodeCase{"Ctrl-]", "\x1D", "1D/1B "}, DecodeCase{"lone Esc", "\x1B", "1B/01 "},
         DecodeCase{"Up CSI", "\x1B[A", "00/48 "}, DecodeCase{"Up SS3", "\x1BOA", "00/48 "},
         DecodeCase{"Down CSI", "\x1B[B", "00/50 "}, DecodeCase{"Down SS3", "\x1BOB", "00/50 "},
         DecodeCase{"Right", "\x1B[C", "00/4D "}, DecodeCase{"Left", "\x1BOD", "00/4B "},
@@ -156,36 +159,68 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"F11", "\x1B[23~", "00/85 "}, DecodeCase{"F12", "\x1B[24~", "00/86 "},
         DecodeCase{"Shift-F1 xterm", "\x1B[1;2P", "00/54 "},
         DecodeCase{"Shift-F1 old xterm", "\x1BO2P", "00/54 "},
-        DecodeCase{"Shift-F5", "\x1B[15;2~", "00/58 "}, DecodeCase{"Shift-F10", "\x1B[21;2~", "00/5D "},
-        DecodeCase{"Shift-F3 rxvt", "\x1B[25~", "00/56 "}, DecodeCase{"Shift-F10 rxvt", "\x1B[34~", "00/5D "},
-        DecodeCase{"Shift-F4 rxvt $", "\x1B[14$", "00/57 "}, DecodeCase{"Ctrl-F1 rxvt ^", "\x1B[11^", "00/5E "},
-        DecodeCase{"Ctrl-F1 xterm", "\x1B[1;5P", "00/5E "}, DecodeCase{"Alt-F2", "\x1B[1;3Q", "00/69 "},
-        DecodeCase{"Ctrl-Left", "\x1B[1;5D", "00/73 "}, DecodeCase{"Shift-Up", "\x1B[1;2A", "00/48 "},
-        DecodeCase{"Ctrl-Home", "\x1B[1;5H", "00/77 "}, DecodeCase{"Ctrl-PgUp", "\x1B[5;5~", "00/84 "},
-        DecodeCase{"Alt-Up is dropped", "\x1B[1;3A", ""}, DecodeCase{"Shift-Tab", "\x1B[Z", "00/0F "},
-        DecodeCase{"rxvt Shift-Up", "\x1B[a", "00/48 "}, DecodeCase{"rxvt Ctrl-Left", "\x1BOd", "00/73 "},
-        DecodeCase{"Alt-s Esc prefix", "\x1Bs", "00/1F "}, DecodeCase{"Alt-S Esc prefix", "\x1BS", "00/1F "},
-        DecodeCase{"Alt-1 Esc prefix", "\x1B" "1", "00/78 "},
+        DecodeCase{"Shift-F5", "\x1B[15;2~", "00/58 "},
+        DecodeCase{"Shift-F10", "\x1B[21;2~", "00/5D "},
+        DecodeCase{"Shift-F3 rxvt", "\x1B[25~", "00/56 "},
+        DecodeCase{"Shift-F10 rxvt", "\x1B[34~", "00/5D "},
+        DecodeCase{"Shift-F4 rxvt $", "\x1B[14$", "00/57 "},
+        DecodeCase{"Ctrl-F1 rxvt ^", "\x1B[11^", "00/5E "},
+        DecodeCase{"Ctrl-F1 xterm", "\x1B[1;5P", "00/5E "},
+        DecodeCase{"Alt-F2", "\x1B[1;3Q", "00/69 "}, DecodeCase{"Ctrl-Left", "\x1B[1;5D", "00/73 "},
+        DecodeCase{"Shift-Up", "\x1B[1;2A", "00/48 "},
+        DecodeCase{"Ctrl-Home", "\x1B[1;5H", "00/77 "},
+        DecodeCase{"Ctrl-PgUp", "\x1B[5;5~", "00/84 "},
+        DecodeCase{"Alt-Up is dropped", "\x1B[1;3A", ""},
+        DecodeCase{"Shift-Tab", "\x1B[Z", "00/0F "},
+        DecodeCase{"rxvt Shift-Up", "\x1B[a", "00/48 "},
+        DecodeCase{"rxvt Ctrl-Left", "\x1BOd", "00/73 "},
+        DecodeCase{"Alt-s Esc prefix", "\x1Bs", "00/1F "},
+        DecodeCase{"Alt-S Esc prefix", "\x1BS", "00/1F "},
+        DecodeCase{"Alt-1 Esc prefix",
+                   "\x1B"
+                   "1",
+                   "00/78 "},
         DecodeCase{"modifyOtherKeys Ctrl-S", "\x1B[27;5;115~", "13/1F "},
         DecodeCase{"CSI u Alt-s", "\x1B[115;3u", "00/1F "},
         DecodeCase{"keypad 0", "\x1BOp", "30/52 "}, DecodeCase{"keypad 8", "\x1BOx", "38/48 "},
-        DecodeCase{"keypad dot", "\x1BOn", "2E/53 "}, DecodeCase{"keypad Enter", "\x1BOM", "0D/1C "},
+        DecodeCase{"keypad dot", "\x1BOn", "2E/53 "},
+        DecodeCase{"keypad Enter", "\x1BOM", "0D/1C "},
         DecodeCase{"keypad minus", "\x1BOm", "2D/4A "},
-        DecodeCase{"UTF-8 e acute", "\xC3\xA9", "82/00 "}, DecodeCase{"UTF-8 smiley", "\xE2\x98\xBA", "01/00 "},
+        DecodeCase{"UTF-8 e acute", "\xC3\xA9", "82/00 "},
+        DecodeCase{"UTF-8 smiley", "\xE2\x98\xBA", "01/00 "},
         DecodeCase{"UTF-8 not in code page 437", "\xE2\x82\xAC", ""},
-        DecodeCase{"stray continuation byte", "\x80" "a", "61/1E "},
+        DecodeCase{"stray continuation byte",
+                   "\x80"
+                   "a",
+                   "61/1E "},
         DecodeCase{"several keys", "ab\x1B[Bc", "61/1E 62/30 00/50 63/2E "},
         DecodeCase{"Esc before Enter", "\x1B\r", "1B/01 0D/1C "},
         DecodeCase{"two Escs", "\x1B\x1B", "1B/01 1B/01 "},
         DecodeCase{"Esc before an arrow", "\x1B\x1B[A", "1B/01 00/48 "},
-        DecodeCase{"device attributes reply", "\x1B[?1;2c" "x", "78/2D "},
-        DecodeCase{"SGR mouse report", "\x1B[<0;10;5M" "x", "78/2D "},
-        DecodeCase{"focus in", "\x1B[I" "x", "78/2D "},
-        DecodeCase{"unknown numbered key", "\x1B[99~" "x", "78/2D "},
+        DecodeCase{"device attributes reply",
+                   "\x1B[?1;2c"
+                   "x",
+                   "78/2D "},
+        DecodeCase{"SGR mouse report",
+                   "\x1B[<0;10;5M"
+                   "x",
+                   "78/2D "},
+        DecodeCase{"focus in",
+                   "\x1B[I"
+                   "x",
+                   "78/2D "},
+        DecodeCase{"unknown numbered key",
+                   "\x1B[99~"
+                   "x",
+                   "78/2D "},
         DecodeCase{"broken sequence", "\x1B[1\x01", "01/1E "},
         DecodeCase{"Esc [ alone at the delay", "\x1B[", ""},
         DecodeCase{"Esc O alone at the delay", "\x1BO", "00/18 "},
-        DecodeCase{"huge number", "\x1B[" + std::string(40, '1') + "~" "x", "78/2D "}));
+        DecodeCase{"huge number",
+                   "\x1B[" + std::string(40, '1') +
+                       "~"
+                       "x",
+                   "78/2D "}));
 
 TEST(KeyDecoder, HoldsASequenceSplitAcrossReads) {
   KeyDecoder decoder;

@@ -2,8 +2,8 @@
 #include <unistd.h>
 
 #include <clocale>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 

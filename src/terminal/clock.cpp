@@ -6,7 +6,8 @@ namespace tildoc::terminal {
 namespace {
 
 uint64_t Microseconds(const timespec& time) {
-  return static_cast<uint64_t>(time.tv_sec) * 1'000'000 + static_cast<uint64_t>(time.tv_nsec) / 1000;
+  return static_cast<uint64_t>(time.tv_sec) * 1'000'000 +
+         static_cast<uint64_t>(time.tv_nsec) / 1000;
 }
 
 uint64_t MonotonicMicroseconds() {
@@ -21,9 +22,9 @@ uint64_t TimeOfDayMicroseconds() {
   tm local{};
   const time_t seconds = now.tv_sec;
   if (localtime_r(&seconds, &local) == nullptr) return 0;
-  const uint64_t since_midnight =
-      static_cast<uint64_t>(local.tm_hour) * 3600 + static_cast<uint64_t>(local.tm_min) * 60 +
-      static_cast<uint64_t>(local.tm_sec);
+  const uint64_t since_midnight = static_cast<uint64_t>(local.tm_hour) * 3600 +
+                                  static_cast<uint64_t>(local.tm_min) * 60 +
+                                  static_cast<uint64_t>(local.tm_sec);
   return since_midnight * 1'000'000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
 }
 

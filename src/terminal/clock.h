@@ -36,8 +36,8 @@ class TickClock {
   uint32_t Ticks() const { return TicksAt(Now()); }
 
  private:
-  uint64_t start_time_of_day_;   // microseconds since midnight at the start
-  uint64_t start_monotonic_;     // the monotonic clock then
+  uint64_t start_time_of_day_;  // microseconds since midnight at the start
+  uint64_t start_monotonic_;    // the monotonic clock then
 };
 
 }  // namespace tildoc::terminal

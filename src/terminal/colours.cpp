@@ -35,7 +35,7 @@ constexpr int16_t SwapRedBlue(int colour) {
 
 // Perceived brightness of each PC colour, to tell a light background from a
 // dark one on a terminal without colours.
-constexpr std::array<uint8_t, 16> brightness{0, 19, 100, 119, 51, 70, 101, 170,
+constexpr std::array<uint8_t, 16> brightness{0,  19,  100, 119, 51,  70,  101, 170,
                                              85, 104, 185, 204, 136, 155, 236, 255};
 
 }  // namespace

@@ -15,7 +15,8 @@ bool IsInterrupt(Key key) { return key.ascii == 0x03 && key.scan == 0x2E; }
 
 }  // namespace
 
-RealDriver::RealDriver(Screen& screen, SignalWatch& signals, KeyDecoder& decoder, DriverOptions options)
+RealDriver::RealDriver(Screen& screen, SignalWatch& signals, KeyDecoder& decoder,
+                       DriverOptions options)
     : screen_(screen), signals_(signals), decoder_(decoder), options_(options) {
   last_idle_ = last_draw_ = Now();
 }
@@ -61,8 +62,10 @@ Key RealDriver::ReadKey(pc::Pc& pc) {
 void RealDriver::Wait(pc::Pc& pc, int64_t timeout_microseconds) {
   if (escape_deadline_ != 0) {
     const uint64_t now = Now();
-    const int64_t until_deadline = now >= escape_deadline_ ? 0 : static_cast<int64_t>(escape_deadline_ - now);
-    if (timeout_microseconds < 0 || until_deadline < timeout_microseconds) timeout_microseconds = until_deadline;
+    const int64_t until_deadline =
+        now >= escape_deadline_ ? 0 : static_cast<int64_t>(escape_deadline_ - now);
+    if (timeout_microseconds < 0 || until_deadline < timeout_microseconds)
+      timeout_microseconds = until_deadline;
   }
   pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
   timespec timeout{};
@@ -91,7 +94,8 @@ void RealDriver::ReadInput() {
   if (count <= 0) throw TerminalSignal(SIGHUP);
   std::vector<Key> keys;
   decoder_.Feed(std::string_view(bytes, static_cast<size_t>(count)), keys);
-  escape_deadline_ = decoder_.holding() ? Now() + static_cast<uint64_t>(options_.escape_delay_ms) * 1000 : 0;
+  escape_deadline_ =
+      decoder_.holding() ? Now() + static_cast<uint64_t>(options_.escape_delay_ms) * 1000 : 0;
   TakeKeys(keys);
 }
 

@@ -15,7 +15,8 @@ namespace tildoc::terminal {
 namespace {
 
 void DefaultSignals() {
-  for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH, SIGTSTP, SIGCHLD}) {
+  for (int signal_number :
+       {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH, SIGTSTP, SIGCHLD}) {
     ::signal(signal_number, SIG_DFL);
   }
   sigset_t none;
@@ -78,7 +79,7 @@ std::string PrintableText(std::span<const uint8_t> data) {
 }
 
 bool IsExecutable(const std::string& path) {
-  struct stat status{};
+  struct stat status {};
   return !path.empty() && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
          access(path.c_str(), X_OK) == 0;
 }
@@ -91,7 +92,8 @@ std::optional<std::vector<std::string>> FindPrintSpooler() {
     while (start <= directories.size()) {
       size_t end = directories.find(':', start);
       if (end == std::string::npos) end = directories.size();
-      std::string candidate = start == end ? std::string(".") : directories.substr(start, end - start);
+      std::string candidate =
+          start == end ? std::string(".") : directories.substr(start, end - start);
       candidate.append("/").append(name);
       if (IsExecutable(candidate)) return std::vector<std::string>{candidate};
       start = end + 1;
@@ -120,7 +122,8 @@ bool SendToSpooler(const std::vector<std::string>& command, std::string_view tex
       dup2(nothing, STDERR_FILENO);
     }
     std::vector<char*> arguments;
-    for (const std::string& argument : command) arguments.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : command)
+      arguments.push_back(const_cast<char*>(argument.c_str()));
     arguments.push_back(nullptr);
     execv(arguments[0], arguments.data());
     _exit(127);
@@ -128,7 +131,8 @@ bool SendToSpooler(const std::vector<std::string>& command, std::string_view tex
   close(to_child[0]);
   // A spooler that exits early closes the pipe; that is a failed print, not
   // a reason to die of SIGPIPE.
-  struct sigaction ignore{}, previous{};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &previous);

@@ -34,12 +34,19 @@ Modifiers ModifiersFromParameter(int parameter) {
 // the CSI u form).
 std::optional<Key> CodeKey(int code, Modifiers modifiers) {
   switch (code) {
-    case 8: case 127: return keyboard::SpecialKey(Special::Backspace, modifiers);
-    case 9: return keyboard::SpecialKey(Special::Tab, modifiers);
-    case 13: return keyboard::SpecialKey(Special::Enter, modifiers);
-    case 27: return keyboard::SpecialKey(Special::Esc, modifiers);
-    case 32: return keyboard::SpecialKey(Special::Space, modifiers);
-    default: break;
+    case 8:
+    case 127:
+      return keyboard::SpecialKey(Special::Backspace, modifiers);
+    case 9:
+      return keyboard::SpecialKey(Special::Tab, modifiers);
+    case 13:
+      return keyboard::SpecialKey(Special::Enter, modifiers);
+    case 27:
+      return keyboard::SpecialKey(Special::Esc, modifiers);
+    case 32:
+      return keyboard::SpecialKey(Special::Space, modifiers);
+    default:
+      break;
   }
   if (code <= 0x20 || code >= 0x7F) return std::nullopt;
   const uint8_t ascii = static_cast<uint8_t>(code);
@@ -57,34 +64,63 @@ std::optional<Key> TildeKey(int number, Modifiers modifiers) {
     return keyboard::SpecialKey(key, with_shift);
   };
   switch (number) {
-    case 1: case 7: return special(Special::Home);  // 7: rxvt
-    case 2: return special(Special::Ins);
-    case 3: return special(Special::Del);
-    case 4: case 8: return special(Special::End);  // 8: rxvt
-    case 5: return special(Special::PgUp);
-    case 6: return special(Special::PgDn);
-    case 11: return special(Special::F1);
-    case 12: return special(Special::F2);
-    case 13: return special(Special::F3);
-    case 14: return special(Special::F4);
-    case 15: return special(Special::F5);
-    case 17: return special(Special::F6);
-    case 18: return special(Special::F7);
-    case 19: return special(Special::F8);
-    case 20: return special(Special::F9);
-    case 21: return special(Special::F10);
-    case 23: return special(Special::F11);
-    case 24: return special(Special::F12);
+    case 1:
+    case 7:
+      return special(Special::Home);  // 7: rxvt
+    case 2:
+      return special(Special::Ins);
+    case 3:
+      return special(Special::Del);
+    case 4:
+    case 8:
+      return special(Special::End);  // 8: rxvt
+    case 5:
+      return special(Special::PgUp);
+    case 6:
+      return special(Special::PgDn);
+    case 11:
+      return special(Special::F1);
+    case 12:
+      return special(Special::F2);
+    case 13:
+      return special(Special::F3);
+    case 14:
+      return special(Special::F4);
+    case 15:
+      return special(Special::F5);
+    case 17:
+      return special(Special::F6);
+    case 18:
+      return special(Special::F7);
+    case 19:
+      return special(Special::F8);
+    case 20:
+      return special(Special::F9);
+    case 21:
+      return special(Special::F10);
+    case 23:
+      return special(Special::F11);
+    case 24:
+      return special(Special::F12);
     // F13 and up, which rxvt sends for Shift-F3 to Shift-F10.
-    case 25: return shifted(Special::F3);
-    case 26: return shifted(Special::F4);
-    case 28: return shifted(Special::F5);
-    case 29: return shifted(Special::F6);
-    case 31: return shifted(Special::F7);
-    case 32: return shifted(Special::F8);
-    case 33: return shifted(Special::F9);
-    case 34: return shifted(Special::F10);
-    default: return std::nullopt;
+    case 25:
+      return shifted(Special::F3);
+    case 26:
+      return shifted(Special::F4);
+    case 28:
+      return shifted(Special::F5);
+    case 29:
+      return shifted(Special::F6);
+    case 31:
+      return shifted(Special::F7);
+    case 32:
+      return shifted(Special::F8);
+    case 33:
+      return shifted(Special::F9);
+    case 34:
+      return shifted(Special::F10);
+    default:
+      return std::nullopt;
   }
 }
 
@@ -93,17 +129,28 @@ std::optional<Key> TildeKey(int number, Modifiers modifiers) {
 std::optional<Key> LetterKey(char final, Modifiers modifiers) {
   auto special = [&](Special key) { return keyboard::SpecialKey(key, modifiers); };
   switch (final) {
-    case 'A': return special(Special::Up);
-    case 'B': return special(Special::Down);
-    case 'C': return special(Special::Right);
-    case 'D': return special(Special::Left);
-    case 'H': return special(Special::Home);
-    case 'F': return special(Special::End);
-    case 'P': return special(Special::F1);
-    case 'Q': return special(Special::F2);
-    case 'R': return special(Special::F3);
-    case 'S': return special(Special::F4);
-    default: return std::nullopt;
+    case 'A':
+      return special(Special::Up);
+    case 'B':
+      return special(Special::Down);
+    case 'C':
+      return special(Special::Right);
+    case 'D':
+      return special(Special::Left);
+    case 'H':
+      return special(Special::Home);
+    case 'F':
+      return special(Special::End);
+    case 'P':
+      return special(Special::F1);
+    case 'Q':
+      return special(Special::F2);
+    case 'R':
+      return special(Special::F3);
+    case 'S':
+      return special(Special::F4);
+    default:
+      return std::nullopt;
   }
 }
 
@@ -111,18 +158,28 @@ std::optional<Key> LetterKey(char final, Modifiers modifiers) {
 // reads it, a digit key gives its digit.
 std::optional<Key> KeypadKey(char final) {
   if (final >= 'p' && final <= 'y') {
-    return keyboard::SpecialKey(static_cast<Special>(static_cast<int>(Special::Kp0) + (final - 'p')));
+    return keyboard::SpecialKey(
+        static_cast<Special>(static_cast<int>(Special::Kp0) + (final - 'p')));
   }
   switch (final) {
-    case 'n': return keyboard::SpecialKey(Special::KpDot);
-    case 'M': return keyboard::SpecialKey(Special::Enter);
-    case 'j': return Key{'*', 0x37};
-    case 'k': return Key{'+', 0x4E};
-    case 'm': return Key{'-', 0x4A};
-    case 'o': return Key{'/', 0x35};
-    case 'l': return keyboard::CharacterKey(',');
-    case 'X': return keyboard::CharacterKey('=');
-    default: return std::nullopt;
+    case 'n':
+      return keyboard::SpecialKey(Special::KpDot);
+    case 'M':
+      return keyboard::SpecialKey(Special::Enter);
+    case 'j':
+      return Key{'*', 0x37};
+    case 'k':
+      return Key{'+', 0x4E};
+    case 'm':
+      return Key{'-', 0x4A};
+    case 'o':
+      return Key{'/', 0x35};
+    case 'l':
+      return keyboard::CharacterKey(',');
+    case 'X':
+      return keyboard::CharacterKey('=');
+    default:
+      return std::nullopt;
   }
 }
 
@@ -154,16 +211,27 @@ size_t Utf8Length(uint8_t lead) {
 
 std::optional<Key> KeyForByte(uint8_t byte) {
   switch (byte) {
-    case 0x00: return keyboard::CtrlKey('@');
-    case 0x08: case 0x7F: return keyboard::SpecialKey(Special::Backspace);
-    case 0x09: return keyboard::SpecialKey(Special::Tab);
-    case 0x0D: return keyboard::SpecialKey(Special::Enter);
-    case 0x1B: return keyboard::SpecialKey(Special::Esc);
-    case 0x1C: return keyboard::CtrlKey('\\');
-    case 0x1D: return keyboard::CtrlKey(']');
-    case 0x1E: return keyboard::CtrlKey('^');
-    case 0x1F: return keyboard::CtrlKey('_');
-    default: break;
+    case 0x00:
+      return keyboard::CtrlKey('@');
+    case 0x08:
+    case 0x7F:
+      return keyboard::SpecialKey(Special::Backspace);
+    case 0x09:
+      return keyboard::SpecialKey(Special::Tab);
+    case 0x0D:
+      return keyboard::SpecialKey(Special::Enter);
+    case 0x1B:
+      return keyboard::SpecialKey(Special::Esc);
+    case 0x1C:
+      return keyboard::CtrlKey('\\');
+    case 0x1D:
+      return keyboard::CtrlKey(']');
+    case 0x1E:
+      return keyboard::CtrlKey('^');
+    case 0x1F:
+      return keyboard::CtrlKey('_');
+    default:
+      break;
   }
   if (byte < 0x20) return keyboard::CtrlKey(static_cast<uint8_t>(byte + 0x60));
   if (byte < 0x7F) return keyboard::CharacterKey(byte);
@@ -251,7 +319,8 @@ size_t KeyDecoder::DecodeControlSequence(std::vector<Key>& keys, bool flushing) 
     if (text.size() == 3) return flushing ? 3 : 0;
     const char letter = text[3];
     if (letter >= 'A' && letter <= 'E') {
-      Put(keys, keyboard::SpecialKey(static_cast<Special>(static_cast<int>(Special::F1) + (letter - 'A'))));
+      Put(keys, keyboard::SpecialKey(
+                    static_cast<Special>(static_cast<int>(Special::F1) + (letter - 'A'))));
     }
     return 4;
   }
@@ -307,7 +376,10 @@ size_t KeyDecoder::DecodeControlSequence(std::vector<Key>& keys, bool flushing) 
     case 'Z':
       Put(keys, keyboard::SpecialKey(Special::Tab, {.shift = true}));
       break;
-    case 'a': case 'b': case 'c': case 'd':
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':
       // rxvt's shifted cursor keys.
       Put(keys, LetterKey(static_cast<char>(final - 'a' + 'A'), {.shift = true}));
       break;

@@ -13,18 +13,16 @@ struct CharacterKeyRow {
 };
 
 constexpr auto character_keys = std::to_array<CharacterKeyRow>({
-    {'1', '!', 0x02}, {'2', '@', 0x03}, {'3', '#', 0x04}, {'4', '$', 0x05},
-    {'5', '%', 0x06}, {'6', '^', 0x07}, {'7', '&', 0x08}, {'8', '*', 0x09},
-    {'9', '(', 0x0A}, {'0', ')', 0x0B}, {'-', '_', 0x0C}, {'=', '+', 0x0D},
-    {'q', 'Q', 0x10}, {'w', 'W', 0x11}, {'e', 'E', 0x12}, {'r', 'R', 0x13},
-    {'t', 'T', 0x14}, {'y', 'Y', 0x15}, {'u', 'U', 0x16}, {'i', 'I', 0x17},
-    {'o', 'O', 0x18}, {'p', 'P', 0x19}, {'[', '{', 0x1A}, {']', '}', 0x1B},
-    {'a', 'A', 0x1E}, {'s', 'S', 0x1F}, {'d', 'D', 0x20}, {'f', 'F', 0x21},
-    {'g', 'G', 0x22}, {'h', 'H', 0x23}, {'j', 'J', 0x24}, {'k', 'K', 0x25},
-    {'l', 'L', 0x26}, {';', ':', 0x27}, {'\'', '"', 0x28}, {'`', '~', 0x29},
-    {'\\', '|', 0x2B}, {'z', 'Z', 0x2C}, {'x', 'X', 0x2D}, {'c', 'C', 0x2E},
-    {'v', 'V', 0x2F}, {'b', 'B', 0x30}, {'n', 'N', 0x31}, {'m', 'M', 0x32},
-    {',', '<', 0x33}, {'.', '>', 0x34}, {'/', '?', 0x35}, {' ', ' ', 0x39},
+    {'1', '!', 0x02}, {'2', '@', 0x03},  {'3', '#', 0x04}, {'4', '$', 0x05}, {'5', '%', 0x06},
+    {'6', '^', 0x07}, {'7', '&', 0x08},  {'8', '*', 0x09}, {'9', '(', 0x0A}, {'0', ')', 0x0B},
+    {'-', '_', 0x0C}, {'=', '+', 0x0D},  {'q', 'Q', 0x10}, {'w', 'W', 0x11}, {'e', 'E', 0x12},
+    {'r', 'R', 0x13}, {'t', 'T', 0x14},  {'y', 'Y', 0x15}, {'u', 'U', 0x16}, {'i', 'I', 0x17},
+    {'o', 'O', 0x18}, {'p', 'P', 0x19},  {'[', '{', 0x1A}, {']', '}', 0x1B}, {'a', 'A', 0x1E},
+    {'s', 'S', 0x1F}, {'d', 'D', 0x20},  {'f', 'F', 0x21}, {'g', 'G', 0x22}, {'h', 'H', 0x23},
+    {'j', 'J', 0x24}, {'k', 'K', 0x25},  {'l', 'L', 0x26}, {';', ':', 0x27}, {'\'', '"', 0x28},
+    {'`', '~', 0x29}, {'\\', '|', 0x2B}, {'z', 'Z', 0x2C}, {'x', 'X', 0x2D}, {'c', 'C', 0x2E},
+    {'v', 'V', 0x2F}, {'b', 'B', 0x30},  {'n', 'N', 0x31}, {'m', 'M', 0x32}, {',', '<', 0x33},
+    {'.', '>', 0x34}, {'/', '?', 0x35},  {' ', ' ', 0x39},
 });
 
 const CharacterKeyRow* FindCharacterKey(uint8_t ascii) {
@@ -51,12 +49,14 @@ constexpr Key Extended(uint8_t scan) { return {0, scan}; }
 
 constexpr SpecialKeyRow FunctionKey(uint8_t index) {
   if (index < 10) {
-    return {Extended(static_cast<uint8_t>(0x3B + index)), Extended(static_cast<uint8_t>(0x54 + index)),
-            Extended(static_cast<uint8_t>(0x5E + index)), Extended(static_cast<uint8_t>(0x68 + index))};
+    return {
+        Extended(static_cast<uint8_t>(0x3B + index)), Extended(static_cast<uint8_t>(0x54 + index)),
+        Extended(static_cast<uint8_t>(0x5E + index)), Extended(static_cast<uint8_t>(0x68 + index))};
   }
   const uint8_t offset = static_cast<uint8_t>(index - 10);
-  return {Extended(static_cast<uint8_t>(0x85 + offset)), Extended(static_cast<uint8_t>(0x87 + offset)),
-          Extended(static_cast<uint8_t>(0x89 + offset)), Extended(static_cast<uint8_t>(0x8B + offset))};
+  return {
+      Extended(static_cast<uint8_t>(0x85 + offset)), Extended(static_cast<uint8_t>(0x87 + offset)),
+      Extended(static_cast<uint8_t>(0x89 + offset)), Extended(static_cast<uint8_t>(0x8B + offset))};
 }
 
 // With Num Lock on a keypad key types its digit; Shift gives its cursor key.
@@ -80,13 +80,29 @@ constexpr auto special_keys = std::to_array<SpecialKeyRow>({
     /* PgDn */ {Extended(0x51), Extended(0x51), Extended(0x76), none},
     /* Ins */ {Extended(0x52), Extended(0x52), none, none},
     /* Del */ {Extended(0x53), Extended(0x53), none, none},
-    FunctionKey(0), FunctionKey(1), FunctionKey(2), FunctionKey(3), FunctionKey(4),
-    FunctionKey(5), FunctionKey(6), FunctionKey(7), FunctionKey(8), FunctionKey(9),
-    FunctionKey(10), FunctionKey(11),
-    KeypadKey('0', 0x52, true), KeypadKey('1', 0x4F, true), KeypadKey('2', 0x50, true),
-    KeypadKey('3', 0x51, true), KeypadKey('4', 0x4B, true), KeypadKey('5', 0x4C, false),
-    KeypadKey('6', 0x4D, true), KeypadKey('7', 0x47, true), KeypadKey('8', 0x48, true),
-    KeypadKey('9', 0x49, true), KeypadKey('.', 0x53, true),
+    FunctionKey(0),
+    FunctionKey(1),
+    FunctionKey(2),
+    FunctionKey(3),
+    FunctionKey(4),
+    FunctionKey(5),
+    FunctionKey(6),
+    FunctionKey(7),
+    FunctionKey(8),
+    FunctionKey(9),
+    FunctionKey(10),
+    FunctionKey(11),
+    KeypadKey('0', 0x52, true),
+    KeypadKey('1', 0x4F, true),
+    KeypadKey('2', 0x50, true),
+    KeypadKey('3', 0x51, true),
+    KeypadKey('4', 0x4B, true),
+    KeypadKey('5', 0x4C, false),
+    KeypadKey('6', 0x4D, true),
+    KeypadKey('7', 0x47, true),
+    KeypadKey('8', 0x48, true),
+    KeypadKey('9', 0x49, true),
+    KeypadKey('.', 0x53, true),
 });
 static_assert(special_keys.size() == static_cast<size_t>(Special::KpDot) + 1);
 
@@ -96,19 +112,50 @@ struct SpecialName {
 };
 
 constexpr auto special_names = std::to_array<SpecialName>({
-    {"Esc", Special::Esc}, {"Escape", Special::Esc}, {"Enter", Special::Enter},
-    {"Return", Special::Enter}, {"Backspace", Special::Backspace}, {"Tab", Special::Tab},
-    {"Space", Special::Space}, {"Up", Special::Up}, {"Down", Special::Down},
-    {"Left", Special::Left}, {"Right", Special::Right}, {"Home", Special::Home},
-    {"End", Special::End}, {"PgUp", Special::PgUp}, {"PageUp", Special::PgUp},
-    {"PgDn", Special::PgDn}, {"PageDown", Special::PgDn}, {"Ins", Special::Ins},
-    {"Insert", Special::Ins}, {"Del", Special::Del}, {"Delete", Special::Del},
-    {"F1", Special::F1}, {"F2", Special::F2}, {"F3", Special::F3}, {"F4", Special::F4},
-    {"F5", Special::F5}, {"F6", Special::F6}, {"F7", Special::F7}, {"F8", Special::F8},
-    {"F9", Special::F9}, {"F10", Special::F10}, {"F11", Special::F11}, {"F12", Special::F12},
-    {"Kp0", Special::Kp0}, {"Kp1", Special::Kp1}, {"Kp2", Special::Kp2}, {"Kp3", Special::Kp3},
-    {"Kp4", Special::Kp4}, {"Kp5", Special::Kp5}, {"Kp6", Special::Kp6}, {"Kp7", Special::Kp7},
-    {"Kp8", Special::Kp8}, {"Kp9", Special::Kp9}, {"KpDot", Special::KpDot},
+    {"Esc", Special::Esc},
+    {"Escape", Special::Esc},
+    {"Enter", Special::Enter},
+    {"Return", Special::Enter},
+    {"Backspace", Special::Backspace},
+    {"Tab", Special::Tab},
+    {"Space", Special::Space},
+    {"Up", Special::Up},
+    {"Down", Special::Down},
+    {"Left", Special::Left},
+    {"Right", Special::Right},
+    {"Home", Special::Home},
+    {"End", Special::End},
+    {"PgUp", Special::PgUp},
+    {"PageUp", Special::PgUp},
+    {"PgDn", Special::PgDn},
+    {"PageDown", Special::PgDn},
+    {"Ins", Special::Ins},
+    {"Insert", Special::Ins},
+    {"Del", Special::Del},
+    {"Delete", Special::Del},
+    {"F1", Special::F1},
+    {"F2", Special::F2},
+    {"F3", Special::F3},
+    {"F4", Special::F4},
+    {"F5", Special::F5},
+    {"F6", Special::F6},
+    {"F7", Special::F7},
+    {"F8", Special::F8},
+    {"F9", Special::F9},
+    {"F10", Special::F10},
+    {"F11", Special::F11},
+    {"F12", Special::F12},
+    {"Kp0", Special::Kp0},
+    {"Kp1", Special::Kp1},
+    {"Kp2", Special::Kp2},
+    {"Kp3", Special::Kp3},
+    {"Kp4", Special::Kp4},
+    {"Kp5", Special::Kp5},
+    {"Kp6", Special::Kp6},
+    {"Kp7", Special::Kp7},
+    {"Kp8", Special::Kp8},
+    {"Kp9", Special::Kp9},
+    {"KpDot", Special::KpDot},
     {"Kp.", Special::KpDot},
 });
 
@@ -148,14 +195,28 @@ std::optional<Key> CtrlKey(uint8_t ascii) {
     return Key{static_cast<uint8_t>(ascii & 0x1F), ScanCodeOf(ascii)};
   }
   switch (ascii) {
-    case '2': case '@': return Key{0x00, 0x03};
-    case '6': case '^': return Key{0x1E, 0x07};
-    case '-': case '_': return Key{0x1F, 0x0C};
-    case '[': case '{': return Key{0x1B, 0x1A};
-    case ']': case '}': return Key{0x1D, 0x1B};
-    case '\\': case '|': return Key{0x1C, 0x2B};
-    case ' ': return Key{0x20, 0x39};
-    default: return std::nullopt;
+    case '2':
+    case '@':
+      return Key{0x00, 0x03};
+    case '6':
+    case '^':
+      return Key{0x1E, 0x07};
+    case '-':
+    case '_':
+      return Key{0x1F, 0x0C};
+    case '[':
+    case '{':
+      return Key{0x1B, 0x1A};
+    case ']':
+    case '}':
+      return Key{0x1D, 0x1B};
+    case '\\':
+    case '|':
+      return Key{0x1C, 0x2B};
+    case ' ':
+      return Key{0x20, 0x39};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -164,15 +225,18 @@ std::optional<Key> AltKey(uint8_t ascii) {
   if (!row) return std::nullopt;
   if (IsLetter(ascii)) return Extended(row->scan);
   // The top row: Alt-1 to Alt-0, Alt-minus and Alt-equals.
-  if (row->scan >= 0x02 && row->scan <= 0x0D) return Extended(static_cast<uint8_t>(row->scan + 0x76));
+  if (row->scan >= 0x02 && row->scan <= 0x0D)
+    return Extended(static_cast<uint8_t>(row->scan + 0x76));
   if (ascii == ' ') return Key{0x20, 0x39};
   return std::nullopt;
 }
 
 std::optional<Key> SpecialKey(Special key, Modifiers modifiers) {
   const SpecialKeyRow& row = special_keys[static_cast<size_t>(key)];
-  const Key result = modifiers.alt ? row.alt : modifiers.ctrl ? row.ctrl : modifiers.shift ? row.shift
-                                                                                           : row.plain;
+  const Key result = modifiers.alt     ? row.alt
+                     : modifiers.ctrl  ? row.ctrl
+                     : modifiers.shift ? row.shift
+                                       : row.plain;
   if (result.scan == 0) return std::nullopt;
   return result;
 }
@@ -182,9 +246,12 @@ std::optional<Key> KeyByName(std::string_view name) {
   bool any_prefix = false;
   for (bool took = true; took;) {
     took = false;
-    if (TakePrefix(name, "Shift-")) took = modifiers.shift = true;
-    else if (TakePrefix(name, "Ctrl-")) took = modifiers.ctrl = true;
-    else if (TakePrefix(name, "Alt-")) took = modifiers.alt = true;
+    if (TakePrefix(name, "Shift-"))
+      took = modifiers.shift = true;
+    else if (TakePrefix(name, "Ctrl-"))
+      took = modifiers.ctrl = true;
+    else if (TakePrefix(name, "Alt-"))
+      took = modifiers.alt = true;
     any_prefix = any_prefix || took;
   }
   for (const SpecialName& entry : special_names) {

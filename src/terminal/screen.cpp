@@ -1,15 +1,14 @@
 #include "terminal/screen.h"
 
+#include <curses.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <term.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <curses.h>
-#include <term.h>
 // term.h names every capability as a macro; these two collide with ordinary words.
 #undef columns
 #undef lines
@@ -96,7 +95,7 @@ Screen::Screen() {
     // Pair 0 is the terminal's own colours: the notice and the space beyond
     // 80x25 look like the rest of the terminal, and resetting to it costs less.
     use_default_colors();
-    depth_ = COLORS >= 256 ? ColourDepth::Full
+    depth_ = COLORS >= 256  ? ColourDepth::Full
              : COLORS >= 16 ? ColourDepth::Sixteen
              : COLORS >= 8  ? ColourDepth::Eight
                             : ColourDepth::None;
@@ -124,7 +123,8 @@ const Screen::Look& Screen::LookOf(uint8_t attribute, bool monochrome) {
   const size_t mode = monochrome ? 1 : 0;
   Look& look = looks_[mode][attribute];
   if (look_known_[mode][attribute]) return look;
-  const CellStyle style = monochrome ? MonochromeStyle(attribute, depth_) : ColourStyle(attribute, depth_);
+  const CellStyle style =
+      monochrome ? MonochromeStyle(attribute, depth_) : ColourStyle(attribute, depth_);
   attr_t attributes = A_NORMAL;
   if (style.bold) attributes |= A_BOLD;
   if (style.blink) attributes |= A_BLINK;
@@ -142,7 +142,8 @@ void Screen::Draw(const pc::Pc& pc, bool force) {
   int rows = 0, columns = 0;
   getmaxyx(stdscr, rows, columns);
   if (rows < screen_rows || columns < screen_columns) {
-    if (!notice_shown_ || rows != notice_rows_ || columns != notice_columns_) DrawNotice(rows, columns);
+    if (!notice_shown_ || rows != notice_rows_ || columns != notice_columns_)
+      DrawNotice(rows, columns);
     return;
   }
   if (notice_shown_) {
@@ -159,7 +160,8 @@ void Screen::Draw(const pc::Pc& pc, bool force) {
     for (int column = 0; column < screen_columns; ++column) {
       const pc::Cell cell = pc.cell(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
       pc::Cell& shown = frame_[static_cast<size_t>(row * screen_columns + column)];
-      if (frame_valid_ && shown.character == cell.character && shown.attribute == cell.attribute) continue;
+      if (frame_valid_ && shown.character == cell.character && shown.attribute == cell.attribute)
+        continue;
       shown = cell;
       changed = true;
       const Look& look = LookOf(cell.attribute, monochrome);
@@ -328,8 +330,8 @@ std::string Screen::FinalScreen(const pc::Pc& pc) const {
     CellStyle previous;
     for (int column = 0; column < width; ++column) {
       const pc::Cell cell = pc.cell(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
-      const CellStyle style =
-          monochrome ? MonochromeStyle(cell.attribute, depth_) : ColourStyle(cell.attribute, depth_);
+      const CellStyle style = monochrome ? MonochromeStyle(cell.attribute, depth_)
+                                         : ColourStyle(cell.attribute, depth_);
       if (first || !(style == previous)) {
         out += plain + StyleSequence(style);
         previous = style;
@@ -381,20 +383,44 @@ void AddTerminfoKeys(KeyDecoder& decoder) {
     bool shift;
   };
   static constexpr Entry entries[] = {
-      {"kcuu1", Special::Up, false},   {"kcud1", Special::Down, false}, {"kcub1", Special::Left, false},
-      {"kcuf1", Special::Right, false}, {"khome", Special::Home, false}, {"kend", Special::End, false},
-      {"kpp", Special::PgUp, false},   {"knp", Special::PgDn, false},   {"kich1", Special::Ins, false},
-      {"kdch1", Special::Del, false},  {"kcbt", Special::Tab, true},    {"kent", Special::Enter, false},
-      {"kLFT", Special::Left, true},   {"kRIT", Special::Right, true},  {"kHOM", Special::Home, true},
-      {"kEND", Special::End, true},    {"kf1", Special::F1, false},     {"kf2", Special::F2, false},
-      {"kf3", Special::F3, false},     {"kf4", Special::F4, false},     {"kf5", Special::F5, false},
-      {"kf6", Special::F6, false},     {"kf7", Special::F7, false},     {"kf8", Special::F8, false},
-      {"kf9", Special::F9, false},     {"kf10", Special::F10, false},   {"kf11", Special::F11, false},
+      {"kcuu1", Special::Up, false},
+      {"kcud1", Special::Down, false},
+      {"kcub1", Special::Left, false},
+      {"kcuf1", Special::Right, false},
+      {"khome", Special::Home, false},
+      {"kend", Special::End, false},
+      {"kpp", Special::PgUp, false},
+      {"knp", Special::PgDn, false},
+      {"kich1", Special::Ins, false},
+      {"kdch1", Special::Del, false},
+      {"kcbt", Special::Tab, true},
+      {"kent", Special::Enter, false},
+      {"kLFT", Special::Left, true},
+      {"kRIT", Special::Right, true},
+      {"kHOM", Special::Home, true},
+      {"kEND", Special::End, true},
+      {"kf1", Special::F1, false},
+      {"kf2", Special::F2, false},
+      {"kf3", Special::F3, false},
+      {"kf4", Special::F4, false},
+      {"kf5", Special::F5, false},
+      {"kf6", Special::F6, false},
+      {"kf7", Special::F7, false},
+      {"kf8", Special::F8, false},
+      {"kf9", Special::F9, false},
+      {"kf10", Special::F10, false},
+      {"kf11", Special::F11, false},
       {"kf12", Special::F12, false},
       // terminfo numbers the shifted function keys on from 13.
-      {"kf13", Special::F1, true},     {"kf14", Special::F2, true},     {"kf15", Special::F3, true},
-      {"kf16", Special::F4, true},     {"kf17", Special::F5, true},     {"kf18", Special::F6, true},
-      {"kf19", Special::F7, true},     {"kf20", Special::F8, true},     {"kf21", Special::F9, true},
+      {"kf13", Special::F1, true},
+      {"kf14", Special::F2, true},
+      {"kf15", Special::F3, true},
+      {"kf16", Special::F4, true},
+      {"kf17", Special::F5, true},
+      {"kf18", Special::F6, true},
+      {"kf19", Special::F7, true},
+      {"kf20", Special::F8, true},
+      {"kf21", Special::F9, true},
       {"kf22", Special::F10, true},
   };
   for (const Entry& entry : entries) {

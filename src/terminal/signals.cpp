@@ -89,7 +89,7 @@ void OnCrash(int signal_number) {
 }
 
 void Install(int signal_number, void (*handler)(int)) {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: a signal must end the wait in poll() at once.
@@ -110,8 +110,10 @@ SignalWatch::SignalWatch(const termios& shell_modes, const std::string& reset) {
   if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
   }
-  for (int signal_number : ending_signals) sigaction(signal_number, nullptr, &saved_actions[signal_number]);
-  for (int signal_number : crash_signals) sigaction(signal_number, nullptr, &saved_actions[signal_number]);
+  for (int signal_number : ending_signals)
+    sigaction(signal_number, nullptr, &saved_actions[signal_number]);
+  for (int signal_number : crash_signals)
+    sigaction(signal_number, nullptr, &saved_actions[signal_number]);
   for (int signal_number : {SIGWINCH, SIGPIPE, SIGTSTP, SIGCONT}) {
     sigaction(signal_number, nullptr, &saved_actions[signal_number]);
   }
@@ -125,8 +127,10 @@ SignalWatch::SignalWatch(const termios& shell_modes, const std::string& reset) {
 }
 
 SignalWatch::~SignalWatch() {
-  for (int signal_number : ending_signals) sigaction(signal_number, &saved_actions[signal_number], nullptr);
-  for (int signal_number : crash_signals) sigaction(signal_number, &saved_actions[signal_number], nullptr);
+  for (int signal_number : ending_signals)
+    sigaction(signal_number, &saved_actions[signal_number], nullptr);
+  for (int signal_number : crash_signals)
+    sigaction(signal_number, &saved_actions[signal_number], nullptr);
   for (int signal_number : {SIGWINCH, SIGPIPE, SIGTSTP, SIGCONT}) {
     sigaction(signal_number, &saved_actions[signal_number], nullptr);
   }

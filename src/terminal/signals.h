@@ -1,8 +1,8 @@
 // Signals while the terminal is in the viewer's hands. A signal that ends the
 // viewer (SIGTERM, SIGHUP, SIGINT, SIGQUIT), a change of size and a stop or
 // continue are noted and wake the input wait through a pipe, so the viewer
-// acts on them on its ordinary path and leaves the terminal as it found it. A second ending signal, or a
-// crash, restores the terminal from the handler itself and ends the process.
+// acts on them on its ordinary path and leaves the terminal as it found it. A second ending signal,
+// or a crash, restores the terminal from the handler itself and ends the process.
 #pragma once
 
 #include <signal.h>

@@ -117,9 +117,9 @@ class TerminalSession {
   bool Consent(const std::string& command) {
     // Only a key pressed after the question answers it.
     driver_.DiscardTypedAhead();
-    const std::vector<std::string> question = {"This document wants to run a command on this computer:",
-                                               "  " + command, "",
-                                               "Run this command from the document? (y/N) "};
+    const std::vector<std::string> question = {
+        "This document wants to run a command on this computer:", "  " + command, "",
+        "Run this command from the document? (y/N) "};
     screen_.Draw(pc_, true);
     screen_.ShowQuestion(question);
     driver_.set_overlay([this, &question] { screen_.ShowQuestion(question); });
