@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "image/layout.h"
@@ -81,13 +82,15 @@ class Run {
       pc.memory()[Linear(pc::Pc::program_segment, 0x100 + i)] = exe[header_bytes + i];
     }
 
-    if (uc_open(UC_ARCH_X86, UC_MODE_16, &uc_) != UC_ERR_OK) {
+    uc_engine* engine = nullptr;
+    if (uc_open(UC_ARCH_X86, UC_MODE_16, &engine) != UC_ERR_OK) {
       throw std::runtime_error("the CPU emulator cannot start");
     }
+    engine_.reset(engine);
+    uc_ = engine;
     MapMemory();
     AddHooks();
   }
-  ~Run() { uc_close(uc_); }
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
@@ -133,7 +136,7 @@ class Run {
     uint8_t* memory = pc_.memory().data();
     const uint32_t block = Linear(pc::Pc::program_segment, 0);
     block_end_ = RoundUp(block + header_.block_size);
-    if (block_end_ > 0xA0000) Fault("the program's memory block does not fit in memory");
+    if (block_end_ > 0xA0000) throw CpuFault("the program's memory block does not fit in memory");
     const uint32_t frame = Linear(pc_.frame_segment(), 0);
     // Page 0 holds the vector table, the BIOS data and the environment block.
     static_assert(Linear(pc::Pc::environment_segment, pc::Pc::environment_size) <= page_size);
@@ -518,9 +521,14 @@ class Run {
     const char* what;
   };
 
+  struct Close {
+    void operator()(uc_engine* engine) const { uc_close(engine); }
+  };
+
   pc::Pc& pc_;
   const CpuOptions& options_;
   const ExeHeader header_;
+  std::unique_ptr<uc_engine, Close> engine_;
   uc_engine* uc_ = nullptr;
   uint32_t block_end_ = 0;
   std::vector<GuardRange> guards_;
