@@ -3,6 +3,7 @@
 // script and the screen that the host core leaves after it.
 //
 //   tildoc_dosbox_cases DIR
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,12 @@ std::vector<Case> Cases() {
   const std::string plain = Lines(60, " of the cross-check");
   std::string anchored = Lines(30, "");
   anchored += "The third anchor~#3 is on this line.\n" + Lines(30, " after the anchor");
+  // Text and LineTable fill the segment nearly to its end, so the code lies
+  // beyond it in the program's memory block.
+  std::string long_document;
+  for (size_t line = 1; long_document.size() + 2 * line < convert::document_room - 400; ++line) {
+    long_document += "Line " + std::to_string(line) + " of a document that fills the segment\r\n";
+  }
   const std::string colours =
       "~1EA document in yellow on blue\n~4Eyellow on red~~ with a tilde, ~{brace~70\n" +
       Lines(10, " in black on grey");
@@ -52,6 +59,7 @@ std::vector<Case> Cases() {
       {"anchor", anchored, "An anchor", "F3 Esc"},
       {"colours", colours, "Colours", "Down Esc"},
       {"direct_path", plain, "The direct path", "S PgDn Right Esc"},
+      {"long_document", long_document, "A long document", "End Up Esc"},
   };
 }
 
@@ -94,7 +102,9 @@ int Main(const std::filesystem::path& dir) {
     const convert::BuildResult built = Build(realmode::ViewerProgram(), each.document, each.title);
     pc::ScriptDriver driver(pc::ParseKeyScript(each.keys));
     pc::Pc machine(driver);
-    machine.Load(built.image, {"COMSPEC=C:\\COMMAND.COM"});
+    // The host core needs no more than the segment's part of the image.
+    const size_t in_segment = std::min<size_t>(built.image.size(), 0x10000 - 0x100);
+    machine.Load(std::span(built.image).first(in_segment), {"COMSPEC=C:\\COMMAND.COM"});
     if (pc::RunHostViewer(machine) != 0) {
       std::fprintf(stderr, "dosbox cases: %s does not end with exit code 0 on the host\n", each.name);
       return 1;
