@@ -29,9 +29,9 @@ class RealModeScreenDump : public ::testing::TestWithParam<uint8_t> {};
 
 TEST_P(RealModeScreenDump, SavesTheScreenTheCursorAndTheMode) {
   const uint8_t mode = GetParam();
-  const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                     ("tildoc-dump-" + std::to_string(::getpid()) + "-" +
-                                      std::to_string(mode) + ".DMP");
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() /
+      ("tildoc-dump-" + std::to_string(::getpid()) + "-" + std::to_string(mode) + ".DMP");
   ASSERT_LE(file.string().size(), layout::file_field.capacity);
   const realmode::Program& program = realmode::ScreenDumpProgram();
   const std::string document = file.string() + "\n";
@@ -45,7 +45,8 @@ TEST_P(RealModeScreenDump, SavesTheScreenTheCursorAndTheMode) {
   machine.Load(built.image, {});
   // Every cell different, so that a dump off by one cell shows.
   for (uint16_t cell = 0; cell < screen_dump::cells; ++cell) {
-    machine.At(machine.frame_segment(), static_cast<uint16_t>(2 * cell)) = static_cast<uint8_t>(cell);
+    machine.At(machine.frame_segment(), static_cast<uint16_t>(2 * cell)) =
+        static_cast<uint8_t>(cell);
     machine.At(machine.frame_segment(), static_cast<uint16_t>(2 * cell + 1)) =
         static_cast<uint8_t>(cell >> 8 | 0x10);
   }

@@ -30,10 +30,8 @@ namespace {
 
 convert::BuildResult BuildProbe(const std::string& document) {
   const realmode::Program& program = realmode::ProbeProgram();
-  const std::vector<uint8_t> data =
-      realmode::DataTemplate(program, convert::PlaceholderTemplate());
-  std::span<const uint8_t> text(reinterpret_cast<const uint8_t*>(document.data()),
-                                document.size());
+  const std::vector<uint8_t> data = realmode::DataTemplate(program, convert::PlaceholderTemplate());
+  std::span<const uint8_t> text(reinterpret_cast<const uint8_t*>(document.data()), document.size());
   return convert::BuildExecutable(text, {}, {data, program.code});
 }
 
@@ -238,8 +236,7 @@ struct Mistake {
   const char* message;
 };
 
-class RealModeMistakes : public RealModeServices,
-                         public ::testing::WithParamInterface<Mistake> {};
+class RealModeMistakes : public RealModeServices, public ::testing::WithParamInterface<Mistake> {};
 
 TEST_P(RealModeMistakes, StopTheRunWithAFault) {
   const Mistake mistake = GetParam();
@@ -253,13 +250,13 @@ TEST_P(RealModeMistakes, StopTheRunWithAFault) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Each, RealModeMistakes,
-    ::testing::Values(Mistake{probe::write_document, "into the document and its LineTable"},
-                      Mistake{probe::write_code, "into the code"},
-                      Mistake{probe::read_far, "outside the program's block"},
-                      Mistake{probe::shrink_block, "a fetch"},
-                      Mistake{probe::bad_interrupt, "interrupt 13h"}));
+INSTANTIATE_TEST_SUITE_P(Each, RealModeMistakes,
+                         ::testing::Values(Mistake{probe::write_document,
+                                                   "into the document and its LineTable"},
+                                           Mistake{probe::write_code, "into the code"},
+                                           Mistake{probe::read_far, "outside the program's block"},
+                                           Mistake{probe::shrink_block, "a fetch"},
+                                           Mistake{probe::bad_interrupt, "interrupt 13h"}));
 
 }  // namespace
 }  // namespace tildoc

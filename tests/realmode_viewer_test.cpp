@@ -20,12 +20,10 @@ namespace {
 
 convert::BuildResult BuildRealViewer(const std::string& document, const std::string& title) {
   const realmode::Program& program = realmode::ViewerProgram();
-  const std::vector<uint8_t> data =
-      realmode::DataTemplate(program, convert::PlaceholderTemplate());
+  const std::vector<uint8_t> data = realmode::DataTemplate(program, convert::PlaceholderTemplate());
   convert::BuildOptions options;
   options.title = title;
-  std::span<const uint8_t> text(reinterpret_cast<const uint8_t*>(document.data()),
-                                document.size());
+  std::span<const uint8_t> text(reinterpret_cast<const uint8_t*>(document.data()), document.size());
   return convert::BuildExecutable(text, options, {data, program.code});
 }
 
@@ -54,15 +52,14 @@ uint16_t Get16(const std::vector<uint8_t>& image, uint16_t offset) {
   return static_cast<uint16_t>(image[at] | image[at + 1] << 8);
 }
 
-Outcome Run(Build build, const convert::BuildResult& built, const std::string& keys,
-            uint8_t mode) {
+Outcome Run(Build build, const convert::BuildResult& built, const std::string& keys, uint8_t mode) {
   pc::ScriptDriver driver(pc::ParseKeyScript(keys));
   pc::Pc machine(driver);
   machine.set_video_mode(mode);
   machine.Load(built.image, {"COMSPEC=C:\\COMMAND.COM"});
   Outcome outcome;
-  outcome.exit_code = build == Build::Host ? pc::RunHostViewer(machine)
-                                           : cpu::RunOnCpu(machine, built.exe);
+  outcome.exit_code =
+      build == Build::Host ? pc::RunHostViewer(machine) : cpu::RunOnCpu(machine, built.exe);
   for (uint8_t row = 0; row < 25; ++row) {
     for (uint8_t column = 0; column < 80; ++column) {
       outcome.cells.push_back(machine.cell(row, column).character);
@@ -75,7 +72,8 @@ Outcome Run(Build build, const convert::BuildResult& built, const std::string& k
   // flags before the viewer region, its two fixed bytes, and all the fields
   // from the write prompt to line_table_offset.
   const uint8_t* segment = machine.segment();
-  outcome.state.assign(segment + layout::video_segment.offset, segment + layout::viewer_region.offset);
+  outcome.state.assign(segment + layout::video_segment.offset,
+                       segment + layout::viewer_region.offset);
   outcome.state.push_back(segment[layout::autoscroll_direction.offset]);
   outcome.state.push_back(segment[layout::insert_mode.offset]);
   outcome.state.insert(outcome.state.end(), segment + layout::zero_after_viewer.offset,
@@ -128,10 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeysCase{"RightLeft", "Right Right Left", 3},
                       KeysCase{"Home", "PgDn PgDn Home", 3},
                       KeysCase{"DirectPath", "S PgDn Down", 3},
-                      KeysCase{"DirectPathMono", "S PgDn Up", 7},
-                      KeysCase{"ModeTwo", "PgDn", 2},
-                      KeysCase{"Quit", "PgDn Esc", 3},
-                      KeysCase{"QuitDirect", "s Down Esc", 3}),
+                      KeysCase{"DirectPathMono", "S PgDn Up", 7}, KeysCase{"ModeTwo", "PgDn", 2},
+                      KeysCase{"Quit", "PgDn Esc", 3}, KeysCase{"QuitDirect", "s Down Esc", 3}),
     [](const ::testing::TestParamInfo<KeysCase>& each) { return std::string(each.param.name); });
 
 TEST(RealModeViewer, EndsWithExitCodeZeroOnEsc) {
@@ -234,7 +230,8 @@ TEST(RealModeViewer, ComesBackFromADosCommand) {
   const convert::BuildResult built = BuildRealViewer(document, "Shell");
   const uint16_t image_paragraphs = static_cast<uint16_t>(
       (layout::document_start + Get16(built.image, layout::document_length.offset) +
-       2u * Get16(built.image, layout::line_count.offset) + 15) / 16);
+       2u * Get16(built.image, layout::line_count.offset) + 15) /
+      16);
   const uint16_t code_paragraphs = Get16(built.image, realmode::code_paragraphs_word);
   ASSERT_GT(code_paragraphs, 0);
   for (Build build : {Build::Host, Build::Cpu}) {

@@ -65,18 +65,17 @@ std::vector<Case> Cases() {
 
 convert::BuildResult Build(const realmode::Program& program, const std::string& document,
                            const std::string& title) {
-  const std::vector<uint8_t> data =
-      realmode::DataTemplate(program, convert::PlaceholderTemplate());
+  const std::vector<uint8_t> data = realmode::DataTemplate(program, convert::PlaceholderTemplate());
   convert::BuildOptions options;
   options.title = title;
-  std::span<const uint8_t> text(reinterpret_cast<const uint8_t*>(document.data()),
-                                document.size());
+  std::span<const uint8_t> text(reinterpret_cast<const uint8_t*>(document.data()), document.size());
   return convert::BuildExecutable(text, options, {data, program.code});
 }
 
 void Write(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
@@ -106,14 +105,16 @@ int Main(const std::filesystem::path& dir) {
     const size_t in_segment = std::min<size_t>(built.image.size(), 0x10000 - 0x100);
     machine.Load(std::span(built.image).first(in_segment), {"COMSPEC=C:\\COMMAND.COM"});
     if (pc::RunHostViewer(machine) != 0) {
-      std::fprintf(stderr, "dosbox cases: %s does not end with exit code 0 on the host\n", each.name);
+      std::fprintf(stderr, "dosbox cases: %s does not end with exit code 0 on the host\n",
+                   each.name);
       return 1;
     }
     const std::filesystem::path case_dir = dir / each.name;
     std::filesystem::create_directories(case_dir);
     Write(case_dir / "DOC.EXE", built.exe);
     const std::string keys = each.keys;
-    Write(case_dir / "keys.txt", std::span(reinterpret_cast<const uint8_t*>(keys.data()), keys.size()));
+    Write(case_dir / "keys.txt",
+          std::span(reinterpret_cast<const uint8_t*>(keys.data()), keys.size()));
     const std::vector<uint8_t> expected = Dump(machine);
     if (expected.size() != screen_dump::size) return 1;
     Write(case_dir / "expected.dmp", expected);

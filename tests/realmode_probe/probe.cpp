@@ -49,8 +49,8 @@ void Files() {
   Print(" F");
   if (dos::CreateFile(name, handle)) {
     PrintHex(handle, 4);
-    const bool ok = dos::WriteFile(handle, layout::document_start,
-                                   Get(layout::document_length), written);
+    const bool ok =
+        dos::WriteFile(handle, layout::document_start, Get(layout::document_length), written);
     Print(ok ? "+" : "-");
     PrintHex(written, 4);
     dos::CloseFile(handle);
@@ -101,7 +101,8 @@ void Execute() {
   const char* tail = "/C echo probe";
   uint8_t count = 0;
   while (tail[count] != 0) {
-    WriteByte(static_cast<uint16_t>(layout::command_tail.offset + 1 + count), static_cast<uint8_t>(tail[count]));
+    WriteByte(static_cast<uint16_t>(layout::command_tail.offset + 1 + count),
+              static_cast<uint8_t>(tail[count]));
     ++count;
   }
   WriteByte(static_cast<uint16_t>(layout::command_tail.offset + 1 + count), '\r');

@@ -9,7 +9,7 @@
 namespace tildoc::probe {
 
 // What the probe does is chosen by the document's first byte:
-inline constexpr uint8_t all_services = 'A';    // every service, then exit code 7
+inline constexpr uint8_t all_services = 'A';  // every service, then exit code 7
 // The rest are mistakes that the emulated CPU must stop.
 inline constexpr uint8_t write_document = 'D';  // a store into the document text
 inline constexpr uint8_t write_code = 'C';      // a store into the code segment

@@ -96,9 +96,8 @@ class Run {
 
   CpuRun Go() {
     SetStartRegisters();
-    const uc_err error =
-        uc_emu_start(uc_, Linear(header_.cs, header_.ip), ~uint64_t{0},
-                     static_cast<uint64_t>(options_.time_limit.count()) * 1000, 0);
+    const uc_err error = uc_emu_start(uc_, Linear(header_.cs, header_.ip), ~uint64_t{0},
+                                      static_cast<uint64_t>(options_.time_limit.count()) * 1000, 0);
     if (failure_) std::rethrow_exception(failure_);
     if (ended_) return {ended_->exit_code, instructions_};
     if (error != UC_ERR_OK) {
@@ -141,8 +140,7 @@ class Run {
     // Page 0 holds the vector table, the BIOS data and the environment block.
     static_assert(Linear(pc::Pc::environment_segment, pc::Pc::environment_size) <= page_size);
     if (uc_mem_map_ptr(uc_, 0, page_size, UC_PROT_ALL, memory) != UC_ERR_OK ||
-        uc_mem_map_ptr(uc_, block, block_end_ - block, UC_PROT_ALL, memory + block) !=
-            UC_ERR_OK ||
+        uc_mem_map_ptr(uc_, block, block_end_ - block, UC_PROT_ALL, memory + block) != UC_ERR_OK ||
         uc_mem_map_ptr(uc_, frame, page_size, UC_PROT_ALL, memory + frame) != UC_ERR_OK) {
       throw std::runtime_error("the CPU emulator cannot map the PC's memory");
     }
@@ -150,8 +148,8 @@ class Run {
 
   void Guard(uint16_t first, uint32_t end, const char* what) {
     if (end <= first) return;
-    guards_.push_back({Linear(pc::Pc::program_segment, first),
-                       Linear(pc::Pc::program_segment, end), what});
+    guards_.push_back(
+        {Linear(pc::Pc::program_segment, first), Linear(pc::Pc::program_segment, end), what});
   }
 
   void AddHooks() {
@@ -161,18 +159,18 @@ class Run {
                 UC_X86_INS_IN);
     uc_hook_add(uc_, &hook, UC_HOOK_INSN, reinterpret_cast<void*>(&Run::OnOut), this, 1, 0,
                 UC_X86_INS_OUT);
-    uc_hook_add(uc_, &hook, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(&Run::OnInvalid),
-                this, 1, 0);
-    uc_hook_add(uc_, &hook, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(&Run::OnUnmapped),
-                this, 1, 0);
+    uc_hook_add(uc_, &hook, UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(&Run::OnInvalid), this, 1,
+                0);
+    uc_hook_add(uc_, &hook, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(&Run::OnUnmapped), this,
+                1, 0);
     if (options_.processor != Processor::i386) {
       const uint32_t first = Linear(pc::Pc::program_segment, layout::main_routine);
       uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Run::OnOlderProcessor), this,
                   first, Linear(pc::Pc::program_segment, layout::autoscroll_direction.offset) - 1);
     }
     if (options_.count_instructions) {
-      uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Run::OnInstruction), this,
-                  1, 0);
+      uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Run::OnInstruction), this, 1,
+                  0);
     }
 
     // The direct output path stores words into the frame buffer; the PC sees
@@ -195,7 +193,8 @@ class Run {
     const uint32_t table_end = text_end + 2u * pc_.SegmentWord(layout::line_count.offset);
     if (table_end > 0x10000) Fault("the document's fields point past the segment");
     Guard(layout::document_start, table_end, "the document and its LineTable");
-    for (const auto& [first, end] : options_.read_only) Guard(first, end, "the program's constants");
+    for (const auto& [first, end] : options_.read_only)
+      Guard(first, end, "the program's constants");
     // The code, after the LineTable on a paragraph boundary, all but the word
     // its entry keeps the program's segment in.
     const uint32_t code = (table_end + 15) & ~uint32_t{15};
@@ -224,8 +223,8 @@ class Run {
     Set(UC_X86_REG_ES, pc::Pc::program_segment);
     Set(UC_X86_REG_FS, 0);
     Set(UC_X86_REG_GS, 0);
-    for (int reg : {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
-                    UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP}) {
+    for (int reg : {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_ESI,
+                    UC_X86_REG_EDI, UC_X86_REG_EBP}) {
       Set(reg, 0xDEAD0000u);
     }
     Set(UC_X86_REG_EFLAGS, 0x0202);  // interrupts on
@@ -276,7 +275,7 @@ class Run {
   static bool OnUnmapped(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t,
                          void* self) {
     auto* run = static_cast<Run*>(self);
-    const char* what = type == UC_MEM_FETCH_UNMAPPED ? "fetch"
+    const char* what = type == UC_MEM_FETCH_UNMAPPED   ? "fetch"
                        : type == UC_MEM_WRITE_UNMAPPED ? "write"
                                                        : "read";
     run->access_ = ": a " + std::string(what) + " of " + Bytes(size) + " at " +
@@ -313,8 +312,8 @@ class Run {
     run->Guarded([&] {
       const uint32_t offset = static_cast<uint32_t>(address) - Linear(run->pc_.frame_segment(), 0);
       if (size != 2 || offset % 2 != 0) {
-        throw CpuFault("a store of " + Bytes(size) + " into the frame buffer at " +
-                       Hex(offset, 4) + "h, not one cell");
+        throw CpuFault("a store of " + Bytes(size) + " into the frame buffer at " + Hex(offset, 4) +
+                       "h, not one cell");
       }
       run->pc_.StoreWord(run->pc_.frame_segment(), static_cast<uint16_t>(offset),
                          static_cast<uint16_t>(value));
@@ -378,7 +377,8 @@ class Run {
   }
 
   void PageZero() {
-    if (High(UC_X86_REG_EBX) != 0) Fault("a video call for page " + std::to_string(High(UC_X86_REG_EBX)));
+    if (High(UC_X86_REG_EBX) != 0)
+      Fault("a video call for page " + std::to_string(High(UC_X86_REG_EBX)));
   }
 
   void Video() {
@@ -465,8 +465,7 @@ class Run {
       }
       case 0x40: {
         uint16_t written = 0;
-        const bool ok =
-            pc_.DosWrite(Get16(UC_X86_REG_BX), ds, dx, Get16(UC_X86_REG_CX), written);
+        const bool ok = pc_.DosWrite(Get16(UC_X86_REG_BX), ds, dx, Get16(UC_X86_REG_CX), written);
         return Result(ok, written, invalid_handle);
       }
       case 0x3E:
@@ -506,8 +505,8 @@ class Run {
     const bool ran = pc_.DosExecute(ds, dx, Get16(UC_X86_REG_ES), Get16(UC_X86_REG_BX));
     // DOS keeps CS:IP and nothing else; garbage everywhere else shows a caller
     // that relies on more.
-    for (int reg : {UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_ESI,
-                    UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP}) {
+    for (int reg : {UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_ESI, UC_X86_REG_EDI,
+                    UC_X86_REG_EBP, UC_X86_REG_ESP}) {
       Set(reg, 0xDEADBEEF);
     }
     for (int reg : {UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS, UC_X86_REG_FS, UC_X86_REG_GS}) {

@@ -86,8 +86,8 @@ bool Execute(uint16_t path_segment, uint16_t path, uint16_t parameter_block) {
       "popl %%ebx\n\t"
       "popl %%ebp"
       : "+a"(ax), "=c"(failed)
-      : [path_segment] "r"(path_segment), "d"(path), "b"(parameter_block),
-        [saved_ss] "i"(layout::saved_stack_segment.offset),
+      : [path_segment] "r"(path_segment), "d"(path),
+        "b"(parameter_block), [saved_ss] "i"(layout::saved_stack_segment.offset),
         [saved_sp] "i"(layout::saved_stack_pointer.offset)
       : "esi", "edi", "memory", "cc");
   return !failed;
@@ -104,7 +104,8 @@ void TerminateProgram() {
   asm volatile(
       "pushw %%ds\n\t"
       "pushw $tildoc_terminate_stub\n\t"
-      "lretw" ::: "memory");
+      "lretw" ::
+          : "memory");
   __builtin_unreachable();
 }
 

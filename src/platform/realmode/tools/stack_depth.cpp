@@ -50,8 +50,7 @@ void ReadUsage(const std::string& label, Function& function) {
   if (line == std::string::npos) return;
   const std::string last = label.substr(line + 1);
   const size_t unit = last.find(" bytes (");
-  if (unit == std::string::npos || unit == 0 ||
-      last.find_first_not_of("0123456789") != unit) {
+  if (unit == std::string::npos || unit == 0 || last.find_first_not_of("0123456789") != unit) {
     return;
   }
   function.own = std::stol(last.substr(0, unit));
@@ -179,7 +178,8 @@ int main(int argc, char** argv) {
   std::printf("deepest call chain: %ld bytes of stack (limit %ld): %s\n", depth->bytes, limit,
               chain.str().c_str());
   if (depth->bytes > limit) {
-    std::fprintf(stderr, "stack_depth: the deepest call chain needs %ld bytes, over the limit of %ld\n",
+    std::fprintf(stderr,
+                 "stack_depth: the deepest call chain needs %ld bytes, over the limit of %ld\n",
                  depth->bytes, limit);
     return 1;
   }
