@@ -67,9 +67,8 @@ std::string PrintableText(std::span<const uint8_t> data) {
     if (byte == '\r' && i + 1 < data.size() && data[i + 1] == '\n') {
       out += '\n';
       ++i;
-    } else if (byte == '\n' || byte == '\r' || byte == '\t' || byte == '\f') {
-      out += static_cast<char>(byte);
-    } else if (byte >= 0x20 && byte < 0x7F) {
+    } else if (byte == '\n' || byte == '\r' || byte == '\t' || byte == '\f' ||
+               (byte >= 0x20 && byte < 0x7F)) {
       out += static_cast<char>(byte);
     } else {
       AppendUtf8(out, CellGlyph(byte));
