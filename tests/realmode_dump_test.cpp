@@ -16,6 +16,7 @@
 #include "platform/cpu/cpu.h"
 #include "platform/pc/script.h"
 #include "platform/realmode/program.h"
+#include "realmode_build.h"
 #include "realmode_dosbox/dump.h"
 
 namespace tildoc::realmode {
@@ -35,9 +36,7 @@ TEST_P(RealModeScreenDump, SavesTheScreenTheCursorAndTheMode) {
   ASSERT_LE(file.string().size(), layout::file_field.capacity);
   const realmode::Program& program = realmode::ScreenDumpProgram();
   const std::string document = file.string() + "\n";
-  const convert::BuildResult built = convert::BuildExecutable(
-      std::span(reinterpret_cast<const uint8_t*>(document.data()), document.size()), {},
-      {realmode::DataTemplate(program, convert::PlaceholderTemplate()), program.code});
+  const convert::BuildResult built = test::BuildWithProgram(program, document);
 
   pc::ScriptDriver driver({});
   pc::Pc machine(driver);

@@ -19,6 +19,7 @@
 #include "platform/cpu/cpu.h"
 #include "platform/pc/script.h"
 #include "platform/realmode/program.h"
+#include "realmode_build.h"
 #include "realmode_probe/probe.h"
 
 namespace tildoc::realmode {
@@ -29,10 +30,7 @@ namespace tildoc {
 namespace {
 
 convert::BuildResult BuildProbe(const std::string& document) {
-  const realmode::Program& program = realmode::ProbeProgram();
-  const std::vector<uint8_t> data = realmode::DataTemplate(program, convert::PlaceholderTemplate());
-  std::span<const uint8_t> text(reinterpret_cast<const uint8_t*>(document.data()), document.size());
-  return convert::BuildExecutable(text, {}, {data, program.code});
+  return test::BuildWithProgram(realmode::ProbeProgram(), document);
 }
 
 // Everything the emulated PC saw of one run.
@@ -75,12 +73,7 @@ class Probe {
   Seen Capture(std::optional<int> exit_code, const std::string& file) {
     Seen seen;
     seen.exit_code = exit_code;
-    for (uint8_t row = 0; row < 25; ++row) {
-      for (uint8_t column = 0; column < 80; ++column) {
-        seen.screen.push_back(machine_.cell(row, column).character);
-        seen.screen.push_back(machine_.cell(row, column).attribute);
-      }
-    }
+    seen.screen = test::ScreenCells(machine_);
     seen.cursor = machine_.cursor();
     seen.bells = machine_.bells();
     seen.exec_requests = machine_.exec_requests();

@@ -13,18 +13,16 @@
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
 #include "platform/realmode/program.h"
+#include "realmode_build.h"
 #include "scenario.h"
 
 namespace tildoc {
 namespace {
 
 convert::BuildResult BuildRealViewer(const std::string& document, const std::string& title) {
-  const realmode::Program& program = realmode::ViewerProgram();
-  const std::vector<uint8_t> data = realmode::DataTemplate(program, convert::PlaceholderTemplate());
   convert::BuildOptions options;
   options.title = title;
-  std::span<const uint8_t> text(reinterpret_cast<const uint8_t*>(document.data()), document.size());
-  return convert::BuildExecutable(text, options, {data, program.code});
+  return test::BuildWithProgram(realmode::ViewerProgram(), document, options);
 }
 
 struct Outcome {
@@ -60,12 +58,7 @@ Outcome Run(Build build, const convert::BuildResult& built, const std::string& k
   Outcome outcome;
   outcome.exit_code =
       build == Build::Host ? pc::RunHostViewer(machine) : cpu::RunOnCpu(machine, built.exe);
-  for (uint8_t row = 0; row < 25; ++row) {
-    for (uint8_t column = 0; column < 80; ++column) {
-      outcome.cells.push_back(machine.cell(row, column).character);
-      outcome.cells.push_back(machine.cell(row, column).attribute);
-    }
-  }
+  outcome.cells = test::ScreenCells(machine);
   outcome.cursor = machine.cursor();
   outcome.bells = machine.bells();
   // Everything of the segment that both builds keep alike: the settings and

@@ -16,6 +16,7 @@
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
 #include "platform/realmode/program.h"
+#include "realmode_build.h"
 #include "realmode_dosbox/dump.h"
 
 namespace tildoc::realmode {
@@ -63,15 +64,6 @@ std::vector<Case> Cases() {
   };
 }
 
-convert::BuildResult Build(const realmode::Program& program, const std::string& document,
-                           const std::string& title) {
-  const std::vector<uint8_t> data = realmode::DataTemplate(program, convert::PlaceholderTemplate());
-  convert::BuildOptions options;
-  options.title = title;
-  std::span<const uint8_t> text(reinterpret_cast<const uint8_t*>(document.data()), document.size());
-  return convert::BuildExecutable(text, options, {data, program.code});
-}
-
 void Write(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -81,13 +73,7 @@ void Write(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
 
 // The screen as the dump saves it.
 std::vector<uint8_t> Dump(pc::Pc& machine) {
-  std::vector<uint8_t> dump;
-  for (uint8_t row = 0; row < 25; ++row) {
-    for (uint8_t column = 0; column < 80; ++column) {
-      dump.push_back(machine.cell(row, column).character);
-      dump.push_back(machine.cell(row, column).attribute);
-    }
-  }
+  std::vector<uint8_t> dump = test::ScreenCells(machine);
   dump.push_back(machine.cursor().row);
   dump.push_back(machine.cursor().column);
   dump.push_back(machine.video_mode());
@@ -96,9 +82,13 @@ std::vector<uint8_t> Dump(pc::Pc& machine) {
 
 int Main(const std::filesystem::path& dir) {
   std::filesystem::create_directories(dir);
-  Write(dir / "DUMP.EXE", Build(realmode::ScreenDumpProgram(), "SCREEN.DMP\n", "").exe);
+  Write(dir / "DUMP.EXE",
+        test::BuildWithProgram(realmode::ScreenDumpProgram(), "SCREEN.DMP\n").exe);
   for (const Case& each : Cases()) {
-    const convert::BuildResult built = Build(realmode::ViewerProgram(), each.document, each.title);
+    convert::BuildOptions options;
+    options.title = each.title;
+    const convert::BuildResult built =
+        test::BuildWithProgram(realmode::ViewerProgram(), each.document, options);
     pc::ScriptDriver driver(pc::ParseKeyScript(each.keys));
     pc::Pc machine(driver);
     // The host core needs no more than the segment's part of the image.
