@@ -166,8 +166,8 @@ TEST_P(RealModeOlderProcessor, GetsTheMessageAndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(Each, RealModeOlderProcessor,
                          ::testing::Values(cpu::Processor::i8086, cpu::Processor::i286));
 
-// A full Redraw on the emulated CPU, counted over ten PgDn: about 110 000
-// instructions through the BIOS, 155 000 through the direct path (its
+// A full Redraw on the emulated CPU, counted over ten PgDn: about 106 000
+// instructions through the BIOS, 185 000 through the direct path (its
 // retrace waits included). The budget leaves room for the core to grow.
 TEST(RealModeViewer, RedrawsWithinItsInstructionBudget) {
   std::string document;
