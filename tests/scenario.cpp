@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "image/layout.h"
+#include "platform/cpu/cpu.h"
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
+#include "platform/realmode/program.h"
 
 namespace tildoc::test {
 
@@ -20,13 +25,17 @@ std::string Screen::Row(int row) const {
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
-std::vector<uint8_t> BuildImage(const Scenario& scenario) {
+convert::BuildResult BuildDocument(const Scenario& scenario) {
   convert::BuildOptions options;
   options.title = scenario.title;
   std::span<const uint8_t> text(reinterpret_cast<const uint8_t*>(scenario.document.data()),
                                 scenario.document.size());
-  return convert::BuildExecutable(text, options).image;
+  static const std::vector<uint8_t> data =
+      realmode::DataTemplate(realmode::ViewerProgram(), convert::PlaceholderTemplate());
+  return convert::BuildExecutable(text, options, {data, realmode::ViewerProgram().code});
 }
+
+std::vector<uint8_t> BuildImage(const Scenario& scenario) { return BuildDocument(scenario).image; }
 
 namespace {
 
@@ -51,17 +60,116 @@ Screen Capture(pc::Pc& machine, std::optional<int> exit_code) {
 
 }  // namespace
 
-Screen RunScenario(const Scenario& scenario) {
-  std::vector<uint8_t> image = BuildImage(scenario);
+namespace {
+
+enum class Build : uint8_t { Host, Cpu };
+
+Screen RunOn(Build build, const Scenario& scenario) {
+  convert::BuildResult built = BuildDocument(scenario);
   pc::ScriptDriver driver(pc::ParseKeyScript(scenario.keys));
   pc::Pc machine(driver);
   machine.set_video_mode(scenario.mode);
   machine.exec_handler = scenario.exec_handler;
   machine.printer = scenario.printer;
-  machine.Load(image, {"COMSPEC=/bin/sh", "PATH=/usr/bin:/bin"});
+  machine.Load(built.image, {"COMSPEC=/bin/sh", "PATH=/usr/bin:/bin"});
   if (scenario.setup) scenario.setup(machine);
-  std::optional<int> exit_code = pc::RunHostViewer(machine);
+  std::optional<int> exit_code =
+      build == Build::Host ? pc::RunHostViewer(machine) : cpu::RunOnCpu(machine, built.exe);
   return Capture(machine, exit_code);
+}
+
+// The bytes of the segment that each build keeps to itself: the real-mode
+// program's own variables, and the stack with its save area.
+bool PrivateToABuild(size_t offset) {
+  return (offset >= layout::viewer_region.offset && offset < layout::autoscroll_direction.offset) ||
+         (offset >= layout::stack_area.offset && offset < layout::zero_after_save.offset);
+}
+
+std::string Hex(unsigned value) {
+  std::ostringstream out;
+  out << std::hex << std::uppercase << value << 'h';
+  return out.str();
+}
+
+}  // namespace
+
+Screen RunScenarioOnHost(const Scenario& scenario) { return RunOn(Build::Host, scenario); }
+Screen RunScenarioOnCpu(const Scenario& scenario) { return RunOn(Build::Cpu, scenario); }
+
+std::string Differences(const Screen& host, const Screen& dos) {
+  std::ostringstream out;
+  for (int row = 0; row < 25; ++row) {
+    if (host.FullRow(row) != dos.FullRow(row)) {
+      out << "row " << row << ": host \"" << host.Row(row) << "\", DOS \"" << dos.Row(row)
+          << "\"\n";
+    }
+    for (int column = 0; column < 80; ++column) {
+      if (host.Attribute(row, column) != dos.Attribute(row, column)) {
+        out << "attribute at " << row << "," << column << ": host " << Hex(host.Attribute(row, column))
+            << ", DOS " << Hex(dos.Attribute(row, column)) << "\n";
+        break;
+      }
+    }
+  }
+  if (host.cursor_row != dos.cursor_row || host.cursor_column != dos.cursor_column) {
+    out << "cursor: host " << int{host.cursor_row} << "," << int{host.cursor_column} << ", DOS "
+        << int{dos.cursor_row} << "," << int{dos.cursor_column} << "\n";
+  }
+  if (host.exit_code != dos.exit_code) {
+    out << "exit code: host " << host.exit_code.value_or(-1) << ", DOS "
+        << dos.exit_code.value_or(-1) << "\n";
+  }
+  if (host.bells != dos.bells) out << "bells: host " << host.bells << ", DOS " << dos.bells << "\n";
+  // Up to the end of the LineTable: the DOS program's code follows it, and
+  // keeps its data segment in a word there.
+  size_t image_end = layout::document_start + host.Word(layout::document_length.offset) +
+                     2u * host.Word(layout::line_count.offset);
+  for (size_t offset = 0; offset < image_end && offset < host.segment.size(); ++offset) {
+    if (!PrivateToABuild(offset) && host.segment[offset] != dos.segment[offset]) {
+      out << "segment byte " << Hex(static_cast<unsigned>(offset)) << ": host "
+          << Hex(host.segment[offset]) << ", DOS " << Hex(dos.segment[offset]) << "\n";
+      break;
+    }
+  }
+  if (host.exec_requests.size() != dos.exec_requests.size()) {
+    out << "DOS EXEC requests: host " << host.exec_requests.size() << ", DOS "
+        << dos.exec_requests.size() << "\n";
+  } else {
+    for (size_t i = 0; i < host.exec_requests.size(); ++i) {
+      const pc::ExecRequest& a = host.exec_requests[i];
+      const pc::ExecRequest& b = dos.exec_requests[i];
+      if (a.program != b.program || a.tail != b.tail ||
+          a.environment_segment != b.environment_segment || a.tail_segment != b.tail_segment ||
+          a.tail_offset != b.tail_offset || a.fcb1_segment != b.fcb1_segment ||
+          a.fcb1_offset != b.fcb1_offset || a.fcb2_segment != b.fcb2_segment ||
+          a.fcb2_offset != b.fcb2_offset || a.ran != b.ran) {
+        out << "DOS EXEC request " << i << " differs\n";
+      }
+    }
+  }
+  if (host.resize_requests.size() != dos.resize_requests.size()) {
+    out << "memory resizes: host " << host.resize_requests.size() << ", DOS "
+        << dos.resize_requests.size() << "\n";
+  } else {
+    for (size_t i = 0; i < host.resize_requests.size(); ++i) {
+      if (host.resize_requests[i].segment != dos.resize_requests[i].segment ||
+          host.resize_requests[i].paragraphs != dos.resize_requests[i].paragraphs) {
+        out << "memory resize " << i << " differs\n";
+      }
+    }
+  }
+  return out.str();
+}
+
+Screen RunScenario(const Scenario& scenario) {
+  Screen host = RunScenarioOnHost(scenario);
+  if (!scenario.host_only) {
+    Screen dos = RunScenarioOnCpu(scenario);
+    std::string differences = Differences(host, dos);
+    EXPECT_TRUE(differences.empty()) << "The DOS program and the host core disagree:\n"
+                                     << differences;
+  }
+  return host;
 }
 
 std::string NumberedLines(int count) {

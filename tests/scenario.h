@@ -1,6 +1,7 @@
 // Scenario tests: a small document, a key script and the screen it leaves.
-// Every scenario runs on the host core; where the real-mode program is built
-// too, the same scenario runs on it and both must agree.
+// Every scenario runs on the host core and, on the emulated CPU, as the real
+// DOS program; both must leave the same screen, cursor, exit code, fields,
+// DOS requests and bells.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,8 @@ struct Scenario {
   // Runs a document's shell command; unset, nothing runs.
   std::function<bool(pc::ExecRequest&)> exec_handler;
   std::function<bool(const std::string&, const std::vector<uint8_t>&)> printer;
+  // Only for what the DOS program cannot show the same way; say why.
+  bool host_only = false;
 };
 
 struct Screen {
@@ -55,9 +58,15 @@ struct Screen {
   std::string Position() const { return FullRow(24).substr(63, 16); }
 };
 
-// The image a scenario's document builds into.
+// The executable a scenario's document builds into, with the real-mode viewer.
+convert::BuildResult BuildDocument(const Scenario& scenario);
 std::vector<uint8_t> BuildImage(const Scenario& scenario);
+// The host core's run; the DOS program's run is compared with it.
 Screen RunScenario(const Scenario& scenario);
+Screen RunScenarioOnHost(const Scenario& scenario);
+Screen RunScenarioOnCpu(const Scenario& scenario);
+// Every difference between two runs, one line each; empty when they agree.
+std::string Differences(const Screen& host, const Screen& dos);
 
 // A document of numbered lines "Line 1" to "Line n".
 std::string NumberedLines(int count);

@@ -239,7 +239,13 @@ class HostShell : public ::testing::Test {
       options.from_unicode = convert::UnicodeToCp437;
       machine.exec_handler = pc::ShellExecHandler(machine, options);
     };
-    return View("~/X{" + command + "}\n", "", setup);
+    Scenario scenario;
+    scenario.document = "~/X{" + command + "}\n";
+    scenario.title = "Test";
+    scenario.setup = setup;
+    // The command really runs: once, through the host's own service.
+    scenario.host_only = true;
+    return RunScenario(scenario);
   }
 
   std::filesystem::path directory_;
