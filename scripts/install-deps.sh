@@ -5,10 +5,13 @@ set -euo pipefail
 packages=(
   build-essential g++ cmake ninja-build pkg-config
   libgtest-dev libcli11-dev libncurses-dev libunicorn-dev
-  tmux
+  tmux nodejs
 )
 
 missing=()
+# The DOS emulator cross-check runs under Node.js with npm; a Node.js build
+# that carries its own npm needs no separate package.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
     missing+=("$package")

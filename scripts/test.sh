@@ -18,6 +18,8 @@ fi
 
 ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
 
-if [ -x tests/e2e/run.sh ] && [ "${TILDOC_SANITIZE:-0}" != 1 ]; then
+if [ "${TILDOC_SANITIZE:-0}" != 1 ]; then
+  # tildoc view in tmux, and the DOS program in a DOSBox core.
   TILDOC="$PWD/$dir/tildoc" bash tests/e2e/run.sh
+  bash tests/realmode_dosbox/run.sh "$dir"
 fi

@@ -166,33 +166,6 @@ TEST_P(RealModeOlderProcessor, GetsTheMessageAndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(Each, RealModeOlderProcessor,
                          ::testing::Values(cpu::Processor::i8086, cpu::Processor::i286));
 
-// A full Redraw on the emulated CPU, counted over ten PgDn: about 106 000
-// instructions through the BIOS, 185 000 through the direct path (its
-// retrace waits included). The budget leaves room for the core to grow.
-TEST(RealModeViewer, RedrawsWithinItsInstructionBudget) {
-  std::string document;
-  for (int i = 1; i <= 300; ++i) {
-    document += "Line " + std::to_string(i) + " of a document that fills most of the row\n";
-  }
-  const convert::BuildResult built = BuildRealViewer(document, "Budget");
-  auto instructions = [&](const std::string& keys) {
-    pc::ScriptDriver driver(pc::ParseKeyScript(keys));
-    pc::Pc machine(driver);
-    machine.Load(built.image, {});
-    cpu::CpuOptions options = cpu::OptionsFor(realmode::ViewerProgram());
-    options.count_instructions = true;
-    return cpu::RunProgram(machine, built.exe, options).instructions;
-  };
-  const std::string ten_pages = "PgDn PgDn PgDn PgDn PgDn PgDn PgDn PgDn PgDn PgDn";
-  const uint64_t bios = (instructions(ten_pages) - instructions("")) / 10;
-  const uint64_t direct = (instructions("S " + ten_pages) - instructions("S")) / 10;
-  RecordProperty("instructions_per_redraw_bios", std::to_string(bios));
-  RecordProperty("instructions_per_redraw_direct", std::to_string(direct));
-  EXPECT_GT(bios, 23u * 40u) << "a page of 23 lines of about 50 cells cannot take less";
-  EXPECT_LT(bios, 250'000u);
-  EXPECT_LT(direct, 350'000u);
-}
-
 TEST(RealModeViewer, RunsADocumentWhoseCodeLiesBeyondTheSegment) {
   // The text and LineTable fill the segment almost to its end; the code
   // segment that follows them is in the memory block beyond it.

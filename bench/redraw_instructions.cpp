@@ -1,0 +1,51 @@
+// Instructions per full Redraw of the DOS program on the emulated CPU, through
+// the BIOS and through the direct path (its retrace waits included). Counted,
+// not timed, so the figure is the same on every machine.
+//
+//   build/bench/redraw_instructions
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "convert/build.h"
+#include "platform/cpu/cpu.h"
+#include "platform/pc/script.h"
+#include "platform/realmode/program.h"
+
+namespace {
+
+using namespace tildoc;
+
+uint64_t Instructions(const convert::BuildResult& built, const std::string& keys) {
+  pc::ScriptDriver driver(pc::ParseKeyScript(keys));
+  pc::Pc machine(driver);
+  machine.Load(built.image, {});
+  cpu::CpuOptions options = cpu::OptionsFor(realmode::ViewerProgram());
+  options.count_instructions = true;
+  return cpu::RunProgram(machine, built.exe, options).instructions;
+}
+
+}  // namespace
+
+int main() {
+  std::string document;
+  for (int i = 1; i <= 300; ++i) {
+    document += "Line " + std::to_string(i) + " of a document that fills most of the row\n";
+  }
+  convert::BuildOptions options;
+  options.title = "Benchmark";
+  const realmode::Program& program = realmode::ViewerProgram();
+  const std::vector<uint8_t> data =
+      realmode::DataTemplate(program, convert::PlaceholderTemplate());
+  const convert::BuildResult built = convert::BuildExecutable(
+      std::span(reinterpret_cast<const uint8_t*>(document.data()), document.size()), options,
+      {data, program.code});
+  const std::string ten_pages = "PgDn PgDn PgDn PgDn PgDn PgDn PgDn PgDn PgDn PgDn";
+  const uint64_t bios = (Instructions(built, ten_pages) - Instructions(built, "")) / 10;
+  const uint64_t direct = (Instructions(built, "S " + ten_pages) - Instructions(built, "S")) / 10;
+  std::printf("code segment: %zu bytes\n", realmode::ViewerProgram().code.size());
+  std::printf("instructions per Redraw, BIOS path: %llu\n", static_cast<unsigned long long>(bios));
+  std::printf("instructions per Redraw, direct path: %llu\n",
+              static_cast<unsigned long long>(direct));
+  return 0;
+}
