@@ -3,13 +3,12 @@
 
 #include <clocale>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/document_options.h"
 #include "cli/host_environment.h"
-#include "convert/image_check.h"
 #include "terminal/screen.h"
 #include "terminal/viewer.h"
 
@@ -17,15 +16,7 @@ namespace tildoc::cli {
 
 namespace {
 
-struct ViewOptions {
-  std::string file;
-  bool allow_commands = false;
-  int mode = 3;
-  std::string title;
-  bool title_given = false;
-  bool cp437 = false;
-  int tabs = 8;
-};
+using ViewOptions = DocumentOptions;
 
 // ESCDELAY, in milliseconds, as curses programs read it.
 int EscapeDelay() {
@@ -47,13 +38,7 @@ int View(const ViewOptions& options) {
   }
   std::vector<uint8_t> image;
   try {
-    convert::BuildOptions build;
-    // As tildoc run shows it: a text file's name is its title unless given one.
-    build.title = options.title_given ? options.title
-                                      : std::filesystem::path(options.file).filename().string();
-    build.cp437 = options.cp437;
-    build.tabs = options.tabs;
-    image = convert::LoadDocument(options.file, build);
+    image = LoadImage(options);
   } catch (const std::exception& error) {
     std::cerr << "tildoc view: " << error.what() << '\n';
     return 2;
@@ -75,20 +60,9 @@ int View(const ViewOptions& options) {
 void AddViewCommand(CLI::App& app) {
   auto options = std::make_shared<ViewOptions>();
   CLI::App* view = app.add_subcommand("view", "Show a document in this terminal, as a PC shows it");
-  view->add_option("file", options->file, "A document built by tildoc build, or a text file")
-      ->required();
-  view->add_flag("--allow-commands", options->allow_commands,
-                 "Run the document's shell commands without asking first");
-  view->add_option("--mode", options->mode, "Video mode the PC reports (7: monochrome)")
-      ->check(CLI::Range(0, 255))
-      ->capture_default_str();
-  view->add_option("--title", options->title, "Title for a text file (default: its name)");
-  view->add_flag("--cp437", options->cp437, "A text file is in code page 437, not UTF-8");
-  view->add_option("--tabs", options->tabs, "Tab stops of a text file (0 keeps tabs)")
-      ->check(CLI::Range(0, 255))
-      ->capture_default_str();
+  AddDocumentOptions(*view, *options);
   view->callback([options, view] {
-    options->title_given = view->count("--title") > 0;
+    NoteGivenOptions(*view, *options);
     exit_code = View(*options);
   });
 }

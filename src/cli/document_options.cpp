@@ -1,0 +1,37 @@
+#include "cli/document_options.h"
+
+#include <filesystem>
+
+#include "convert/image_check.h"
+
+namespace tildoc::cli {
+
+void AddDocumentOptions(CLI::App& command, DocumentOptions& options) {
+  command.add_option("file", options.file, "A document built by tildoc build, or a text file")
+      ->required();
+  command.add_flag("--allow-commands", options.allow_commands,
+                   "Let the document's shell commands run without asking first");
+  command.add_option("--mode", options.mode, "Video mode the PC reports (7: monochrome)")
+      ->check(CLI::Range(0, 255))
+      ->capture_default_str();
+  command.add_option("--title", options.title, "Title for a text file (default: its name)");
+  command.add_flag("--cp437", options.cp437, "A text file is in code page 437, not UTF-8");
+  command.add_option("--tabs", options.tabs, "Tab stops of a text file (0 keeps tabs)")
+      ->check(CLI::Range(0, 255))
+      ->capture_default_str();
+}
+
+void NoteGivenOptions(const CLI::App& command, DocumentOptions& options) {
+  options.title_given = command.count("--title") > 0;
+}
+
+std::vector<uint8_t> LoadImage(const DocumentOptions& options) {
+  convert::BuildOptions build;
+  build.title = options.title_given ? options.title
+                                    : std::filesystem::path(options.file).filename().string();
+  build.cp437 = options.cp437;
+  build.tabs = options.tabs;
+  return convert::LoadDocument(options.file, build);
+}
+
+}  // namespace tildoc::cli

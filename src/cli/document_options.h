@@ -1,0 +1,30 @@
+// The options that `tildoc run` and `tildoc view` share: which document, how a
+// text file is read, and the PC it runs on.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tildoc::cli {
+
+struct DocumentOptions {
+  std::string file;
+  std::string title;
+  bool title_given = false;
+  bool cp437 = false;
+  int tabs = 8;
+  int mode = 3;
+  bool allow_commands = false;
+};
+
+// Adds the file argument and the shared options to a subcommand.
+void AddDocumentOptions(CLI::App& command, DocumentOptions& options);
+// Call from the subcommand's callback, before LoadImage.
+void NoteGivenOptions(const CLI::App& command, DocumentOptions& options);
+// The document's load image: an executable as it is, a text file built in
+// memory, titled with its own name unless given a title.
+std::vector<uint8_t> LoadImage(const DocumentOptions& options);
+
+}  // namespace tildoc::cli
