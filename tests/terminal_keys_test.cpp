@@ -4,9 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/keys.h"
 #include "terminal/key_decoder.h"
-#include "terminal/pc_keyboard.h"
+#include "platform/pc/pc_keyboard.h"
 
 namespace tildoc::terminal {
 namespace {
@@ -67,33 +66,6 @@ INSTANTIATE_TEST_SUITE_P(
         NamedCase{"Ctrl-1", "none"}, NamedCase{"Alt-[", "none"}, NamedCase{"Bogus", "none"},
         NamedCase{"", "none"}, NamedCase{"Shift-", "none"}, NamedCase{"Kp5", "35/4C "},
         NamedCase{"Shift-Kp5", "none"}));
-
-// The key script of tildoc run names keys too; a name both know must give
-// the same key in both.
-TEST(PcKeyboard, AgreesWithTheKeyScript) {
-  std::vector<std::string> names = {"Esc",   "Enter",     "Backspace",  "Tab",           "Space",
-                                    "Up",    "Down",      "Left",       "Right",         "Home",
-                                    "End",   "PgUp",      "PgDn",       "Ins",           "Del",
-                                    "KpDot", "Shift-Tab", "Ctrl-Enter", "Ctrl-Backspace"};
-  for (int i = 1; i <= 12; ++i) {
-    for (const char* prefix : {"", "Shift-", "Ctrl-", "Alt-"})
-      names.push_back(prefix + ("F" + std::to_string(i)));
-  }
-  for (int i = 0; i <= 9; ++i) names.push_back("Kp" + std::to_string(i));
-  for (char c = 'A'; c <= 'Z'; ++c) {
-    names.push_back(std::string("Ctrl-") + c);
-    names.push_back(std::string("Alt-") + c);
-  }
-  for (int c = 0x21; c < 0x7F; ++c) names.push_back(std::string(1, static_cast<char>(c)));
-  int compared = 0;
-  for (const std::string& name : names) {
-    const std::optional<Key> script = pc::KeyForName(name);
-    if (!script) continue;
-    ++compared;
-    EXPECT_EQ(Show(keyboard::KeyByName(name)), Show(script)) << name;
-  }
-  EXPECT_GT(compared, 150);
-}
 
 TEST(PcKeyboard, EveryPrintableCharacterHasItsKey) {
   for (int c = 0x20; c < 0x7F; ++c) {

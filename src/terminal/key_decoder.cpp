@@ -3,7 +3,7 @@
 #include <array>
 
 #include "terminal/glyphs.h"
-#include "terminal/pc_keyboard.h"
+#include "platform/pc/pc_keyboard.h"
 
 namespace tildoc::terminal {
 namespace {

@@ -14,7 +14,7 @@
 #undef lines
 
 #include "terminal/glyphs.h"
-#include "terminal/pc_keyboard.h"
+#include "platform/pc/pc_keyboard.h"
 
 namespace tildoc::terminal {
 namespace {

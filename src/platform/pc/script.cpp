@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "platform/pc/keys.h"
+#include "platform/pc/pc_keyboard.h"
 
 namespace tildoc::pc {
 
@@ -37,7 +37,7 @@ std::vector<ScriptedKey> ParseKeyScript(const std::string& script) {
         throw ScriptError("unterminated string in key script: " + script.substr(i));
       }
       for (char c : text) {
-        auto key = KeyForCharacter(c);
+        auto key = keyboard::CharacterKey(static_cast<uint8_t>(c));
         if (!key) throw ScriptError(std::string("no key types the character '") + c + "' in " +
                                     script.substr(i, close + 1 - i));
         keys.push_back({*key, moment});
@@ -69,7 +69,7 @@ std::vector<ScriptedKey> ParseKeyScript(const std::string& script) {
       keys.push_back({{static_cast<uint8_t>(ascii), static_cast<uint8_t>(scan)}, moment});
       continue;
     }
-    auto key = KeyForName(token);
+    auto key = keyboard::KeyByName(token);
     if (!key) throw ScriptError("unknown key in key script: " + token);
     keys.push_back({*key, moment});
   }

@@ -1,4 +1,4 @@
-#include "terminal/pc_keyboard.h"
+#include "platform/pc/pc_keyboard.h"
 
 #include <array>
 
