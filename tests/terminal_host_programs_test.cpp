@@ -12,38 +12,6 @@
 namespace tildoc::terminal {
 namespace {
 
-std::vector<uint8_t> Tail(const std::string& text) {
-  std::vector<uint8_t> tail;
-  tail.push_back(static_cast<uint8_t>(text.size()));
-  for (char c : text) tail.push_back(static_cast<uint8_t>(c));
-  tail.push_back('\r');
-  return tail;
-}
-
-TEST(CommandText, TakesWhatFollowsSlashC) {
-  struct Case {
-    std::string tail;
-    std::optional<std::string> text;
-  };
-  for (const Case& c :
-       {Case{"/C dir *.txt", "dir *.txt"}, Case{"/c echo x", "echo x"}, Case{"/C ", ""},
-        Case{"/C", ""}, Case{"/Cls", "ls"}, Case{"dir", std::nullopt}, Case{"/K dir", std::nullopt},
-        Case{"", std::nullopt}}) {
-    EXPECT_EQ(CommandText(Tail(c.tail)), c.text) << c.tail;
-  }
-}
-
-TEST(CommandText, StopsAtTheCountAndTheCarriageReturn) {
-  std::vector<uint8_t> tail = Tail("/C echo one");
-  tail[0] = 6;  // "/C ech"
-  EXPECT_EQ(CommandText(tail), "ech");
-  std::vector<uint8_t> early{11, '/', 'C', ' ', 'a', '\r', 'b', 'c', 'd', 'e', 'f', 'g', '\r'};
-  EXPECT_EQ(CommandText(early), "a");
-  std::vector<uint8_t> short_tail{40, '/', 'C', ' ', 'l', 's'};
-  EXPECT_EQ(CommandText(short_tail), "ls");
-  EXPECT_EQ(CommandText(std::vector<uint8_t>{}), std::nullopt);
-}
-
 TEST(HostText, ConvertsCodePage437AndDisarmsControlBytes) {
   EXPECT_EQ(HostText("echo caf\x82", true), "echo caf\xC3\xA9");
   EXPECT_EQ(HostText("a\tb", true), "a\tb");

@@ -34,17 +34,6 @@ int WaitFor(pid_t pid) {
 
 }  // namespace
 
-std::optional<std::string> CommandText(std::span<const uint8_t> tail) {
-  if (tail.empty()) return std::nullopt;
-  const size_t count = std::min<size_t>(tail[0], tail.size() - 1);
-  std::string_view text(reinterpret_cast<const char*>(tail.data() + 1), count);
-  text = text.substr(0, text.find('\r'));
-  if (text.size() < 2 || text[0] != '/' || (text[1] != 'C' && text[1] != 'c')) return std::nullopt;
-  text.remove_prefix(2);
-  if (!text.empty() && text[0] == ' ') text.remove_prefix(1);
-  return std::string(text);
-}
-
 std::string HostText(std::string_view cp437, bool utf8) {
   std::string out;
   for (char c : cp437) {

@@ -11,10 +11,6 @@
 
 namespace tildoc::terminal {
 
-// The command text of a command tail (count byte, text, CR) that asks the
-// command interpreter to run one command: "/C text". None for any other tail.
-std::optional<std::string> CommandText(std::span<const uint8_t> tail);
-
 // Code page 437 bytes as the host reads text: UTF-8, or the ASCII stand-ins
 // where the locale is not UTF-8. Tab stays a tab; other control bytes, which
 // the host's programs would take as commands, become their glyphs.

@@ -7,6 +7,7 @@
 #include "image/layout.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/run.h"
+#include "platform/pc/shell_exec.h"
 #include "terminal/driver.h"
 #include "terminal/host_programs.h"
 #include "terminal/key_decoder.h"
@@ -86,7 +87,7 @@ class TerminalSession {
   // DOS EXEC on the host: the command interpreter is the host's shell, and
   // a document's command runs only with the reader's consent.
   bool RunCommand(pc::ExecRequest& request) {
-    const std::optional<std::string> text = CommandText(request.tail);
+    const std::optional<std::string> text = pc::ShellCommandText(request.tail);
     if (!text || !IsExecutable(request.program)) return false;
     const std::string command = HostText(*text, screen_.utf8());
     if (!options_.allow_commands && !Consent(command)) return false;
