@@ -7,8 +7,8 @@
 
 namespace tildoc {
 
-// Takes continuations, starting with first, until the program ends.
-[[noreturn]] void RunMainLoop(Next first);
+// Takes continuations, starting with next, until the program ends.
+[[noreturn]] void RunMainLoop(Next next);
 
 struct CommandKey {
   uint8_t handler;

@@ -12,7 +12,8 @@ namespace tildoc {
 
 #if defined(TILDOC_REALMODE)
 inline uint8_t* SegmentPointer(uint16_t offset) {
-  return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(offset));
+  // The data segment is the program's segment: an offset is the address.
+  return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(offset));  // NOLINT(performance-no-int-to-ptr)
 }
 #else
 extern uint8_t* segment_base;

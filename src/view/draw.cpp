@@ -100,9 +100,7 @@ Next StepForward() {
 void ClampTop() {
   int32_t count = Get(layout::line_count);
   int32_t top = GetSigned(layout::top_line);
-  if (top < 0) {
-    SetSigned(layout::top_line, 0);
-  } else if (count <= window_rows) {
+  if (top < 0 || count <= window_rows) {
     SetSigned(layout::top_line, 0);
   } else if (top > count - 24) {
     SetSigned(layout::top_line, count - 24);
