@@ -452,50 +452,8 @@ TEST(Loops, KeyOtherThanEscIsLeftForTheMainLoop) {
 }
 
 
-#if defined(TILDOC_HAVE_CPU)
-
-// The DOS program on the emulated CPU runs the same commands to the same
-// screen, cursor, requests and fields as the host core.
-
-struct Outcome {
-  std::optional<int> exit_code;
-  std::vector<uint8_t> cells;
-  uint8_t cursor_row = 0;
-  uint8_t cursor_column = 0;
-  int bells = 0;
-  std::vector<uint8_t> fields;
-  std::vector<std::vector<uint8_t>> tails;
-  std::vector<uint16_t> resizes;
-};
-
-Outcome RunBuild(bool on_cpu, const convert::BuildResult& built, const std::string& keys) {
-  pc::ScriptDriver driver(pc::ParseKeyScript(keys));
-  pc::Pc machine(driver);
-  machine.Load(built.image, {"PATH=C:\\DOS", "COMSPEC=C:\\COMMAND.COM"});
-  Outcome outcome;
-  outcome.exit_code = on_cpu ? cpu::RunOnCpu(machine, built.exe) : pc::RunHostViewer(machine);
-  for (uint8_t row = 0; row < 25; ++row) {
-    for (uint8_t column = 0; column < 80; ++column) {
-      outcome.cells.push_back(machine.cell(row, column).character);
-      outcome.cells.push_back(machine.cell(row, column).attribute);
-    }
-  }
-  outcome.cursor_row = machine.cursor().row;
-  outcome.cursor_column = machine.cursor().column;
-  outcome.bells = machine.bells();
-  const uint8_t* segment = machine.segment();
-  outcome.fields.assign(segment + layout::video_segment.offset, segment + layout::viewer_region.offset);
-  outcome.fields.insert(outcome.fields.end(), segment + layout::zero_after_viewer.offset,
-                        segment + layout::stack_area.offset);
-  outcome.fields.insert(outcome.fields.end(), segment + layout::command_tail.offset,
-                        segment + layout::shell_region.offset);
-  for (const pc::ExecRequest& request : machine.exec_requests()) outcome.tails.push_back(request.tail);
-  for (const pc::ResizeRequest& resize : machine.resize_requests()) {
-    outcome.resizes.push_back(resize.paragraphs);
-  }
-  return outcome;
-}
-
+// Scenarios that stress both builds in the same run; the fixture checks that
+// the DOS program leaves what the host core leaves.
 struct ProgramCase {
   const char* name;
   std::string document;
@@ -505,24 +463,12 @@ struct ProgramCase {
 class DosProgram : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(DosProgram, RunsTheCommandsAsTheHostCoreDoes) {
-  const realmode::Program& program = realmode::ViewerProgram();
-  const std::vector<uint8_t> data = realmode::DataTemplate(program, convert::PlaceholderTemplate());
-  const std::string& document = GetParam().document;
-  convert::BuildOptions options;
-  options.title = "Test";
-  const convert::BuildResult built = convert::BuildExecutable(
-      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(document.data()), document.size()),
-      options, {data, program.code});
-  const Outcome host = RunBuild(false, built, GetParam().keys);
-  const Outcome dos = RunBuild(true, built, GetParam().keys);
-  EXPECT_EQ(dos.exit_code, host.exit_code);
-  EXPECT_EQ(dos.cells, host.cells);
-  EXPECT_EQ(dos.cursor_row, host.cursor_row);
-  EXPECT_EQ(dos.cursor_column, host.cursor_column);
-  EXPECT_EQ(dos.bells, host.bells);
-  EXPECT_EQ(dos.fields, host.fields);
-  EXPECT_EQ(dos.tails, host.tails);
-  EXPECT_EQ(dos.resizes, host.resizes);
+  Scenario scenario;
+  scenario.document = GetParam().document;
+  scenario.keys = GetParam().keys;
+  scenario.title = "Test";
+  // RunScenario fails the test where the two builds disagree.
+  RunScenario(scenario);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -549,8 +495,6 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{"WriteFailed", "abc\n", "T \"nowhere/x\" Enter"},
         ProgramCase{"WriteFailedThenAKey", "abc\n", "T Enter x"}),
     [](const ::testing::TestParamInfo<ProgramCase>& program) { return program.param.name; });
-
-#endif
 
 }  // namespace
 }  // namespace tildoc::test

@@ -391,41 +391,8 @@ TEST(AnchorJump, AnAnchorAtByteZeroOfTheTopLineComesAfterEveryOtherLine) {
   EXPECT_EQ(ColumnOffset(screen), 0);
 }
 
-#if defined(TILDOC_HAVE_CPU)
-// The prompts of the DOS program itself, on the emulated CPU: the same keys
-// give the same screen, cursor and fields as the host core.
-struct MachineOutcome {
-  std::vector<uint8_t> cells;  // character and attribute, 25 x 80
-  uint8_t cursor_row = 0;
-  uint8_t cursor_column = 0;
-  std::vector<uint8_t> fields;  // from the write prompt to line_table_offset
-  uint8_t insert_mode = 0;
-};
-
-MachineOutcome RunBuilt(bool on_cpu, const convert::BuildResult& built, const std::string& keys) {
-  pc::ScriptDriver driver(pc::ParseKeyScript(keys));
-  pc::Pc machine(driver);
-  machine.Load(built.image, {"COMSPEC=C:\\COMMAND.COM"});
-  if (on_cpu) {
-    cpu::RunOnCpu(machine, built.exe);
-  } else {
-    pc::RunHostViewer(machine);
-  }
-  MachineOutcome outcome;
-  for (uint8_t row = 0; row < 25; ++row) {
-    for (uint8_t column = 0; column < 80; ++column) {
-      outcome.cells.push_back(machine.cell(row, column).character);
-      outcome.cells.push_back(machine.cell(row, column).attribute);
-    }
-  }
-  outcome.cursor_row = machine.cursor().row;
-  outcome.cursor_column = machine.cursor().column;
-  const uint8_t* segment = machine.segment();
-  outcome.fields.assign(segment + layout::write_prompt.offset, segment + layout::stack_area.offset);
-  outcome.insert_mode = segment[layout::insert_mode.offset];
-  return outcome;
-}
-
+// The prompts mid-edit and after, in one document: the fixture checks that
+// the DOS program's screen, cursor and fields agree with the host core's.
 struct RealModeCase {
   const char* name;
   const char* keys;
@@ -435,18 +402,10 @@ void PrintTo(const RealModeCase& c, std::ostream* out) { *out << c.name; }
 class PromptsOnTheDosProgram : public ::testing::TestWithParam<RealModeCase> {};
 
 TEST_P(PromptsOnTheDosProgram, AgreeWithTheHostCore) {
-  std::string document = Lines({{3, "~#1 one ~~#1"}, {5, "Find me"}, {9, "~#~#1 and find"}}, 40);
-  const realmode::Program& program = realmode::ViewerProgram();
-  std::vector<uint8_t> data = realmode::DataTemplate(program, convert::PlaceholderTemplate());
-  std::span<const uint8_t> text(reinterpret_cast<const uint8_t*>(document.data()), document.size());
-  convert::BuildResult built = convert::BuildExecutable(text, {}, {data, program.code});
-  MachineOutcome host = RunBuilt(false, built, GetParam().keys);
-  MachineOutcome dos = RunBuilt(true, built, GetParam().keys);
-  EXPECT_EQ(dos.cells, host.cells);
-  EXPECT_EQ(dos.cursor_row, host.cursor_row);
-  EXPECT_EQ(dos.cursor_column, host.cursor_column);
-  EXPECT_EQ(dos.fields, host.fields);
-  EXPECT_EQ(dos.insert_mode, host.insert_mode);
+  Scenario scenario;
+  scenario.document = Lines({{3, "~#1 one ~~#1"}, {5, "Find me"}, {9, "~#~#1 and find"}}, 40);
+  scenario.keys = GetParam().keys;
+  RunScenario(scenario);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -466,7 +425,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RealModeCase{"GoToRefused", "N \"1x\" Enter N"},
                       RealModeCase{"GoToKeypad", "N Kp2 Kp4 Kp9 Kp6 Kp0 Kp3 Enter"}),
     [](const ::testing::TestParamInfo<RealModeCase>& c) { return c.param.name; });
-#endif
 
 }  // namespace
 }  // namespace tildoc::test
