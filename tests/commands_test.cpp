@@ -34,16 +34,6 @@ Screen View(const std::string& document, const std::string& keys = "",
 
 int Top(const Screen& screen) { return static_cast<int16_t>(screen.Word(layout::top_line.offset)); }
 
-// Lines "Line 1" to "Line n", with some replaced by the given texts.
-std::string Lines(int count, const std::map<int, std::string>& replaced) {
-  std::string text;
-  for (int i = 1; i <= count; ++i) {
-    auto found = replaced.find(i);
-    text += (found != replaced.end() ? found->second : "Line " + std::to_string(i)) + "\n";
-  }
-  return text;
-}
-
 std::string Bytes(const Screen& screen, uint16_t offset, size_t count) {
   return std::string(reinterpret_cast<const char*>(screen.segment.data()) + offset, count);
 }

@@ -172,6 +172,15 @@ Screen RunScenario(const Scenario& scenario) {
   return host;
 }
 
+std::string Lines(int count, const std::map<int, std::string>& replaced) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) {
+    auto found = replaced.find(i);
+    text += (found != replaced.end() ? found->second : "Line " + std::to_string(i)) + "\n";
+  }
+  return text;
+}
+
 std::string NumberedLines(int count) {
   std::string text;
   for (int i = 1; i <= count; ++i) text += "Line " + std::to_string(i) + "\n";

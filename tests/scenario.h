@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,5 +71,7 @@ std::string Differences(const Screen& host, const Screen& dos);
 
 // A document of numbered lines "Line 1" to "Line n".
 std::string NumberedLines(int count);
+// The same, with some lines replaced by the given texts.
+std::string Lines(int count, const std::map<int, std::string>& replaced);
 
 }  // namespace tildoc::test

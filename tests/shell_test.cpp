@@ -15,21 +15,13 @@
 #include "image/layout.h"
 #include "platform/pc/shell_exec.h"
 #include "scenario.h"
+#include "temporary_directory.h"
 
 namespace tildoc::test {
 namespace {
 
 constexpr const char* kPressAnyKey = "Press any key to continue.......";
 constexpr uint16_t kProgramSegment = pc::Pc::program_segment;
-
-std::string Lines(int count, const std::map<int, std::string>& replaced) {
-  std::string text;
-  for (int i = 1; i <= count; ++i) {
-    auto found = replaced.find(i);
-    text += (found != replaced.end() ? found->second : "Line " + std::to_string(i)) + "\n";
-  }
-  return text;
-}
 
 Screen View(const std::string& document, const std::string& keys = "",
             std::function<void(pc::Pc&)> setup = nullptr,
@@ -209,19 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"NoTail", {}, std::nullopt}),
     [](const ::testing::TestParamInfo<TextCase>& text) { return text.param.name; });
 
-class HostShell : public ::testing::Test {
+class HostShell : public InTemporaryDirectory {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tildoc-shell-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(directory_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(directory_);
-  }
 
   // Runs a document whose first line is an X command, on the host's shell.
   Screen Run(const std::string& command, bool consent,
@@ -248,8 +229,6 @@ class HostShell : public ::testing::Test {
     return RunScenario(scenario);
   }
 
-  std::filesystem::path directory_;
-  std::filesystem::path previous_;
   std::vector<pc::ShellCommand> asked_;
 };
 

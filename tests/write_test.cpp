@@ -11,6 +11,7 @@
 #include "image/layout.h"
 #include "platform/pc/script.h"
 #include "scenario.h"
+#include "temporary_directory.h"
 
 namespace tildoc::test {
 namespace {
@@ -25,19 +26,8 @@ std::string FileText(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class Write : public ::testing::Test {
+class Write : public InTemporaryDirectory {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tildoc-write-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(directory_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(directory_);
-  }
 
   Screen View(const std::string& keys, const std::string& document = kDocument) {
     Scenario scenario;
@@ -48,8 +38,6 @@ class Write : public ::testing::Test {
     return RunScenario(scenario);
   }
 
-  std::filesystem::path directory_;
-  std::filesystem::path previous_;
   std::function<bool(const std::string&, const std::vector<uint8_t>&)> printer_;
 };
 
