@@ -1,5 +1,5 @@
-// The converter: code page 437, the image it lays out byte for byte, the MZ
-// header, the text's form, and tildoc build.
+// The converter: code page 437, the image it lays out byte for byte with
+// either viewer, the MZ header, the text's form, and tildoc build.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -16,6 +16,7 @@
 #include "convert/image_check.h"
 #include "convert/image_template.h"
 #include "image/layout.h"
+#include "platform/realmode/program.h"
 
 namespace tildoc::convert {
 namespace {
@@ -115,6 +116,9 @@ struct Region {
 
 std::string Zeros(size_t count) { return std::string(count, '\0'); }
 std::string Spaces(size_t count) { return std::string(count, ' '); }
+std::string Word(size_t value) {
+  return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+}
 
 std::string ExpectedBanner(const std::vector<std::string>& notice) {
   std::string banner =
@@ -125,11 +129,60 @@ std::string ExpectedBanner(const std::vector<std::string>& notice) {
   return banner + std::string(389 - banner.size(), '\x1A');
 }
 
-// The whole of 0100h to 1767h for the document "Hello\n" with no title and
-// no notice, written out independently of the converter.
-std::vector<Region> ExpectedHelloTemplate() {
-  return {
-      {0x0100, "\xBC\xDB\x15\xE8\xE6\x01\xB8\x00\x4C\xCD\x21\x90\x90\x90"s, "start-up code"},
+// The two viewers an image can carry: the placeholder, and the real-mode
+// program linked into this tildoc.
+enum class Viewer { Placeholder, BuiltIn };
+
+void PrintTo(Viewer viewer, std::ostream* out) {
+  *out << (viewer == Viewer::Placeholder ? "the placeholder" : "the built-in viewer");
+}
+
+ViewerCode CodeOf(Viewer viewer) {
+  return viewer == Viewer::Placeholder ? ViewerCode{} : BuiltInViewerCode();
+}
+
+BuildResult BuildWith(Viewer viewer, std::string_view text, BuildOptions options = {}) {
+  return BuildExecutable(AsBytes(text), options, CodeOf(viewer));
+}
+
+// The bytes the real-mode program's link puts at a segment offset.
+std::string ProgramPiece(uint16_t offset) {
+  for (const realmode::TemplatePiece& piece : realmode::ViewerProgram().data_pieces) {
+    if (piece.offset == offset) return AsString(piece.bytes);
+  }
+  ADD_FAILURE() << "the real-mode program has no piece at " << offset;
+  return {};
+}
+
+// What each viewer has of its own in the image.
+struct ViewerBytes {
+  std::string startup_end;      // 010Bh to 010Dh, after the start-up's INT 21h
+  std::string viewer_region;    // 02ECh to 0F4Fh
+  std::string code_paragraphs;  // the word at 1766h
+  std::string code;             // after the LineTable
+};
+
+ViewerBytes ExpectedViewer(Viewer viewer) {
+  if (viewer == Viewer::Placeholder) {
+    return {"\x90\x90\x90"s, "\xC3"s + Zeros(0x0F50 - 0x02ED), Zeros(2), ""};
+  }
+  const std::string startup = ProgramPiece(0x0100);
+  const std::string region = ProgramPiece(0x02EC);
+  const std::string code = AsString(realmode::ViewerProgram().code);
+  EXPECT_EQ(startup.size(), 14u);
+  // autoscroll_direction and insert_mode at 0F4Eh and 0F4Fh stay the layout's.
+  EXPECT_LE(region.size(), 0x0F4Eu - 0x02EC);
+  EXPECT_EQ(ProgramPiece(0x1766), Word((code.size() + 15) / 16));
+  return {startup.substr(11), region + Zeros(0x0F50 - 0x02EC - region.size()),
+          Word((code.size() + 15) / 16), code};
+}
+
+// The whole of 0100h to 1772h for the document "Hello\n" with no title and
+// no notice, written out independently of the converter, and what follows.
+std::vector<Region> ExpectedHelloImage(Viewer viewer) {
+  const ViewerBytes own = ExpectedViewer(viewer);
+  std::vector<Region> regions{
+      {0x0100, "\xBC\xDB\x15\xE8\xE6\x01\xB8\x00\x4C\xCD\x21"s + own.startup_end, "start-up code"},
       {0x010E, ExpectedBanner({}), "banner"},
       {0x0293, "\r\nPress any key to continue.......$", "press-any-key message"},
       {0x02B6, "\aWrong video mode, cannot display text\r\n$", "wrong-mode message"},
@@ -137,7 +190,7 @@ std::vector<Region> ExpectedHelloTemplate() {
       {0x02E1, "\xBA\x03"s, "status_port"},
       {0x02E3, Zeros(2), "video_offset"},
       {0x02E5, Zeros(7), "flags and direct_video"},
-      {0x02EC, "\xC3"s + Zeros(0x0F50 - 0x02ED), "viewer region: a main routine that returns"},
+      {0x02EC, own.viewer_region, "viewer region"},
       {0x0F50, Zeros(4), "zero after the viewer"},
       {0x0F54,
        "  If you want to write to a file enter the file name.\r\n"
@@ -166,21 +219,43 @@ std::vector<Region> ExpectedHelloTemplate() {
       {0x15DD, Zeros(8), "saved stack and zero"},
       {0x15E5, Zeros(129), "command_tail"},
       {0x1666, "\x00\x00\xE5\x15\x00\x00\x5C\x00\x00\x00\x6C\x00\x00\x00"s, "exec_block"},
-      {0x1674, "\xC3"s + Zeros(243), "shell region: returns at once"},
+      {0x1674, "\xC3"s + Zeros(241) + own.code_paragraphs,
+       "shell region: returns at once; the code's size"},
       {0x1768, "Hello\r\n", "document"},
       {0x176F, "\x68\x17\x6F\x17"s, "LineTable"},
   };
+  if (!own.code.empty()) {
+    regions.push_back({0x1773, Zeros(0x0D), "up to the code's paragraph"});
+    regions.push_back({0x1780, own.code, "code segment"});
+  }
+  return regions;
 }
 
-TEST(ImageLayout, EveryByteOfASmallDocumentIsWhereItBelongs) {
-  const std::vector<Region> regions = ExpectedHelloTemplate();
+// What follows a LineTable that ends at table_end: nothing with the
+// placeholder; the real-mode code from code_start on.
+void ExpectCodeAfterTheLineTable(Viewer viewer, const std::vector<uint8_t>& image, size_t table_end,
+                                 size_t code_start) {
+  const std::string code = ExpectedViewer(viewer).code;
+  if (code.empty()) {
+    EXPECT_EQ(image.size(), table_end - 0x100);
+    return;
+  }
+  ASSERT_EQ(image.size(), code_start - 0x100 + code.size());
+  EXPECT_EQ(At(image, table_end, code_start - table_end), Zeros(code_start - table_end));
+  EXPECT_EQ(At(image, code_start, code.size()), code);
+}
+
+class ImageLayout : public testing::TestWithParam<Viewer> {};
+
+TEST_P(ImageLayout, EveryByteOfASmallDocumentIsWhereItBelongs) {
+  const std::vector<Region> regions = ExpectedHelloImage(GetParam());
   // The expectations cover the image without gaps or overlaps.
   size_t next = 0x100;
   for (const Region& region : regions) {
     ASSERT_EQ(region.offset, next) << region.what;
     next += region.bytes.size();
   }
-  const BuildResult result = Build("Hello\n");
+  const BuildResult result = BuildWith(GetParam(), "Hello\n");
   ASSERT_EQ(result.image.size(), next - 0x100);
   for (const Region& region : regions) {
     EXPECT_EQ(At(result.image, region.offset, region.bytes.size()), region.bytes) << region.what;
@@ -188,8 +263,56 @@ TEST(ImageLayout, EveryByteOfASmallDocumentIsWhereItBelongs) {
   EXPECT_TRUE(result.warnings.empty());
 }
 
-TEST(ImageLayout, PlaceholderTemplateIsTheImageBeforeItsDocument) {
-  const std::vector<uint8_t> image = Build("").image;
+TEST_P(ImageLayout, StartUpCallsTheMainRoutine) {
+  const std::vector<uint8_t> image = BuildWith(GetParam(), "x").image;
+  ASSERT_EQ(image[0x103 - 0x100], 0xE8);  // CALL rel16
+  const uint16_t target = static_cast<uint16_t>(0x106 + ImageWord(image, 0x104));
+  EXPECT_EQ(target, layout::main_routine);
+}
+
+TEST_P(ImageLayout, EmptyTextHasOneLineTableEntry) {
+  const BuildResult result = BuildWith(GetParam(), "");
+  EXPECT_EQ(ImageWord(result.image, 0x11D7), 0);
+  EXPECT_EQ(ImageWord(result.image, 0x11D9), 1);
+  EXPECT_EQ(ImageWord(result.image, 0x11DB), 0x1768);
+  ASSERT_GE(result.image.size(), 0x1768u - 0x100 + 2);
+  EXPECT_EQ(ImageWord(result.image, 0x1768), 0x1768);
+  ExpectCodeAfterTheLineTable(GetParam(), result.image, 0x176A, 0x1770);
+}
+
+TEST_P(ImageLayout, LineTableListsEveryLineStartAndTheEnd) {
+  const BuildResult result = BuildWith(GetParam(), "one\n\nthree\nfour");
+  const std::string text = "one\r\n\r\nthree\r\nfour\r\n";
+  EXPECT_EQ(At(result.image, 0x1768, text.size()), text);
+  EXPECT_EQ(ImageWord(result.image, 0x11D7), text.size());
+  EXPECT_EQ(ImageWord(result.image, 0x11D9), 5);
+  const size_t table = 0x1768 + text.size();
+  EXPECT_EQ(ImageWord(result.image, 0x11DB), table);
+  const std::vector<uint16_t> expected{0x1768, 0x1768 + 5, 0x1768 + 7, 0x1768 + 14,
+                                       static_cast<uint16_t>(table)};
+  ASSERT_GE(result.image.size(), table - 0x100 + 2 * expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(ImageWord(result.image, table + 2 * i), expected[i]) << "entry " << i;
+  }
+  // The table ends at 1786h; the code starts on the next paragraph.
+  ExpectCodeAfterTheLineTable(GetParam(), result.image, 0x1786, 0x1790);
+}
+
+TEST_P(ImageLayout, CodeThatEndsOnAParagraphNeedsNoPadding) {
+  // "ab\r\n" and two entries end the table at 1770h, a paragraph.
+  const BuildResult result = BuildWith(GetParam(), "ab\n");
+  ExpectCodeAfterTheLineTable(GetParam(), result.image, 0x1770, 0x1770);
+}
+
+INSTANTIATE_TEST_SUITE_P(Viewers, ImageLayout,
+                         testing::Values(Viewer::Placeholder, Viewer::BuiltIn),
+                         [](const testing::TestParamInfo<Viewer>& param_info) {
+                           return param_info.param == Viewer::Placeholder ? "Placeholder"
+                                                                          : "BuiltIn";
+                         });
+
+TEST(PlaceholderImage, TemplateIsTheImageBeforeItsDocument) {
+  const std::vector<uint8_t> image = BuildWith(Viewer::Placeholder, "").image;
   std::vector<uint8_t> expected = PlaceholderTemplate();
   ASSERT_EQ(expected.size(), 0x1668u);
   // The converter's fields of an empty document: no text, one table entry.
@@ -201,37 +324,46 @@ TEST(ImageLayout, PlaceholderTemplateIsTheImageBeforeItsDocument) {
   EXPECT_EQ(image, expected);
 }
 
-TEST(ImageLayout, StartUpCallsTheMainRoutineWhichReturns) {
-  const std::vector<uint8_t> image = Build("x").image;
-  ASSERT_EQ(image[0x103 - 0x100], 0xE8);  // CALL rel16
-  const uint16_t target = static_cast<uint16_t>(0x106 + ImageWord(image, 0x104));
-  EXPECT_EQ(target, layout::main_routine);
-  EXPECT_EQ(image[target - 0x100], 0xC3);
+TEST(PlaceholderImage, MainRoutineReturnsAtOnce) {
+  const std::vector<uint8_t> image = BuildWith(Viewer::Placeholder, "x").image;
+  EXPECT_EQ(image[layout::main_routine - 0x100], 0xC3);
+  EXPECT_EQ(image[layout::shell_region.offset - 0x100], 0xC3);
 }
 
-TEST(ImageLayout, EmptyTextHasOneLineTableEntry) {
-  const BuildResult result = Build("");
-  EXPECT_EQ(ImageWord(result.image, 0x11D7), 0);
-  EXPECT_EQ(ImageWord(result.image, 0x11D9), 1);
-  EXPECT_EQ(ImageWord(result.image, 0x11DB), 0x1768);
-  ASSERT_EQ(result.image.size(), 0x1768u - 0x100 + 2);
-  EXPECT_EQ(ImageWord(result.image, 0x1768), 0x1768);
+TEST(BuiltInViewer, IsTheRealModeProgram) {
+  const ViewerCode viewer = BuiltInViewerCode();
+  const realmode::Program& program = realmode::ViewerProgram();
+  EXPECT_EQ(viewer.data_template.size(), template_size);
+  EXPECT_EQ(viewer.code.data(), program.code.data());
+  EXPECT_EQ(viewer.code.size(), program.code.size());
+  EXPECT_FALSE(viewer.code.empty());
+  // tildoc build's executable is the one the built-in viewer gives.
+  EXPECT_EQ(Build("two\nlines\n").exe, BuildWith(Viewer::BuiltIn, "two\nlines\n").exe);
 }
 
-TEST(ImageLayout, LineTableListsEveryLineStartAndTheEnd) {
-  const BuildResult result = Build("one\n\nthree\nfour");
-  const std::string text = "one\r\n\r\nthree\r\nfour\r\n";
-  EXPECT_EQ(At(result.image, 0x1768, text.size()), text);
-  EXPECT_EQ(ImageWord(result.image, 0x11D7), text.size());
-  EXPECT_EQ(ImageWord(result.image, 0x11D9), 5);
-  const size_t table = 0x1768 + text.size();
-  EXPECT_EQ(ImageWord(result.image, 0x11DB), table);
-  const std::vector<uint16_t> expected{0x1768, 0x1768 + 5, 0x1768 + 7, 0x1768 + 14,
-                                       static_cast<uint16_t>(table)};
-  ASSERT_EQ(result.image.size(), table - 0x100 + 2 * expected.size());
-  for (size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(ImageWord(result.image, table + 2 * i), expected[i]) << "entry " << i;
+TEST(BuiltInViewer, ProgramPiecesAreAtTheirOffsets) {
+  const BuildResult result = Build("Hello\n");
+  std::set<uint16_t> offsets;
+  for (const realmode::TemplatePiece& piece : realmode::ViewerProgram().data_pieces) {
+    offsets.insert(piece.offset);
+    EXPECT_EQ(At(result.image, piece.offset, piece.bytes.size()), AsString(piece.bytes))
+        << "piece at " << piece.offset;
   }
+  EXPECT_EQ(offsets, (std::set<uint16_t>{0x0100, 0x02EC, 0x1766}));
+  EXPECT_EQ(At(result.image, 0x1780, realmode::ViewerProgram().code.size()),
+            AsString(realmode::ViewerProgram().code));
+}
+
+TEST(BuiltInViewer, HeaderCoversTheCodeToo) {
+  const BuildResult result = Build("Hello\n");
+  const size_t image_length = 0x1780 - 0x100 + realmode::ViewerProgram().code.size();
+  ASSERT_EQ(result.exe.size(), 0x40 + image_length);
+  const size_t pages = WordAt(result.exe, 4), last = WordAt(result.exe, 2);
+  EXPECT_EQ(pages, (0x40 + image_length + 511) / 512);
+  EXPECT_EQ(last, (0x40 + image_length) % 512);
+  // The data segment whole: 64 KB from the image's first byte.
+  EXPECT_EQ(WordAt(result.exe, 0x0A), 0x1000 - (image_length + 15) / 16);
+  EXPECT_EQ(ImageFromExecutable(result.exe), result.image);
 }
 
 // ---- title ---------------------------------------------------------------
@@ -401,19 +533,36 @@ std::string NearlyFullDocument(std::string_view last) {
 }
 
 TEST(DocumentSize, ExactlyFillingTheSegmentIsAccepted) {
-  const BuildResult result = Build(NearlyFullDocument("ab"));
-  const size_t table = ImageWord(result.image, 0x11DB);
-  const size_t count = ImageWord(result.image, 0x11D9);
-  EXPECT_EQ(count, 7444u);
-  EXPECT_EQ(table + 2 * count, 0x10000u);
-  EXPECT_EQ(result.image.size(), 0x10000u - 0x100);
-  EXPECT_EQ(ImageFromExecutable(result.exe), result.image);
+  for (Viewer viewer : {Viewer::Placeholder, Viewer::BuiltIn}) {
+    const BuildResult result = BuildWith(viewer, NearlyFullDocument("ab"));
+    const size_t table = ImageWord(result.image, 0x11DB);
+    const size_t count = ImageWord(result.image, 0x11D9);
+    EXPECT_EQ(count, 7444u);
+    EXPECT_EQ(table + 2 * count, 0x10000u);
+    // The code segment is the one after the data segment.
+    ExpectCodeAfterTheLineTable(viewer, result.image, 0x10000, 0x10000);
+    EXPECT_EQ(ImageFromExecutable(result.exe), result.image);
+  }
+  // Without code the image is the segment less the PSP, and the extra memory
+  // the PSP's 10h paragraphs.
+  const BuildResult placeholder = BuildWith(Viewer::Placeholder, NearlyFullDocument("ab"));
+  EXPECT_EQ(placeholder.image.size(), 0x10000u - 0x100);
+  EXPECT_EQ(WordAt(placeholder.exe, 0x0A), 0x10);
+  EXPECT_EQ(WordAt(Build(NearlyFullDocument("ab")).exe, 0x0A), 0);
 }
 
 TEST(DocumentSize, OneByteMoreIsAnErrorSayingHowMuch) {
-  EXPECT_EQ(ConvertErrorOf(NearlyFullDocument("abc")),
-            "the document is too big: its text and line table take 59545 bytes, and 59544 fit "
-            "in the 64 KB segment");
+  // The limit is the data segment's, whatever the code's size.
+  for (Viewer viewer : {Viewer::Placeholder, Viewer::BuiltIn}) {
+    try {
+      BuildWith(viewer, NearlyFullDocument("abc"));
+      ADD_FAILURE() << "accepted";
+    } catch (const ConvertError& error) {
+      EXPECT_STREQ(error.what(),
+                   "the document is too big: its text and line table take 59545 bytes, and "
+                   "59544 fit in the 64 KB segment");
+    }
+  }
 }
 
 TEST(DocumentSize, CountsBytesAfterConversion) {

@@ -6,13 +6,16 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "convert/build.h"
+#include "convert/image_template.h"
 
 namespace tildoc::convert {
 namespace {
@@ -23,6 +26,18 @@ std::span<const uint8_t> AsBytes(std::string_view text) {
 
 std::vector<uint8_t> Exe(std::string_view text) {
   return BuildExecutable(AsBytes(text), BuildOptions{}).exe;
+}
+
+// The two viewers an image can carry: the placeholder, whose LineTable ends
+// the image, and the real-mode program, whose code follows it.
+enum class Viewer { Placeholder, BuiltIn };
+
+ViewerCode CodeOf(Viewer viewer) {
+  return viewer == Viewer::Placeholder ? ViewerCode{} : BuiltInViewerCode();
+}
+
+std::string ViewerName(Viewer viewer) {
+  return viewer == Viewer::Placeholder ? "Placeholder" : "BuiltIn";
 }
 
 // Places of an executable built with the 40h-byte header.
@@ -44,9 +59,11 @@ void FixSizes(std::vector<uint8_t>& file) {
 }
 
 TEST(ImageFromExecutable, GivesBackTheImageOfABuild) {
-  for (std::string_view text : {"", "one line", "a\nb\n\nc\n", "~1F colour\n\ttab\n"}) {
-    const BuildResult built = BuildExecutable(AsBytes(text), BuildOptions{});
-    EXPECT_EQ(ImageFromExecutable(built.exe), built.image) << text;
+  for (Viewer viewer : {Viewer::Placeholder, Viewer::BuiltIn}) {
+    for (std::string_view text : {"", "one line", "a\nb\n\nc\n", "~1F colour\n\ttab\n"}) {
+      const BuildResult built = BuildExecutable(AsBytes(text), BuildOptions{}, CodeOf(viewer));
+      EXPECT_EQ(ImageFromExecutable(built.exe), built.image) << text << ViewerName(viewer);
+    }
   }
 }
 
@@ -67,116 +84,153 @@ TEST(ImageFromExecutable, AcceptsALargerHeader) {
   EXPECT_EQ(ImageFromExecutable(file), built.image);
 }
 
+// The message for a file of a given size whose image ends at a given offset.
+using Message = std::function<std::string(size_t file_size, size_t image_end)>;
+Message Is(std::string message) {
+  return [message](size_t, size_t) { return message; };
+}
+std::string Hex(size_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04zXh", value);
+  return text;
+}
+
 struct RejectCase {
   const char* name;
   std::function<void(std::vector<uint8_t>&)> damage;
-  std::string message;
+  Message message;  // given the file's size and its image's end before the damage
 };
 
-class ImageRejected : public testing::TestWithParam<RejectCase> {};
+class ImageRejected : public testing::TestWithParam<std::tuple<RejectCase, Viewer>> {};
 
 // "ab\r\ncd\r\n\r\n": 10 bytes, lines at 1768h, 176Ch and 1770h, four table
-// entries at 1772h to 1779h; 5818 bytes in all.
+// entries at 1772h to 1779h. The placeholder's file ends there, 5818 bytes in
+// all; the real-mode code follows from 1780h.
 TEST_P(ImageRejected, WithAClearMessage) {
-  std::vector<uint8_t> file = Exe("ab\ncd\n\n");
+  const auto& [reject, viewer] = GetParam();
+  std::vector<uint8_t> file =
+      BuildExecutable(AsBytes("ab\ncd\n\n"), BuildOptions{}, CodeOf(viewer)).exe;
   ASSERT_EQ(GetWord(file, FileIndex(0x11DB)), 0x1772);
-  GetParam().damage(file);
+  if (viewer == Viewer::Placeholder) {
+    ASSERT_EQ(file.size(), 5818u);
+  }
+  const size_t file_size = file.size();
+  const size_t image_end = file_size - 0x40 + 0x100;
+  reject.damage(file);
   try {
     ImageFromExecutable(file);
     ADD_FAILURE() << "accepted";
   } catch (const ImageError& error) {
-    EXPECT_EQ(error.what(), GetParam().message);
+    EXPECT_EQ(error.what(), reject.message(file_size, image_end));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Damage, ImageRejected,
-    testing::Values(
-        RejectCase{"NoSignature", [](auto& f) { f[1] = 'X'; },
-                   "not an MS-DOS executable: no MZ signature"},
-        RejectCase{"Empty", [](auto& f) { f.clear(); },
-                   "not an MS-DOS executable: no MZ signature"},
-        RejectCase{"ShorterThanAHeader", [](auto& f) { f.resize(20); },
-                   "truncated: 20 bytes, less than an MZ header"},
-        RejectCase{"LastByteMissing", [](auto& f) { f.pop_back(); },
-                   "truncated: the MZ header gives 5818 bytes, the file has 5817"},
-        RejectCase{"OnlyTheHeader", [](auto& f) { f.resize(0x40); },
-                   "truncated: the MZ header gives 5818 bytes, the file has 64"},
-        RejectCase{"LastPageCountTooBig", [](auto& f) { SetWord(f, 2, 0x200); },
-                   "bad MZ header: last page byte count 0200h"},
-        RejectCase{"NoPages", [](auto& f) { SetWord(f, 4, 0); }, "bad MZ header: page count 0"},
-        RejectCase{"Relocations", [](auto& f) { SetWord(f, 6, 2); },
-                   "bad MZ header: 2 relocations, an image has none"},
-        RejectCase{"HeaderTooSmall", [](auto& f) { SetWord(f, 8, 1); },
-                   "bad MZ header: header size of 16 bytes"},
-        RejectCase{"HeaderLargerThanTheFile", [](auto& f) { SetWord(f, 8, 0x200); },
-                   "bad MZ header: header size of 8192 bytes"},
-        RejectCase{"EntryElsewhere", [](auto& f) { SetWord(f, 0x14, 0); },
-                   "bad MZ header: entry point FFF0h:0000h, an image starts at FFF0h:0100h"},
-        RejectCase{"CodeSegmentElsewhere", [](auto& f) { SetWord(f, 0x16, 0); },
-                   "bad MZ header: entry point 0000h:0100h, an image starts at FFF0h:0100h"},
-        RejectCase{"StackSegmentElsewhere", [](auto& f) { SetWord(f, 0x0E, 0x1000); },
-                   "bad MZ header: stack segment 1000h, an image uses FFF0h"},
-        RejectCase{"ImageCutBeforeTheDocument",
-                   [](auto& f) {
-                     f.resize(0x40 + 0x1000);
-                     FixSizes(f);
-                   },
-                   "truncated: the image has 4096 bytes, less than the 5736 before its document"},
-        RejectCase{"LineTableCut",
-                   [](auto& f) {
-                     f.pop_back();
-                     FixSizes(f);
-                   },
-                   "truncated: the LineTable ends at 177Ah, the image at 1779h"},
-        RejectCase{"DocumentLengthDisagrees", [](auto& f) { SetImageWord(f, 0x11D7, 12); },
-                   "line_table_offset 1772h is not the end of the text, 1774h "
-                   "(document_length 12)"},
-        RejectCase{"TableOffsetDisagrees", [](auto& f) { SetImageWord(f, 0x11DB, 0x1770); },
-                   "line_table_offset 1770h is not the end of the text, 1772h (document_length "
-                   "10)"},
-        RejectCase{"NoLines", [](auto& f) { SetImageWord(f, 0x11D9, 0); },
-                   "line_count is 0; the LineTable has at least its end entry"},
-        RejectCase{"LineCountTooBig", [](auto& f) { SetImageWord(f, 0x11D9, 5); },
-                   "truncated: the LineTable ends at 177Ch, the image at 177Ah"},
-        RejectCase{"LineTableBeyondTheSegment", [](auto& f) { SetImageWord(f, 0x11D9, 0x7500); },
-                   "the LineTable (line_count 29952) runs past the 64 KB segment"},
-        RejectCase{"FirstEntryWrong", [](auto& f) { SetImageWord(f, 0x1772, 0x1769); },
-                   "LineTable entry 0 is 1769h, not 1768h"},
-        RejectCase{"EntryDoesNotRise", [](auto& f) { SetImageWord(f, 0x1774, 0x1768); },
-                   "LineTable entry 1 (1768h) does not rise above the one before it"},
-        RejectCase{"EntriesOutOfOrder",
-                   [](auto& f) {
-                     SetImageWord(f, 0x1774, 0x1770);
-                     SetImageWord(f, 0x1776, 0x176C);
-                   },
-                   "LineTable entry 2 (176Ch) does not rise above the one before it"},
-        RejectCase{"EntryNotAfterALf", [](auto& f) { SetImageWord(f, 0x1774, 0x176B); },
-                   "LineTable entry 1 (176Bh) does not follow a LF"},
-        RejectCase{"EntryPastTheText", [](auto& f) { SetImageWord(f, 0x1776, 0x1774); },
-                   "LineTable entry 2 (1774h) is past the end of the text, 1772h"},
-        RejectCase{"TableEndsBeforeTheText",
-                   [](auto& f) {
-                     SetImageWord(f, 0x11D9, 3);  // the table's end entry left out
-                   },
-                   "the last LineTable entry is 1770h, not the end of the text, 1772h"},
-        RejectCase{"LineWithoutCr", [](auto& f) { f[FileIndex(0x176A)] = 'x'; },
-                   "line 0 does not end with CR LF"},
-        RejectCase{"LineEndingInLfLf",
-                   [](auto& f) {
-                     // The empty line's CR becomes a LF with an entry after it.
-                     f[FileIndex(0x1770)] = '\n';
-                     SetImageWord(f, 0x1776, 0x1771);
-                   },
-                   "line 1 does not end with CR LF"},
-        RejectCase{"OneByteLine",
-                   [](auto& f) {
-                     // "ab\r\n", "\n", "d\r\n": the middle line has no CR.
-                     f[FileIndex(0x176C)] = '\n';
-                     SetImageWord(f, 0x1776, 0x176D);
-                   },
-                   "line 1 does not end with CR LF"}),
-    [](const testing::TestParamInfo<RejectCase>& param_info) { return param_info.param.name; });
+    testing::Combine(
+        testing::Values(
+            RejectCase{"NoSignature", [](auto& f) { f[1] = 'X'; },
+                       Is("not an MS-DOS executable: no MZ signature")},
+            RejectCase{"Empty", [](auto& f) { f.clear(); },
+                       Is("not an MS-DOS executable: no MZ signature")},
+            RejectCase{"ShorterThanAHeader", [](auto& f) { f.resize(20); },
+                       Is("truncated: 20 bytes, less than an MZ header")},
+            RejectCase{"LastByteMissing", [](auto& f) { f.pop_back(); },
+                       [](size_t size, size_t) {
+                         return "truncated: the MZ header gives " + std::to_string(size) +
+                                " bytes, the file has " + std::to_string(size - 1);
+                       }},
+            RejectCase{"OnlyTheHeader", [](auto& f) { f.resize(0x40); },
+                       [](size_t size, size_t) {
+                         return "truncated: the MZ header gives " + std::to_string(size) +
+                                " bytes, the file has 64";
+                       }},
+            RejectCase{"LastPageCountTooBig", [](auto& f) { SetWord(f, 2, 0x200); },
+                       Is("bad MZ header: last page byte count 0200h")},
+            RejectCase{"NoPages", [](auto& f) { SetWord(f, 4, 0); },
+                       Is("bad MZ header: page count 0")},
+            RejectCase{"Relocations", [](auto& f) { SetWord(f, 6, 2); },
+                       Is("bad MZ header: 2 relocations, an image has none")},
+            RejectCase{"HeaderTooSmall", [](auto& f) { SetWord(f, 8, 1); },
+                       Is("bad MZ header: header size of 16 bytes")},
+            RejectCase{"HeaderLargerThanTheFile", [](auto& f) { SetWord(f, 8, 0x1000); },
+                       Is("bad MZ header: header size of 65536 bytes")},
+            RejectCase{"EntryElsewhere", [](auto& f) { SetWord(f, 0x14, 0); },
+                       Is("bad MZ header: entry point FFF0h:0000h, an image starts at "
+                          "FFF0h:0100h")},
+            RejectCase{"CodeSegmentElsewhere", [](auto& f) { SetWord(f, 0x16, 0); },
+                       Is("bad MZ header: entry point 0000h:0100h, an image starts at "
+                          "FFF0h:0100h")},
+            RejectCase{"StackSegmentElsewhere", [](auto& f) { SetWord(f, 0x0E, 0x1000); },
+                       Is("bad MZ header: stack segment 1000h, an image uses FFF0h")},
+            RejectCase{"ImageCutBeforeTheDocument",
+                       [](auto& f) {
+                         f.resize(0x40 + 0x1000);
+                         FixSizes(f);
+                       },
+                       Is("truncated: the image has 4096 bytes, less than the 5736 before its "
+                          "document")},
+            RejectCase{"LineTableCut",
+                       [](auto& f) {
+                         f.resize(FileIndex(0x177A) - 1);
+                         FixSizes(f);
+                       },
+                       Is("truncated: the LineTable ends at 177Ah, the image at 1779h")},
+            RejectCase{"DocumentLengthDisagrees", [](auto& f) { SetImageWord(f, 0x11D7, 12); },
+                       Is("line_table_offset 1772h is not the end of the text, 1774h "
+                          "(document_length 12)")},
+            RejectCase{"TableOffsetDisagrees", [](auto& f) { SetImageWord(f, 0x11DB, 0x1770); },
+                       Is("line_table_offset 1770h is not the end of the text, 1772h "
+                          "(document_length 10)")},
+            RejectCase{"NoLines", [](auto& f) { SetImageWord(f, 0x11D9, 0); },
+                       Is("line_count is 0; the LineTable has at least its end entry")},
+            RejectCase{"LineCountTooBig", [](auto& f) { SetImageWord(f, 0x11D9, 0x7000); },
+                       [](size_t, size_t end) {
+                         return "truncated: the LineTable ends at F772h, the image at " + Hex(end);
+                       }},
+            RejectCase{"LineTableBeyondTheSegment",
+                       [](auto& f) { SetImageWord(f, 0x11D9, 0x7500); },
+                       Is("the LineTable (line_count 29952) runs past the 64 KB segment")},
+            RejectCase{"FirstEntryWrong", [](auto& f) { SetImageWord(f, 0x1772, 0x1769); },
+                       Is("LineTable entry 0 is 1769h, not 1768h")},
+            RejectCase{"EntryDoesNotRise", [](auto& f) { SetImageWord(f, 0x1774, 0x1768); },
+                       Is("LineTable entry 1 (1768h) does not rise above the one before it")},
+            RejectCase{"EntriesOutOfOrder",
+                       [](auto& f) {
+                         SetImageWord(f, 0x1774, 0x1770);
+                         SetImageWord(f, 0x1776, 0x176C);
+                       },
+                       Is("LineTable entry 2 (176Ch) does not rise above the one before it")},
+            RejectCase{"EntryNotAfterALf", [](auto& f) { SetImageWord(f, 0x1774, 0x176B); },
+                       Is("LineTable entry 1 (176Bh) does not follow a LF")},
+            RejectCase{"EntryPastTheText", [](auto& f) { SetImageWord(f, 0x1776, 0x1774); },
+                       Is("LineTable entry 2 (1774h) is past the end of the text, 1772h")},
+            RejectCase{"TableEndsBeforeTheText",
+                       [](auto& f) {
+                         SetImageWord(f, 0x11D9, 3);  // the table's end entry left out
+                       },
+                       Is("the last LineTable entry is 1770h, not the end of the text, 1772h")},
+            RejectCase{"LineWithoutCr", [](auto& f) { f[FileIndex(0x176A)] = 'x'; },
+                       Is("line 0 does not end with CR LF")},
+            RejectCase{"LineEndingInLfLf",
+                       [](auto& f) {
+                         // The empty line's CR becomes a LF with an entry after it.
+                         f[FileIndex(0x1770)] = '\n';
+                         SetImageWord(f, 0x1776, 0x1771);
+                       },
+                       Is("line 1 does not end with CR LF")},
+            RejectCase{"OneByteLine",
+                       [](auto& f) {
+                         // "ab\r\n", "\n", "d\r\n": the middle line has no CR.
+                         f[FileIndex(0x176C)] = '\n';
+                         SetImageWord(f, 0x1776, 0x176D);
+                       },
+                       Is("line 1 does not end with CR LF")}),
+        testing::Values(Viewer::Placeholder, Viewer::BuiltIn)),
+    [](const testing::TestParamInfo<std::tuple<RejectCase, Viewer>>& param_info) {
+      return std::string(std::get<0>(param_info.param).name) +
+             ViewerName(std::get<1>(param_info.param));
+    });
 
 // ---- files ---------------------------------------------------------------
 
@@ -241,11 +295,13 @@ TEST_F(Files, LoadDocumentBuildsATextInMemory) {
 
 TEST_F(Files, LoadDocumentErrorsNameTheFile) {
   std::vector<uint8_t> damaged = Exe("x\n");
-  damaged.resize(damaged.size() - 1);
+  const size_t size = damaged.size();
+  damaged.resize(size - 1);
   Write("bad.exe", damaged);
   Write("bad.txt", AsBytes("\xFF"));
   EXPECT_EQ(MessageOf<ImageError>([&] { LoadDocument(Path("bad.exe"), {}); }),
-            Path("bad.exe") + ": truncated: the MZ header gives 5807 bytes, the file has 5806");
+            Path("bad.exe") + ": truncated: the MZ header gives " + std::to_string(size) +
+                " bytes, the file has " + std::to_string(size - 1));
   EXPECT_EQ(MessageOf<ConvertError>([&] { LoadDocument(Path("bad.txt"), {}); }),
             Path("bad.txt") + ": line 1, column 1: byte FFh is not valid UTF-8");
   EXPECT_EQ(MessageOf<FileError>([&] { LoadDocument(Path("missing"), {}); }),

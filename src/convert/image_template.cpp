@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "convert/errors.h"
+#include "platform/realmode/program.h"
 
 namespace tildoc::convert {
 namespace {
@@ -123,7 +124,12 @@ bool IsFree(uint16_t offset) {
 
 }  // namespace
 
-ViewerCode BuiltInViewerCode() { return {}; }
+ViewerCode BuiltInViewerCode() {
+  // Built once: the real-mode viewer's pieces laid over this converter's template.
+  static const std::vector<uint8_t> data =
+      realmode::DataTemplate(realmode::ViewerProgram(), PlaceholderTemplate());
+  return {data, realmode::ViewerProgram().code};
+}
 
 std::vector<uint8_t> PlaceholderTemplate() {
   std::vector<uint8_t> image(template_size, 0);

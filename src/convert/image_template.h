@@ -27,14 +27,14 @@ struct ViewerCode {
   std::span<const uint8_t> code;
 };
 
-// The viewer linked into this tildoc. Until the real-mode viewer is built into
-// it, the placeholder: a main routine that returns at once, so a built program
-// ends with exit code 0 and never runs into bytes that are not code.
+// The viewer linked into this tildoc: the real-mode program, its pieces laid
+// over the placeholder template.
 ViewerCode BuiltInViewerCode();
 
-// A fresh template: the start-up code, the placeholder main routine, every
-// message, prompt, field and table with its initial value, an empty banner
-// and title, and zero document fields.
+// A fresh template: the start-up code, the placeholder main routine (one that
+// returns at once, so a program built with it ends with exit code 0 and never
+// runs into bytes that are not code), every message, prompt, field and table
+// with its initial value, an empty banner and title, and zero document fields.
 std::vector<uint8_t> PlaceholderTemplate();
 
 // The template to build from. A given data template must be template_size
