@@ -119,6 +119,7 @@ std::string Spaces(size_t count) { return std::string(count, ' '); }
 std::string Word(size_t value) {
   return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
 }
+size_t RoundToParagraph(size_t offset) { return (offset + 15) / 16 * 16; }
 
 std::string ExpectedBanner(const std::vector<std::string>& notice) {
   std::string banner =
@@ -159,7 +160,7 @@ struct ViewerBytes {
   std::string startup_end;      // 010Bh to 010Dh, after the start-up's INT 21h
   std::string viewer_region;    // 02ECh to 0F4Fh
   std::string code_paragraphs;  // the word at 1766h
-  std::string code;             // after the LineTable
+  std::string code;             // after the LineTable, in whole paragraphs
 };
 
 ViewerBytes ExpectedViewer(Viewer viewer) {
@@ -174,7 +175,7 @@ ViewerBytes ExpectedViewer(Viewer viewer) {
   EXPECT_LE(region.size(), 0x0F4Eu - 0x02EC);
   EXPECT_EQ(ProgramPiece(0x1766), Word((code.size() + 15) / 16));
   return {startup.substr(11), region + Zeros(0x0F50 - 0x02EC - region.size()),
-          Word((code.size() + 15) / 16), code};
+          Word((code.size() + 15) / 16), code + Zeros(RoundToParagraph(code.size()) - code.size())};
 }
 
 // The whole of 0100h to 1772h for the document "Hello\n" with no title and
@@ -232,7 +233,7 @@ std::vector<Region> ExpectedHelloImage(Viewer viewer) {
 }
 
 // What follows a LineTable that ends at table_end: nothing with the
-// placeholder; the real-mode code from code_start on.
+// placeholder; the real-mode code from code_start on, in whole paragraphs.
 void ExpectCodeAfterTheLineTable(Viewer viewer, const std::vector<uint8_t>& image, size_t table_end,
                                  size_t code_start) {
   const std::string code = ExpectedViewer(viewer).code;
@@ -354,9 +355,18 @@ TEST(BuiltInViewer, ProgramPiecesAreAtTheirOffsets) {
             AsString(realmode::ViewerProgram().code));
 }
 
+TEST(BuiltInViewer, CodeSizeWordCountsTheParagraphsThatFollowTheLineTable) {
+  const BuildResult result = Build("Hello\n");
+  const size_t paragraphs = ImageWord(result.image, layout::code_paragraphs.offset);
+  EXPECT_EQ(paragraphs, (realmode::ViewerProgram().code.size() + 15) / 16);
+  // The image ends with the code's last paragraph.
+  EXPECT_EQ(result.image.size(), 0x1780 - 0x100 + 16 * paragraphs);
+}
+
 TEST(BuiltInViewer, HeaderCoversTheCodeToo) {
   const BuildResult result = Build("Hello\n");
-  const size_t image_length = 0x1780 - 0x100 + realmode::ViewerProgram().code.size();
+  const size_t image_length =
+      0x1780 - 0x100 + RoundToParagraph(realmode::ViewerProgram().code.size());
   ASSERT_EQ(result.exe.size(), 0x40 + image_length);
   const size_t pages = WordAt(result.exe, 4), last = WordAt(result.exe, 2);
   EXPECT_EQ(pages, (0x40 + image_length + 511) / 512);
@@ -686,11 +696,14 @@ TEST(ViewerCode, DataTemplateAndCodeSegmentAreEmbedded) {
       BuildExecutable(AsBytes("abc\n"), BuildOptions{}, ViewerCode{data, code});
   EXPECT_EQ(result.image[0x0300 - 0x100], 0xAB);
   EXPECT_EQ(result.image[0x0101 - 0x100], 0xCD);
-  // Text 5 bytes and two entries end at 1771h; the code starts at 1780h.
-  ASSERT_EQ(result.image.size(), 0x1780u - 0x100 + code.size());
+  // The template gave no size for the code: the converter writes its one paragraph.
+  EXPECT_EQ(ImageWord(result.image, 0x1766), 1);
+  // Text 5 bytes and two entries end at 1771h; the code starts at 1780h and
+  // fills its paragraph.
+  ASSERT_EQ(result.image.size(), 0x1790u - 0x100);
   EXPECT_EQ(At(result.image, 0x1771, 0x0F), Zeros(0x0F));
-  EXPECT_EQ(At(result.image, 0x1780, 3), "\x90\x90\xCB");
-  EXPECT_EQ(WordAt(result.exe, 0x0A), 0x1000 - (0x1683 + 15) / 16);
+  EXPECT_EQ(At(result.image, 0x1780, 16), "\x90\x90\xCB"s + Zeros(13));
+  EXPECT_EQ(WordAt(result.exe, 0x0A), 0x1000 - 0x169);
   EXPECT_EQ(ImageFromExecutable(result.exe), result.image);
 }
 
@@ -706,6 +719,50 @@ TEST(ViewerCode, DataTemplateMustAgreeWithTheLayout) {
   data.pop_back();
   EXPECT_THROW(BuildExecutable(AsBytes("x"), BuildOptions{}, ViewerCode{data, {}}), ConvertError);
 }
+
+struct CodeSizeCase {
+  const char* name;
+  uint16_t template_paragraphs;  // the word at 1766h
+  size_t code_size;
+  std::string message;  // empty: accepted
+};
+
+class CodeSizeWord : public testing::TestWithParam<CodeSizeCase> {};
+
+TEST_P(CodeSizeWord, MustGiveTheCodesSize) {
+  std::vector<uint8_t> data = PlaceholderTemplate();
+  data[0x1766 - 0x100] = static_cast<uint8_t>(GetParam().template_paragraphs);
+  data[0x1767 - 0x100] = static_cast<uint8_t>(GetParam().template_paragraphs >> 8);
+  const std::vector<uint8_t> code(GetParam().code_size, 0xCB);
+  try {
+    const BuildResult result =
+        BuildExecutable(AsBytes("x\n"), BuildOptions{}, ViewerCode{data, code});
+    EXPECT_EQ(GetParam().message, "") << "accepted";
+    EXPECT_EQ(ImageWord(result.image, 0x1766), (code.size() + 15) / 16);
+    EXPECT_EQ(ImageFromExecutable(result.exe), result.image);
+  } catch (const ConvertError& error) {
+    EXPECT_EQ(error.what(), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, CodeSizeWord,
+    testing::Values(CodeSizeCase{"Agrees", 2, 17, ""}, CodeSizeCase{"WholeParagraphs", 2, 32, ""},
+                    CodeSizeCase{"LeftToTheConverter", 0, 33, ""},
+                    CodeSizeCase{"NoCodeNoSize", 0, 0, ""},
+                    CodeSizeCase{"WholeSegment", 0x1000, 0x10000, ""},
+                    CodeSizeCase{"TooFew", 1, 17,
+                                 "the viewer's data template gives its code 1 paragraphs at "
+                                 "1766h, and the code has 2"},
+                    CodeSizeCase{"TooMany", 3, 32,
+                                 "the viewer's data template gives its code 3 paragraphs at "
+                                 "1766h, and the code has 2"},
+                    CodeSizeCase{"CodeMissing", 4, 0,
+                                 "the viewer's data template gives its code 4 paragraphs at "
+                                 "1766h, and the code has 0"},
+                    CodeSizeCase{"LargerThanASegment", 0, 0x10001,
+                                 "the viewer's code has 65537 bytes; a code segment holds 65536"}),
+    [](const testing::TestParamInfo<CodeSizeCase>& param_info) { return param_info.param.name; });
 
 // ---- tildoc build --------------------------------------------------------
 

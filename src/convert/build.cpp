@@ -147,6 +147,25 @@ void PutWord(std::vector<uint8_t>& bytes, size_t index, uint16_t value) {
   bytes[index + 1] = static_cast<uint8_t>(value >> 8);
 }
 
+// The code segment's size in paragraphs, which the program reads to keep its
+// code when it shrinks its memory: a data template that gives one must give
+// the size of the code it comes with.
+void SetCodeParagraphs(std::vector<uint8_t>& image, size_t code_size) {
+  if (code_size > max_code_size) {
+    throw ConvertError("the viewer's code has " + std::to_string(code_size) +
+                       " bytes; a code segment holds " + std::to_string(max_code_size));
+  }
+  const size_t paragraphs = (code_size + 15) / 16;
+  const size_t index = ImageIndex(layout::code_paragraphs.offset);
+  const size_t given = size_t{image[index]} | size_t{image[index + 1]} << 8;
+  if (given != 0 && given != paragraphs) {
+    throw ConvertError("the viewer's data template gives its code " + std::to_string(given) +
+                       " paragraphs at " + Hex(layout::code_paragraphs.offset, 4) +
+                       ", and the code has " + std::to_string(paragraphs));
+  }
+  PutWord(image, index, static_cast<uint16_t>(paragraphs));
+}
+
 }  // namespace
 
 std::vector<uint8_t> PrepareText(std::span<const uint8_t> text, const BuildOptions& options) {
@@ -161,7 +180,8 @@ std::vector<uint8_t> ExeHeader(size_t image_length) {
   const size_t pages = (file_size + 511) / 512;
   if (pages > 0xFFFF) throw ConvertError("the program would be too big for an MS-DOS executable");
   const size_t paragraphs = (image_length + 15) / 16;
-  // The image and the extra memory make the whole 64 KB segment.
+  // From the image's first byte, the load image and the extra memory make at
+  // least 64 KB: the whole data segment, and the code when it lies beyond.
   const size_t min_extra = paragraphs >= 0x1000 ? 0 : 0x1000 - paragraphs;
 
   std::vector<uint8_t> header(exe_header_size, 0);
@@ -227,6 +247,7 @@ BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& o
   }
 
   std::vector<uint8_t> image = ImageTemplate(viewer.data_template);
+  SetCodeParagraphs(image, viewer.code.size());
   const size_t kept = WriteBanner(image, notice);
   if (kept < notice.size()) {
     result.warnings.push_back("the banner has room for " + std::to_string(kept) + " of the " +
@@ -252,9 +273,12 @@ BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& o
   }
 
   if (!viewer.code.empty()) {
-    // The code segment starts on a paragraph of its own; the image starts on one.
+    // The code segment starts on a paragraph of its own (the image starts on
+    // one) and fills whole paragraphs, as many as its size word says, so
+    // the file holds all that the program keeps for itself around EXEC.
     image.resize((image.size() + 15) / 16 * 16, 0);
     image.insert(image.end(), viewer.code.begin(), viewer.code.end());
+    image.resize((image.size() + 15) / 16 * 16, 0);
   }
 
   result.exe = ExeHeader(image.size());

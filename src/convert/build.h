@@ -27,8 +27,12 @@ struct BuildResult {
 inline constexpr size_t exe_header_size = 0x40;
 inline constexpr int max_tabs = 255;
 
-// Room in the segment for the document text and its LineTable.
+// Room in the data segment for the document text and its LineTable. The
+// viewer's code follows them in a segment of its own, so the load image may
+// be larger than 64 KB.
 inline constexpr size_t document_room = 0x10000 - layout::document_start;
+// The code is one segment, linked at offset 0.
+inline constexpr size_t max_code_size = 0x10000;
 
 // Converts and lays out a document with the viewer linked into this tildoc.
 // Throws ConvertError with a one-line message.
