@@ -8,6 +8,11 @@ int main(int argc, char** argv) {
 #if defined(TILDOC_HAVE_TERMINAL)
   tildoc::cli::AddViewCommand(app);
 #endif
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    // Help is a success; any mistake on the command line is exit code 2.
+    return app.exit(error) == 0 ? 0 : 2;
+  }
   return tildoc::cli::exit_code;
 }
