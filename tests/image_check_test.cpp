@@ -16,6 +16,7 @@
 
 #include "convert/build.h"
 #include "convert/image_template.h"
+#include "platform/realmode/program.h"
 
 namespace tildoc::convert {
 namespace {
@@ -65,6 +66,24 @@ TEST(ImageFromExecutable, GivesBackTheImageOfABuild) {
       EXPECT_EQ(ImageFromExecutable(built.exe), built.image) << text << ViewerName(viewer);
     }
   }
+}
+
+TEST(ImageFromExecutable, GivesBackTheCodeAfterTheLineTable) {
+  const BuildResult built = BuildExecutable(AsBytes("ab\ncd\n\n"), BuildOptions{});
+  const std::vector<uint8_t> image = ImageFromExecutable(built.exe);
+  const std::span<const uint8_t> code = realmode::ViewerProgram().code;
+  ASSERT_EQ(image.size(), 0x1780 - 0x100 + (code.size() + 15) / 16 * 16);
+  EXPECT_TRUE(std::equal(code.begin(), code.end(), image.begin() + (0x1780 - 0x100)));
+}
+
+TEST(ImageFromExecutable, ImageWithoutACodeSizeMayHaveBytesAfterTheLineTable) {
+  // A placeholder image has no code; what follows its LineTable is not read.
+  std::vector<uint8_t> file = BuildExecutable(AsBytes("x\n"), BuildOptions{}, ViewerCode{}).exe;
+  const size_t before = file.size();
+  file.insert(file.end(), 40, 0xCC);
+  FixSizes(file);
+  const std::vector<uint8_t> image = ImageFromExecutable(file);
+  EXPECT_EQ(image.size(), before - 0x40 + 40);
 }
 
 TEST(ImageFromExecutable, IgnoresBytesPastTheSizeTheHeaderGives) {
@@ -231,6 +250,93 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(param_info.param).name) +
              ViewerName(std::get<1>(param_info.param));
     });
+
+// The code segment that the image's size word at 1766h gives must be there
+// whole, on the paragraph after the LineTable.
+struct CodeRejectCase {
+  const char* name;
+  std::function<void(std::vector<uint8_t>&, size_t paragraphs)> damage;
+  // Given the code's paragraphs, from 1780h.
+  std::function<std::string(size_t paragraphs)> message;
+};
+
+class CodeRejected : public testing::TestWithParam<CodeRejectCase> {};
+
+TEST_P(CodeRejected, WithAClearMessage) {
+  std::vector<uint8_t> file = Exe("ab\ncd\n\n");
+  const size_t paragraphs = GetWord(file, FileIndex(0x1766));
+  ASSERT_GT(paragraphs, 0u);
+  ASSERT_EQ(file.size(), FileIndex(0x1780) + 16 * paragraphs);
+  GetParam().damage(file, paragraphs);
+  try {
+    ImageFromExecutable(file);
+    ADD_FAILURE() << "accepted";
+  } catch (const ImageError& error) {
+    EXPECT_EQ(error.what(), GetParam().message(paragraphs));
+  }
+}
+
+std::string CodeCut(size_t paragraphs, size_t image_end) {
+  return "truncated: the code of " + std::to_string(paragraphs) +
+         " paragraphs from 1780h ends at " + Hex(0x1780 + 16 * paragraphs) + ", the image at " +
+         Hex(image_end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, CodeRejected,
+    testing::Values(CodeRejectCase{"LastByteMissing",
+                                   [](auto& f, size_t) {
+                                     f.pop_back();
+                                     FixSizes(f);
+                                   },
+                                   [](size_t p) { return CodeCut(p, 0x1780 + 16 * p - 1); }},
+                    CodeRejectCase{"LastParagraphMissing",
+                                   [](auto& f, size_t) {
+                                     f.resize(f.size() - 16);
+                                     FixSizes(f);
+                                   },
+                                   [](size_t p) { return CodeCut(p, 0x1780 + 16 * (p - 1)); }},
+                    CodeRejectCase{"EndsWithTheLineTable",
+                                   [](auto& f, size_t) {
+                                     f.resize(FileIndex(0x177A));
+                                     FixSizes(f);
+                                   },
+                                   [](size_t p) { return CodeCut(p, 0x177A); }},
+                    CodeRejectCase{"SizeWordTooBig",
+                                   [](auto& f, size_t p) {
+                                     SetImageWord(f, 0x1766, static_cast<uint16_t>(p + 1));
+                                   },
+                                   [](size_t p) { return CodeCut(p + 1, 0x1780 + 16 * p); }},
+                    CodeRejectCase{
+                        "LargerThanASegment",
+                        [](auto& f, size_t) { SetImageWord(f, 0x1766, 0x1001); },
+                        [](size_t) {
+                          return std::string(
+                              "the code's size at 1766h is 4097 paragraphs, more than a 64 KB "
+                              "segment");
+                        }}),
+    [](const testing::TestParamInfo<CodeRejectCase>& param_info) { return param_info.param.name; });
+
+TEST(ImageFromExecutable, CodeOfAFullSegmentStartsInTheNextOne) {
+  // 7442 lines of "aaaa" and "ab": the LineTable ends at 10000h.
+  std::string text;
+  for (int i = 0; i < 7442; ++i) text += "aaaa\n";
+  std::vector<uint8_t> file = Exe(text + "ab\n");
+  const size_t paragraphs = GetWord(file, FileIndex(0x1766));
+  ASSERT_EQ(file.size(), FileIndex(0x10000) + 16 * paragraphs);
+  EXPECT_EQ(ImageFromExecutable(file).size(), 0x10000 - 0x100 + 16 * paragraphs);
+  file.pop_back();
+  FixSizes(file);
+  try {
+    ImageFromExecutable(file);
+    ADD_FAILURE() << "accepted";
+  } catch (const ImageError& error) {
+    EXPECT_EQ(error.what(), "truncated: the code of " + std::to_string(paragraphs) +
+                                " paragraphs from 10000h ends at " +
+                                Hex(0x10000 + 16 * paragraphs) + ", the image at " +
+                                Hex(0x10000 + 16 * paragraphs - 1));
+  }
+}
 
 // ---- files ---------------------------------------------------------------
 

@@ -109,6 +109,21 @@ void CheckDocument(std::span<const uint8_t> image) {
     Fail("the last LineTable entry is " + Hex(previous) + ", not the end of the text, " +
          Hex(text_end));
   }
+
+  // An image whose viewer has a code segment gives its size: the start-up
+  // far-calls it on the paragraph after the LineTable.
+  const size_t code_paragraphs = word(layout::code_paragraphs.offset);
+  if (code_paragraphs == 0) return;
+  if (code_paragraphs > 0x1000) {
+    Fail("the code's size at " + Hex(layout::code_paragraphs.offset) + " is " +
+         Number(code_paragraphs) + " paragraphs, more than a 64 KB segment");
+  }
+  const size_t code_start = (table_end + 15) / 16 * 16;
+  const size_t code_end = code_start + 16 * code_paragraphs;
+  if (code_end > end) {
+    Fail("truncated: the code of " + Number(code_paragraphs) + " paragraphs from " +
+         Hex(code_start) + " ends at " + Hex(code_end) + ", the image at " + Hex(end));
+  }
 }
 
 std::string SystemError(const std::string& what, const std::string& path, int error) {
