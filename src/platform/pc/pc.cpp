@@ -16,6 +16,9 @@ namespace tildoc::pc {
 namespace {
 constexpr uint8_t kRows = 25;
 constexpr uint8_t kColumns = 80;
+// The program's memory block is all of conventional memory from the PSP on:
+// the video memory begins at A0000h.
+constexpr uint32_t kMemoryTop = 0xA0000;
 }  // namespace
 
 Pc::Pc(Driver& driver) : driver_(driver), memory_(memory_size, 0) {
@@ -29,9 +32,16 @@ Pc::Pc(Driver& driver) : driver_(driver), memory_(memory_size, 0) {
 }
 
 void Pc::Load(std::span<const uint8_t> image, const std::vector<std::string>& environment) {
-  if (image.size() > 0x10000 - 0x100) throw std::runtime_error("image larger than a segment");
-  std::fill(memory_.begin() + (static_cast<uint32_t>(program_segment) << 4),
-            memory_.begin() + (static_cast<uint32_t>(program_segment) << 4) + 0x10000, 0);
+  // The load image goes whole from PSP:0100h, as DOS places it: the code of
+  // a large document lies beyond the data segment.
+  const uint32_t block = static_cast<uint32_t>(program_segment) << 4;
+  const uint32_t room = kMemoryTop - block - 0x100;
+  if (image.size() > room) {
+    throw std::runtime_error("the load image has " + std::to_string(image.size()) +
+                             " bytes; the program's memory holds " + std::to_string(room) +
+                             " from PSP:0100h");
+  }
+  std::fill(memory_.begin() + block, memory_.begin() + kMemoryTop, 0);
   uint8_t* psp = segment();
   psp[0] = 0xCD;  // INT 20h, as every PSP begins
   psp[1] = 0x20;
