@@ -618,6 +618,8 @@ TEST_P(CodeBeyondTheSegment, IsAcceptedAndLoadsWhole) {
   EXPECT_EQ(result.exe.size(), 0x40 + result.image.size());
   EXPECT_EQ(result.exe.size(), pages * 512 - (last == 0 ? 0 : 512 - last));
   EXPECT_EQ(WordAt(result.exe, 0x0A), 0);
+  // The top of the segment holds the code: the program starts on its own stack.
+  EXPECT_EQ(WordAt(result.exe, 0x10), 0x15DB);
   EXPECT_EQ(ImageFromExecutable(result.exe), result.image);
 
   // On the emulated PC the whole load image lies from PSP:0100h.
@@ -741,6 +743,7 @@ struct HeaderCase {
   uint16_t last_page;
   uint16_t pages;
   uint16_t min_extra;
+  uint16_t stack_pointer;
 };
 
 class ExeHeaderSizes : public testing::TestWithParam<HeaderCase> {};
@@ -751,15 +754,42 @@ TEST_P(ExeHeaderSizes, FollowTheImageLength) {
   EXPECT_EQ(WordAt(header, 0x02), GetParam().last_page);
   EXPECT_EQ(WordAt(header, 0x04), GetParam().pages);
   EXPECT_EQ(WordAt(header, 0x0A), GetParam().min_extra);
+  EXPECT_EQ(WordAt(header, 0x10), GetParam().stack_pointer);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, ExeHeaderSizes,
-    testing::Values(HeaderCase{0x31A5, 0x01E5, 25, 0x0CE5},  // 31Bh paragraphs
-                    HeaderCase{0x1C0, 0, 1, 0x1000 - 0x1C},  // file of exactly one page
-                    HeaderCase{0x1C1, 1, 2, 0x1000 - 0x1D},
-                    HeaderCase{0x166A, 0x0AA, 12, 0x1000 - 0x167}, HeaderCase{0xFFF0, 0x30, 129, 1},
-                    HeaderCase{0xFFF1, 0x31, 129, 0}, HeaderCase{0x12345, 0x185, 146, 0}));
+    testing::Values(HeaderCase{0x31A5, 0x01E5, 25, 0x0CE5, 0xFFFE},  // 31Bh paragraphs
+                    HeaderCase{0x1C0, 0, 1, 0x1000 - 0x1C, 0xFFFE},  // file of exactly one page
+                    HeaderCase{0x1C1, 1, 2, 0x1000 - 0x1D, 0xFFFE},
+                    HeaderCase{0x166A, 0x0AA, 12, 0x1000 - 0x167, 0xFFFE},
+                    // Up to FF00h the top of the segment is the initial stack's; an
+                    // image that reaches past starts on its stack area at 15DBh.
+                    HeaderCase{0xFE00, 0x040, 128, 0x20, 0xFFFE},
+                    HeaderCase{0xFE01, 0x041, 128, 0x1F, 0x15DB},
+                    HeaderCase{0xFFF0, 0x30, 129, 1, 0x15DB},
+                    HeaderCase{0xFFF1, 0x31, 129, 0, 0x15DB},
+                    HeaderCase{0x12345, 0x185, 146, 0, 0x15DB}));
+
+// What DOS and interrupts push before the start-up sets the stack pointer
+// lands below the initial one: in the stack area, or past the image's end.
+TEST(ExeHeader, InitialStackLeavesTheImageAlone) {
+  for (Viewer viewer : {Viewer::Placeholder, Viewer::BuiltIn}) {
+    for (size_t table_end : {size_t{0x1770}, size_t{0xE000}, size_t{0xFE00}, size_t{0xFE10},
+                             size_t{0xFF00}, size_t{0xFF10}, size_t{0xFFF8}, size_t{0x10000}}) {
+      const BuildResult result = BuildWith(viewer, DocumentEndingAt(table_end));
+      const size_t stack_pointer = WordAt(result.exe, 0x10);
+      const size_t image_end = 0x100 + result.image.size();
+      if (stack_pointer == 0xFFFE) {
+        EXPECT_LE(image_end, 0xFFFE - 0x100 + 2) << table_end;
+      } else {
+        EXPECT_EQ(stack_pointer, 0x15DBu) << table_end;
+        EXPECT_GT(image_end, 0xFF00u) << table_end;
+      }
+      EXPECT_EQ(WordAt(result.exe, 0x0E), 0xFFF0) << table_end;  // SS is the PSP's
+    }
+  }
+}
 
 TEST(ExeHeader, FixedFields) {
   const std::vector<uint8_t> header = ExeHeader(0x31A5);

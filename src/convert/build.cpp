@@ -183,6 +183,11 @@ std::vector<uint8_t> ExeHeader(size_t image_length) {
   // From the image's first byte, the load image and the extra memory make at
   // least 64 KB: the whole data segment, and the code when it lies beyond.
   const size_t min_extra = paragraphs >= 0x1000 ? 0 : 0x1000 - paragraphs;
+  // DOS's EXEC, and any interrupt before the start-up's first instruction,
+  // push onto the initial stack: at the segment's top it would overwrite an
+  // image that reaches there, so such an image starts on its own stack area.
+  const bool reaches_stack = layout::image_start + image_length > 0x10000 - initial_stack_room;
+  const uint16_t stack_pointer = reaches_stack ? layout::initial_stack_pointer : 0xFFFE;
 
   std::vector<uint8_t> header(exe_header_size, 0);
   header[0] = 'M';
@@ -196,7 +201,7 @@ std::vector<uint8_t> ExeHeader(size_t image_length) {
   // FFF0h relative to the load segment is the PSP's segment: CS, DS, ES and
   // SS all equal it, as for a COM program.
   PutWord(header, 0x0E, 0xFFF0);               // SS
-  PutWord(header, 0x10, 0xFFFE);               // SP
+  PutWord(header, 0x10, stack_pointer);        // SP
   PutWord(header, 0x12, 0);                    // checksum
   PutWord(header, 0x14, layout::image_start);  // IP
   PutWord(header, 0x16, 0xFFF0);               // CS

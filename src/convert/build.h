@@ -46,6 +46,10 @@ BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& o
 // that has no code page 437 form or is not valid UTF-8.
 std::vector<uint8_t> PrepareText(std::span<const uint8_t> text, const BuildOptions& options);
 
+// Bytes below the initial stack pointer at the segment's top that DOS and
+// interrupts may write before the program sets its own stack.
+inline constexpr size_t initial_stack_room = 0x100;
+
 // The 40h-byte MZ header for an image of the given length.
 std::vector<uint8_t> ExeHeader(size_t image_length);
 
