@@ -119,6 +119,13 @@ TEST_F(Write, PrinterGetsTheDocumentsBytes) {
   EXPECT_EQ(screen.bells, 0);
 }
 
+TEST_F(Write, PrinterThatRefusesTheDocumentShowsTheFailure) {
+  printer_ = [](const std::string&, const std::vector<uint8_t>&) { return false; };
+  Screen screen = View("T \"LPT2\" Enter");
+  EXPECT_EQ(screen.Row(24), "Write failed");
+  EXPECT_EQ(screen.bells, 1);
+}
+
 TEST_F(Write, DeviceWithoutAnEndIsWrittenSilently) {
   Screen screen = View("T \"/dev/null\" Enter");
   EXPECT_EQ(screen.bells, 0);

@@ -306,7 +306,9 @@ bool Pc::DosWrite(uint16_t handle, uint16_t segment, uint16_t data, uint16_t cou
   for (uint16_t i = 0; i < count; ++i) bytes[i] = At(segment, static_cast<uint16_t>(data + i));
   OpenFile& file = found->second;
   if (file.fd < 0) {
-    file.printed.insert(file.printed.end(), bytes.begin(), bytes.end());
+    // Each write goes to the printer at once, so a printer that refuses it
+    // shows as a write of nothing.
+    if (count > 0 && (!printer || !printer(file.device, bytes))) return true;
     written = count;
     return true;
   }
@@ -333,11 +335,7 @@ void Pc::DosClose(uint16_t handle) {
   auto found = files_.find(handle);
   if (found == files_.end()) return;
   OpenFile& file = found->second;
-  if (file.fd >= 0) {
-    ::close(file.fd);
-  } else if (printer) {
-    printer(file.device, file.printed);
-  }
+  if (file.fd >= 0) ::close(file.fd);
   files_.erase(found);
 }
 

@@ -93,7 +93,7 @@ class Pc {
   Pc& operator=(const Pc&) = delete;
 
   // Loads an image (bytes from segment offset 100h on) into the program's
-  // segment behind a PSP as DOS would, with an environment block holding the
+  // memory block behind a PSP as DOS would, with an environment block holding the
   // given "NAME=value" strings, and points the core at it.
   void Load(std::span<const uint8_t> image, const std::vector<std::string>& environment);
 
@@ -124,8 +124,8 @@ class Pc {
   // Runs an executed program; returns whether it ran. Unset: nothing runs,
   // and the call fails as when the program cannot be found.
   std::function<bool(ExecRequest&)> exec_handler;
-  // Receives what was written to a printer device when it is closed; returns
-  // whether the printer took it. Unset: the device cannot be opened.
+  // Receives each write to a printer device; returns whether the printer
+  // took it. Unset: the device cannot be opened.
   std::function<bool(const std::string& device, const std::vector<uint8_t>& data)> printer;
   // Called whenever the frame buffer or the cursor may have changed and the
   // program is about to wait; the terminal draws from here.
@@ -169,7 +169,6 @@ class Pc {
   struct OpenFile {
     int fd = -1;                  // a host file
     std::string device;           // or a printer device
-    std::vector<uint8_t> printed;
   };
 
   void Called(Service service);
