@@ -95,7 +95,8 @@ TEST(AutoScroll, PlainSSwitchesTheOutputPathInstead) {
 
 TEST(AutoScroll, LinesScrolledInAreDrawnWithTheSideways) {
   std::string document;
-  for (int i = 1; i <= 60; ++i) document += std::string(20, '.') + "Line " + std::to_string(i) + "\n";
+  for (int i = 1; i <= 60; ++i)
+    document += std::string(20, '.') + "Line " + std::to_string(i) + "\n";
   Scenario scenario;
   scenario.document = document;
   scenario.keys = "Right Alt-S wait:16 F11";

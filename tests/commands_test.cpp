@@ -20,7 +20,8 @@
 namespace tildoc::test {
 namespace {
 
-constexpr const char* kHelp = "Esc=Quit,T=Write,F=Find,C=Cont,Keys=\x18,\x19,\x1A,\x1B,PgUp,PgDn,Home,End,";
+constexpr const char* kHelp =
+    "Esc=Quit,T=Write,F=Find,C=Cont,Keys=\x18,\x19,\x1A,\x1B,PgUp,PgDn,Home,End,";
 
 Screen View(const std::string& document, const std::string& keys = "",
             std::function<void(pc::Pc&)> setup = nullptr) {
@@ -115,9 +116,7 @@ TEST(Commands, CommandBeyondTheEightiethColumnDoesNotAct) {
 }
 
 TEST(Commands, CommandInTheSkippedPartDoesNotAct) {
-  auto skip = [](pc::Pc& machine) {
-    machine.segment()[layout::column_offset.offset] = 20;
-  };
+  auto skip = [](pc::Pc& machine) { machine.segment()[layout::column_offset.offset] = 20; };
   Screen skipped = View("~/Q" + std::string(40, 'x') + "\n", "Down", skip);
   EXPECT_EQ(skipped.exit_code, std::nullopt);
   EXPECT_EQ(skipped.Row(1), std::string(23, 'x'));
@@ -298,8 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EdgeCase{"UAtTheTop", "a~/Ub\nnext\n", "", 0, 1, "ab"},
                       EdgeCase{"DInAShortDocument", "a~/Db\nnext\n", "", 0, 1, "ab"},
                       EdgeCase{"DOnTheLastPage", Lines(30, {{30, "a~/Db"}}), "End", 7, 23, "ab"},
-                      EdgeCase{"UWhenTheViewReachesTheTop", Lines(30, {{1, "a~/Ub"}}), "Down Up",
-                               0, 1, "ab"}),
+                      EdgeCase{"UWhenTheViewReachesTheTop", Lines(30, {{1, "a~/Ub"}}), "Down Up", 0,
+                               1, "ab"}),
     [](const ::testing::TestParamInfo<EdgeCase>& edge) { return edge.param.name; });
 
 // Walls: a D on line 40 and a U on line 70 fence the view into top lines 40
@@ -327,16 +326,14 @@ TEST_P(Walls, HoldOrArePassed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Section, Walls,
-    ::testing::Values(WallCase{"PgDnMeetsTheD", "PgDn", 40},
-                      WallCase{"UpHolds", "PgDn Up Up", 40},
+    ::testing::Values(WallCase{"PgDnMeetsTheD", "PgDn", 40}, WallCase{"UpHolds", "PgDn Up Up", 40},
                       WallCase{"PgUpHolds", "PgDn PgUp", 40},
                       WallCase{"BackwardRunHolds", "PgDn U wait:100 F11", 40},
                       WallCase{"PgDnMeetsTheU", "PgDn PgDn", 46},
                       WallCase{"DownHolds", "PgDn PgDn Down Down", 46},
                       WallCase{"PgDnHolds", "PgDn PgDn PgDn", 46},
                       WallCase{"ForwardRunHolds", "PgDn PgDn Alt-S wait:100 F11", 46},
-                      WallCase{"HomePasses", "PgDn Home", 0},
-                      WallCase{"EndPasses", "PgDn End", 77},
+                      WallCase{"HomePasses", "PgDn Home", 0}, WallCase{"EndPasses", "PgDn End", 77},
                       WallCase{"GoToPasses", "PgDn N \"5\" Enter", 4},
                       WallCase{"FindPasses", "PgDn F \"target\" Enter", 4}),
     [](const ::testing::TestParamInfo<WallCase>& wall) { return wall.param.name; });
@@ -426,13 +423,15 @@ TEST_P(Loops, EndWithEsc) {
   EXPECT_EQ(screen.exit_code, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Decisions, Loops,
-    ::testing::Values(LoopCase{"THome", "~/Tloop\n"}, LoopCase{"XOnTheFirstPage", "~/Xloop\n"},
-                      LoopCase{"SearchLandingOnItsPage", "~/{loop}\nother\n"},
-                      LoopCase{"AnchorOnTheSamePage", "~#3here~/3\n"},
-                      LoopCase{"ZOnTheFirstPage", "~/Zloop\n"}),
-    [](const ::testing::TestParamInfo<LoopCase>& loop) { return loop.param.name; });
+INSTANTIATE_TEST_SUITE_P(Decisions, Loops,
+                         ::testing::Values(LoopCase{"THome", "~/Tloop\n"},
+                                           LoopCase{"XOnTheFirstPage", "~/Xloop\n"},
+                                           LoopCase{"SearchLandingOnItsPage", "~/{loop}\nother\n"},
+                                           LoopCase{"AnchorOnTheSamePage", "~#3here~/3\n"},
+                                           LoopCase{"ZOnTheFirstPage", "~/Zloop\n"}),
+                         [](const ::testing::TestParamInfo<LoopCase>& loop) {
+                           return loop.param.name;
+                         });
 
 TEST(Loops, KeyOtherThanEscIsLeftForTheMainLoop) {
   // The Down typed while the T's page is drawn is read after going home.
@@ -440,7 +439,6 @@ TEST(Loops, KeyOtherThanEscIsLeftForTheMainLoop) {
   EXPECT_EQ(Top(screen), 1);
   EXPECT_EQ(screen.exit_code, std::nullopt);
 }
-
 
 // Scenarios that stress both builds in the same run; the fixture checks that
 // the DOS program leaves what the host core leaves.

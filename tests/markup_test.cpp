@@ -27,23 +27,24 @@ TEST_P(Shown, AsTheAuthorWroteIt) {
   EXPECT_EQ(screen.Row(2), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Escapes, Shown,
-    ::testing::Values(ShownCase{"TwoTildes", "a~~b", "a~b"},
-                      ShownCase{"FourTildes", "~~~~", "~~"},
-                      ShownCase{"TildeBrace", "a~{b}", "a{b}"},
-                      ShownCase{"ColourCodeShowsNothing", "a~4Eb", "ab"},
-                      ShownCase{"LowerCaseHexDigits", "a~4eb", "ab"},
-                      ShownCase{"DigitAndNonDigit", "a~4xb", "a4xb"},
-                      ShownCase{"TildeAtLineEnd", "ab~", "ab~"},
-                      ShownCase{"TildeAndOtherByte", "a~zb", "a~zb"},
-                      ShownCase{"TildeAndSpace", "~ a", "~ a"},
-                      ShownCase{"AnchorShowsNothing", "a~#1b", "ab"},
-                      ShownCase{"AnchorWithAnyByte", "a~#zb", "ab"},
-                      ShownCase{"CommandShowsNothing", "a~/Lb", "ab"},
-                      ShownCase{"TildeBeforeHighByte", "~\xC3\xA9", "~\x82"},
-                      ShownCase{"TildeTildeDigits", "~~4E", "~4E"}),
-    [](const ::testing::TestParamInfo<ShownCase>& shown) { return shown.param.name; });
+INSTANTIATE_TEST_SUITE_P(Escapes, Shown,
+                         ::testing::Values(ShownCase{"TwoTildes", "a~~b", "a~b"},
+                                           ShownCase{"FourTildes", "~~~~", "~~"},
+                                           ShownCase{"TildeBrace", "a~{b}", "a{b}"},
+                                           ShownCase{"ColourCodeShowsNothing", "a~4Eb", "ab"},
+                                           ShownCase{"LowerCaseHexDigits", "a~4eb", "ab"},
+                                           ShownCase{"DigitAndNonDigit", "a~4xb", "a4xb"},
+                                           ShownCase{"TildeAtLineEnd", "ab~", "ab~"},
+                                           ShownCase{"TildeAndOtherByte", "a~zb", "a~zb"},
+                                           ShownCase{"TildeAndSpace", "~ a", "~ a"},
+                                           ShownCase{"AnchorShowsNothing", "a~#1b", "ab"},
+                                           ShownCase{"AnchorWithAnyByte", "a~#zb", "ab"},
+                                           ShownCase{"CommandShowsNothing", "a~/Lb", "ab"},
+                                           ShownCase{"TildeBeforeHighByte", "~\xC3\xA9", "~\x82"},
+                                           ShownCase{"TildeTildeDigits", "~~4E", "~4E"}),
+                         [](const ::testing::TestParamInfo<ShownCase>& shown) {
+                           return shown.param.name;
+                         });
 
 TEST(Markup, AnchorBeforeCarriageReturnTakesItAsTheDigit) {
   // The LF then ends the line, and the next line is drawn as usual.
@@ -154,8 +155,8 @@ TEST(Markup, CodeInSkippedPartKeepsTheColour) {
   // The leading colour still applies: only drawing skips it.
   EXPECT_EQ(screen.Attribute(1, 0), 0x4E);
   // A line first drawn with the code inside the skip: the colour stays.
-  std::string document = NumberedLines(39) + "aaaa~2F" + std::string(40, 'b') + "\n" +
-                         NumberedLines(20);
+  std::string document =
+      NumberedLines(39) + "aaaa~2F" + std::string(40, 'b') + "\n" + NumberedLines(20);
   Screen inner = View(document, "Right PgDn");
   EXPECT_EQ(inner.Row(17), std::string(27, 'b'));
   EXPECT_EQ(inner.Attribute(17, 0), 0x1F);

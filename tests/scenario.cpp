@@ -105,8 +105,9 @@ std::string Differences(const Screen& host, const Screen& dos) {
     }
     for (int column = 0; column < 80; ++column) {
       if (host.Attribute(row, column) != dos.Attribute(row, column)) {
-        out << "attribute at " << row << "," << column << ": host " << Hex(host.Attribute(row, column))
-            << ", DOS " << Hex(dos.Attribute(row, column)) << "\n";
+        out << "attribute at " << row << "," << column << ": host "
+            << Hex(host.Attribute(row, column)) << ", DOS " << Hex(dos.Attribute(row, column))
+            << "\n";
         break;
       }
     }

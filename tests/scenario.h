@@ -35,8 +35,8 @@ struct Screen {
   std::vector<uint8_t> attributes;  // 25 x 80
   uint8_t cursor_row = 0;
   uint8_t cursor_column = 0;
-  std::optional<int> exit_code;     // none when the key script ended the run
-  std::vector<uint8_t> segment;     // the program's 64 KiB segment after the run
+  std::optional<int> exit_code;  // none when the key script ended the run
+  std::vector<uint8_t> segment;  // the program's 64 KiB segment after the run
   std::vector<pc::ExecRequest> exec_requests;
   std::vector<pc::ResizeRequest> resize_requests;
   int bells = 0;

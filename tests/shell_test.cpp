@@ -43,7 +43,8 @@ std::vector<uint8_t> Tail(const std::string& text) {
 // Replaces the environment block with these strings.
 void SetEnvironment(pc::Pc& machine, const std::vector<std::string>& strings) {
   uint16_t at = 0;
-  for (int i = 0; i < 0x400; ++i) machine.At(pc::Pc::environment_segment, static_cast<uint16_t>(i)) = 0;
+  for (int i = 0; i < 0x400; ++i)
+    machine.At(pc::Pc::environment_segment, static_cast<uint16_t>(i)) = 0;
   for (const std::string& entry : strings) {
     for (char c : entry) machine.At(pc::Pc::environment_segment, at++) = static_cast<uint8_t>(c);
     machine.At(pc::Pc::environment_segment, at++) = 0;
@@ -161,7 +162,9 @@ TEST(Shell, KeyLeftInTheBufferByTheCommandEndsTheWaitAtOnce) {
 }
 
 TEST(Shell, WithoutComspecNothingRunsButTheMessageAndWaitFollow) {
-  auto no_comspec = [](pc::Pc& machine) { SetEnvironment(machine, {"PATH=/bin", "SHELL=/bin/sh"}); };
+  auto no_comspec = [](pc::Pc& machine) {
+    SetEnvironment(machine, {"PATH=/bin", "SHELL=/bin/sh"});
+  };
   Screen screen = View("~/X{ver}\n", "", no_comspec);
   EXPECT_TRUE(screen.exec_requests.empty());
   EXPECT_EQ(screen.Row(1), kPressAnyKey);
@@ -203,10 +206,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 class HostShell : public InTemporaryDirectory {
  protected:
-
   // Runs a document whose first line is an X command, on the host's shell.
   Screen Run(const std::string& command, bool consent,
-             const std::vector<std::string>& environment = {"COMSPEC=/bin/sh", "PATH=/usr/bin:/bin"}) {
+             const std::vector<std::string>& environment = {"COMSPEC=/bin/sh",
+                                                            "PATH=/usr/bin:/bin"}) {
     auto setup = [&](pc::Pc& machine) {
       SetEnvironment(machine, environment);
       pc::ShellOptions options;
@@ -268,8 +271,8 @@ TEST_F(HostShell, CommandTextBeyondAsciiReachesTheShellAsUtf8) {
 }
 
 TEST_F(HostShell, CommandGetsTheEnvironmentBlock) {
-  Screen screen = Run("echo $TILDOC_FROM_BLOCK", true,
-                      {"COMSPEC=/bin/sh", "TILDOC_FROM_BLOCK=block value"});
+  Screen screen =
+      Run("echo $TILDOC_FROM_BLOCK", true, {"COMSPEC=/bin/sh", "TILDOC_FROM_BLOCK=block value"});
   EXPECT_EQ(screen.Row(0), "block value");
 }
 

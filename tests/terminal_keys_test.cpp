@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "terminal/key_decoder.h"
 #include "platform/pc/pc_keyboard.h"
+#include "terminal/key_decoder.h"
 
 namespace tildoc::terminal {
 namespace {

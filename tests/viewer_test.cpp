@@ -8,7 +8,8 @@
 namespace tildoc::test {
 namespace {
 
-constexpr const char* kHelp = "Esc=Quit,T=Write,F=Find,C=Cont,Keys=\x18,\x19,\x1A,\x1B,PgUp,PgDn,Home,End,";
+constexpr const char* kHelp =
+    "Esc=Quit,T=Write,F=Find,C=Cont,Keys=\x18,\x19,\x1A,\x1B,PgUp,PgDn,Home,End,";
 
 Screen View(const std::string& document, const std::string& keys, uint8_t mode = 3) {
   Scenario scenario;
@@ -155,10 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EndResetsColumn", 100, "Right End", "Line 78", "Row=0078,Col=001"},
         KeyCase{"LeftAtZero", 100, "Left", "Line 1", "Row=0001,Col=001"},
         KeyCase{"RightThenLeft", 100, "Right Right Left", "", "Row=0001,Col=021"},
-        KeyCase{"KeypadKeysActAsCursorKeys", 100, "Kp3 Kp2 Kp8 Kp2", "Line 25",
-                "Row=0025,Col=001"},
-        KeyCase{"ShiftF1AndF11AreIgnored", 100, "Shift-F1 F11 F12 key:41:1E Tab Down",
-                "Line 2", "Row=0002,Col=001"}),
+        KeyCase{"KeypadKeysActAsCursorKeys", 100, "Kp3 Kp2 Kp8 Kp2", "Line 25", "Row=0025,Col=001"},
+        KeyCase{"ShiftF1AndF11AreIgnored", 100, "Shift-F1 F11 F12 key:41:1E Tab Down", "Line 2",
+                "Row=0002,Col=001"}),
     [](const ::testing::TestParamInfo<KeyCase>& key_case) { return key_case.param.name; });
 
 TEST(Keys, RightStopsAtTenTwenty) {

@@ -16,7 +16,8 @@
 namespace tildoc::test {
 namespace {
 
-constexpr const char* kHelp = "Esc=Quit,T=Write,F=Find,C=Cont,Keys=\x18,\x19,\x1A,\x1B,PgUp,PgDn,Home,End,";
+constexpr const char* kHelp =
+    "Esc=Quit,T=Write,F=Find,C=Cont,Keys=\x18,\x19,\x1A,\x1B,PgUp,PgDn,Home,End,";
 // Markup and all: the file gets the text as the image holds it.
 constexpr const char* kDocument = "~/H{Own title}first ~4Eline\nsecond ~~ line\n";
 constexpr const char* kWritten = "~/H{Own title}first ~4Eline\r\nsecond ~~ line\r\n";
@@ -28,7 +29,6 @@ std::string FileText(const std::filesystem::path& path) {
 
 class Write : public InTemporaryDirectory {
  protected:
-
   Screen View(const std::string& keys, const std::string& document = kDocument) {
     Scenario scenario;
     scenario.document = document;

@@ -27,8 +27,8 @@ void NoteGivenOptions(const CLI::App& command, DocumentOptions& options) {
 
 std::vector<uint8_t> LoadImage(const DocumentOptions& options) {
   convert::BuildOptions build;
-  build.title = options.title_given ? options.title
-                                    : std::filesystem::path(options.file).filename().string();
+  build.title =
+      options.title_given ? options.title : std::filesystem::path(options.file).filename().string();
   build.cp437 = options.cp437;
   build.tabs = options.tabs;
   return convert::LoadDocument(options.file, build);

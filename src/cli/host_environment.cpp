@@ -10,7 +10,8 @@ std::vector<std::string> HostEnvironment() {
   std::vector<std::string> entries;
   const char* comspec = std::getenv("COMSPEC");
   const char* shell = std::getenv("SHELL");
-  std::string value = comspec != nullptr ? comspec : (shell != nullptr && *shell != 0 ? shell : "/bin/sh");
+  std::string value =
+      comspec != nullptr ? comspec : (shell != nullptr && *shell != 0 ? shell : "/bin/sh");
   // First, so that a long environment that is cut short still holds it.
   entries.push_back("COMSPEC=" + value);
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {

@@ -8,7 +8,7 @@
 namespace tildoc {
 
 enum class Next : uint8_t {
-  GoOn,            // drawing goes on
+  GoOn,  // drawing goes on
   Redraw,
   GoHome,
   StatusThenLoop,  // RefreshStatus, then the main loop

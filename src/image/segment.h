@@ -13,7 +13,8 @@ namespace tildoc {
 #if defined(TILDOC_REALMODE)
 inline uint8_t* SegmentPointer(uint16_t offset) {
   // The data segment is the program's segment: an offset is the address.
-  return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(offset));  // NOLINT(performance-no-int-to-ptr)
+  return reinterpret_cast<uint8_t*>(
+      static_cast<uintptr_t>(offset));  // NOLINT(performance-no-int-to-ptr)
 }
 #else
 extern uint8_t* segment_base;
@@ -23,7 +24,8 @@ inline uint8_t* SegmentPointer(uint16_t offset) { return segment_base + offset; 
 inline uint8_t ReadByte(uint16_t offset) { return *SegmentPointer(offset); }
 inline void WriteByte(uint16_t offset, uint8_t value) { *SegmentPointer(offset) = value; }
 inline uint16_t ReadWord(uint16_t offset) {
-  return static_cast<uint16_t>(ReadByte(offset) | (ReadByte(static_cast<uint16_t>(offset + 1)) << 8));
+  return static_cast<uint16_t>(ReadByte(offset) |
+                               (ReadByte(static_cast<uint16_t>(offset + 1)) << 8));
 }
 inline void WriteWord(uint16_t offset, uint16_t value) {
   WriteByte(offset, static_cast<uint8_t>(value));
@@ -36,7 +38,9 @@ inline uint16_t Get(WordField field) { return ReadWord(field.offset); }
 inline void Set(WordField field, uint16_t value) { WriteWord(field.offset, value); }
 // The view's words are compared as signed values.
 inline int16_t GetSigned(WordField field) { return static_cast<int16_t>(ReadWord(field.offset)); }
-inline void SetSigned(WordField field, int32_t value) { WriteWord(field.offset, static_cast<uint16_t>(value)); }
+inline void SetSigned(WordField field, int32_t value) {
+  WriteWord(field.offset, static_cast<uint16_t>(value));
+}
 
 // Line i of the document starts at LineTable[i].
 inline uint16_t LineStart(uint16_t line) {

@@ -24,11 +24,11 @@ struct TickCount {
 };
 
 // Video, interrupt 10h.
-uint8_t GetVideoMode();                                          // 0Fh
-void SetCursor(uint8_t row, uint8_t column);                     // 02h
-CursorPosition ReadCursor();                                     // 03h
+uint8_t GetVideoMode();                                                    // 0Fh
+void SetCursor(uint8_t row, uint8_t column);                               // 02h
+CursorPosition ReadCursor();                                               // 03h
 void WriteCharAttr(uint8_t character, uint8_t attribute, uint16_t count);  // 09h
-void Teletype(uint8_t character);                                // 0Eh
+void Teletype(uint8_t character);                                          // 0Eh
 // 06h and 07h: lines 0 clears the window.
 void ScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
               uint8_t right);
@@ -36,8 +36,8 @@ void ScrollDown(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uin
                 uint8_t right);
 
 // Keyboard, interrupt 16h.
-Key ReadKey();               // 00h: waits, removes the key
-bool KeyStatus(Key& key);    // 01h: true when a key waits; it stays in the buffer
+Key ReadKey();             // 00h: waits, removes the key
+bool KeyStatus(Key& key);  // 01h: true when a key waits; it stays in the buffer
 
 // Timer, interrupt 1Ah, service 00h.
 TickCount ReadTicks();

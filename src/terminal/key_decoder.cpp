@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "terminal/glyphs.h"
 #include "platform/pc/pc_keyboard.h"
+#include "terminal/glyphs.h"
 
 namespace tildoc::terminal {
 namespace {

@@ -13,8 +13,8 @@
 #undef columns
 #undef lines
 
-#include "terminal/glyphs.h"
 #include "platform/pc/pc_keyboard.h"
+#include "terminal/glyphs.h"
 
 namespace tildoc::terminal {
 namespace {

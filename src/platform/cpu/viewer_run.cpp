@@ -7,7 +7,8 @@ std::optional<int> RunOnCpu(pc::Pc& pc, std::span<const uint8_t> exe) {
   // for the running PC, as they do under the host core.
   pc::SetCurrentPc(&pc);
   try {
-    std::optional<int> exit_code = RunProgram(pc, exe, OptionsFor(realmode::ViewerProgram())).exit_code;
+    std::optional<int> exit_code =
+        RunProgram(pc, exe, OptionsFor(realmode::ViewerProgram())).exit_code;
     pc::SetCurrentPc(nullptr);
     return exit_code;
   } catch (...) {

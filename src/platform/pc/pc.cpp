@@ -75,12 +75,13 @@ uint8_t Pc::SegmentByte(uint16_t offset) const {
 }
 
 uint16_t Pc::SegmentWord(uint16_t offset) const {
-  return static_cast<uint16_t>(SegmentByte(offset) |
-                               SegmentByte(static_cast<uint16_t>(offset + 1)) << 8);
+  return static_cast<uint16_t>(SegmentByte(offset) | SegmentByte(static_cast<uint16_t>(offset + 1))
+                                                         << 8);
 }
 
 Cell Pc::cell(uint8_t row, uint8_t column) const {
-  uint32_t at = (static_cast<uint32_t>(frame_segment()) << 4) + (static_cast<uint32_t>(row) * kColumns + column) * 2u;
+  uint32_t at = (static_cast<uint32_t>(frame_segment()) << 4) +
+                (static_cast<uint32_t>(row) * kColumns + column) * 2u;
   return {memory_[at], memory_[at + 1]};
 }
 
@@ -136,8 +137,8 @@ void Pc::NewLine() {
     return;
   }
   // The new bottom row takes the attribute of the cell at the cursor.
-  uint8_t attribute = At(frame_segment(), static_cast<uint16_t>(
-                                              (cursor_row_ * kColumns + cursor_column_) * 2 + 1));
+  uint8_t attribute =
+      At(frame_segment(), static_cast<uint16_t>((cursor_row_ * kColumns + cursor_column_) * 2 + 1));
   last_service_ = Service::Other;
   VideoScroll(true, 1, attribute, 0, 0, kRows - 1, kColumns - 1);
 }
@@ -210,8 +211,10 @@ Key Pc::KeyboardRead() {
 }
 
 bool Pc::KeyboardStatus(Key& key) {
-  if (keys_.empty()) Called(Service::KeyStatus);
-  else last_service_ = Service::KeyStatus;
+  if (keys_.empty())
+    Called(Service::KeyStatus);
+  else
+    last_service_ = Service::KeyStatus;
   if (keys_.empty()) return false;
   key = keys_.front();
   return true;
@@ -262,7 +265,8 @@ std::string Pc::ReadAsciiz(uint16_t segment, uint16_t offset) {
 
 std::optional<std::string> Pc::PrinterDevice(const std::string& name) const {
   std::string upper;
-  for (char c : name) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  for (char c : name)
+    upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
   // DOS accepts a device name with a colon or an extension after it.
   std::string base = upper.substr(0, upper.find_first_of(":."));
   if (base == "PRN" || base == "LPT1" || base == "LPT2" || base == "LPT3") return base;
@@ -345,8 +349,7 @@ bool Pc::DosResize(uint16_t segment, uint16_t paragraphs) {
   return segment == program_segment;
 }
 
-bool Pc::DosExecute(uint16_t path_segment, uint16_t path, uint16_t block_segment,
-                    uint16_t block) {
+bool Pc::DosExecute(uint16_t path_segment, uint16_t path, uint16_t block_segment, uint16_t block) {
   Called(Service::Other);
   auto word = [&](uint16_t offset) {
     return static_cast<uint16_t>(At(block_segment, static_cast<uint16_t>(block + offset)) |
@@ -363,7 +366,8 @@ bool Pc::DosExecute(uint16_t path_segment, uint16_t path, uint16_t block_segment
   request.fcb2_segment = word(12);
   uint8_t count = At(request.tail_segment, request.tail_offset);
   for (uint16_t i = 0; i <= static_cast<uint16_t>(count + 1) && i < 128; ++i) {
-    request.tail.push_back(At(request.tail_segment, static_cast<uint16_t>(request.tail_offset + i)));
+    request.tail.push_back(
+        At(request.tail_segment, static_cast<uint16_t>(request.tail_offset + i)));
   }
   bool ran = exec_handler ? exec_handler(request) : false;
   request.ran = ran;

@@ -61,9 +61,9 @@ struct Cell {
 };
 
 struct ExecRequest {
-  std::string program;            // the ASCIIZ path
-  std::vector<uint8_t> tail;      // count byte, text and CR as the block points at
-  uint16_t environment_segment;   // word 0 of the parameter block
+  std::string program;           // the ASCIIZ path
+  std::vector<uint8_t> tail;     // count byte, text and CR as the block points at
+  uint16_t environment_segment;  // word 0 of the parameter block
   uint16_t tail_segment, tail_offset;
   uint16_t fcb1_segment, fcb1_offset;
   uint16_t fcb2_segment, fcb2_offset;
@@ -153,8 +153,7 @@ class Pc {
                 uint16_t& written);
   void DosClose(uint16_t handle);
   bool DosResize(uint16_t segment, uint16_t paragraphs);
-  bool DosExecute(uint16_t path_segment, uint16_t path, uint16_t block_segment,
-                  uint16_t block);
+  bool DosExecute(uint16_t path_segment, uint16_t path, uint16_t block_segment, uint16_t block);
   // Records the exit; the caller stops the program (the host core by the
   // ProgramExit this throws, the CPU emulator by stopping).
   void DosTerminate(int code);
@@ -167,8 +166,8 @@ class Pc {
 
  private:
   struct OpenFile {
-    int fd = -1;                  // a host file
-    std::string device;           // or a printer device
+    int fd = -1;         // a host file
+    std::string device;  // or a printer device
   };
 
   void Called(Service service);

@@ -38,8 +38,9 @@ std::vector<ScriptedKey> ParseKeyScript(const std::string& script) {
       }
       for (char c : text) {
         auto key = keyboard::CharacterKey(static_cast<uint8_t>(c));
-        if (!key) throw ScriptError(std::string("no key types the character '") + c + "' in " +
-                                    script.substr(i, close + 1 - i));
+        if (!key)
+          throw ScriptError(std::string("no key types the character '") + c + "' in " +
+                            script.substr(i, close + 1 - i));
         keys.push_back({*key, moment});
       }
       i = close + 1;
