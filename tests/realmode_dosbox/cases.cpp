@@ -3,16 +3,18 @@
 // script and the screen that the host core leaves after it.
 //
 //   tildoc_dosbox_cases DIR
-#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "convert/build.h"
 #include "convert/image_template.h"
+#include "image/layout.h"
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
 #include "platform/realmode/program.h"
@@ -31,12 +33,31 @@ struct Case {
   std::string document;
   const char* title;
   const char* keys;  // ends with Esc, so that the dump runs next
+  // Where the LineTable must end, for a case about the image's layout.
+  size_t table_end = 0;
 };
 
 std::string Lines(int count, const char* text) {
   std::string lines;
   for (int i = 1; i <= count; ++i) lines += "Line " + std::to_string(i) + text + "\n";
   return lines;
+}
+
+// Numbered lines whose LineTable ends at the given segment offset: each line
+// takes its text, CR LF and table entry, and the table has an end entry.
+std::string LinesEndingAt(size_t table_end) {
+  const std::string last = "The last line";
+  const size_t room = table_end - layout::document_start - 2;
+  std::string text;
+  size_t used = 0;
+  for (size_t line = 1;; ++line) {
+    const std::string next =
+        "Line " + std::to_string(line) + " of a document up to its segment's end";
+    if (used + next.size() + 4 + last.size() + 4 > room) break;
+    text += next + "\n";
+    used += next.size() + 4;
+  }
+  return text + last + std::string(room - used - 4 - last.size(), '-') + "\n";
 }
 
 std::vector<Case> Cases() {
@@ -61,7 +82,21 @@ std::vector<Case> Cases() {
       {"colours", colours, "Colours", "Down Esc"},
       {"direct_path", plain, "The direct path", "S PgDn Right Esc"},
       {"long_document", long_document, "A long document", "End Up Esc"},
+      // DOS pushes below the initial stack pointer before the start-up runs:
+      // it must not land on the last LineTable entries, nor on the code.
+      {"full_segment", LinesEndingAt(0x10000), "A full segment", "End Up Esc", 0x10000},
+      {"code_at_ff10", LinesEndingAt(0xFF0A), "Code at FF10h", "End Up Esc", 0xFF0A},
   };
+}
+
+uint16_t ImageWord(std::span<const uint8_t> image, uint16_t offset) {
+  const size_t at = offset - layout::image_start;
+  return static_cast<uint16_t>(image[at] | image[at + 1] << 8);
+}
+
+size_t TableEnd(std::span<const uint8_t> image) {
+  return layout::document_start + ImageWord(image, layout::document_length.offset) +
+         2 * size_t{ImageWord(image, layout::line_count.offset)};
 }
 
 void Write(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
@@ -89,11 +124,14 @@ int Main(const std::filesystem::path& dir) {
     options.title = each.title;
     const convert::BuildResult built =
         test::BuildWithProgram(realmode::ViewerProgram(), each.document, options);
+    if (each.table_end != 0 && TableEnd(built.image) != each.table_end) {
+      std::fprintf(stderr, "dosbox cases: %s has its LineTable end at %zXh, not %zXh\n", each.name,
+                   TableEnd(built.image), each.table_end);
+      return 1;
+    }
     pc::ScriptDriver driver(pc::ParseKeyScript(each.keys));
     pc::Pc machine(driver);
-    // The host core needs no more than the segment's part of the image.
-    const size_t in_segment = std::min<size_t>(built.image.size(), 0x10000 - 0x100);
-    machine.Load(std::span(built.image).first(in_segment), {"COMSPEC=C:\\COMMAND.COM"});
+    machine.Load(built.image, {"COMSPEC=C:\\COMMAND.COM"});
     if (pc::RunHostViewer(machine) != 0) {
       std::fprintf(stderr, "dosbox cases: %s does not end with exit code 0 on the host\n",
                    each.name);
