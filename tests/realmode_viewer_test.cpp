@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <stdexcept>
 #include <string>
 
 #include "convert/build.h"
@@ -179,7 +181,7 @@ TEST(RealModeViewer, RunsADocumentWhoseCodeLiesBeyondTheSegment) {
 
   pc::ScriptDriver driver(pc::ParseKeyScript("End"));
   pc::Pc machine(driver);
-  machine.Load(std::span(built.image).first(0x10000 - 0x100), {"COMSPEC=C:\\COMMAND.COM"});
+  machine.Load(built.image, {"COMSPEC=C:\\COMMAND.COM"});
   EXPECT_FALSE(cpu::RunOnCpu(machine, built.exe).has_value());
   std::string last;
   for (uint8_t column = 0; column < 80; ++column) {
@@ -187,6 +189,13 @@ TEST(RealModeViewer, RunsADocumentWhoseCodeLiesBeyondTheSegment) {
   }
   EXPECT_EQ(last.substr(0, last.find_last_not_of(' ') + 1),
             "Line " + std::to_string(line) + " of a long document");
+
+  // With only the segment's part of the image loaded, the code beyond it is
+  // missing: the harness refuses to run what lies there instead.
+  pc::ScriptDriver partial_driver(pc::ParseKeyScript("End"));
+  pc::Pc partial(partial_driver);
+  partial.Load(std::span(built.image).first(0x10000 - 0x100), {"COMSPEC=C:\\COMMAND.COM"});
+  EXPECT_THROW(cpu::RunOnCpu(partial, built.exe), std::logic_error);
 }
 
 TEST(RealModeViewer, ComesBackFromADosCommand) {

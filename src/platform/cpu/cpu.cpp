@@ -2,6 +2,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -74,13 +75,7 @@ class Run {
     if (pc.SegmentWord(0) != 0x20CD) {
       throw std::logic_error("the emulated PC holds no loaded program");
     }
-    // Pc::Load places what fits the segment; the rest of the load image (the
-    // code of a large document) follows in the block.
-    const size_t header_bytes = size_t{Word(exe, 0x08)} * 16;
-    const uint32_t in_segment = 0x10000 - 0x100;
-    for (uint32_t i = in_segment; i < header_.load_size; ++i) {
-      pc.memory()[Linear(pc::Pc::program_segment, 0x100 + i)] = exe[header_bytes + i];
-    }
+    load_image_ = exe.subspan(size_t{Word(exe, 0x08)} * 16, header_.load_size);
 
     uc_engine* engine = nullptr;
     if (uc_open(UC_ARCH_X86, UC_MODE_16, &engine) != UC_ERR_OK) {
@@ -200,6 +195,12 @@ class Run {
     const uint32_t code = (table_end + 15) & ~uint32_t{15};
     const uint32_t load_end = 0x100 + header_.load_size;
     if (load_end > code) {
+      // A PC loaded with part of the image would run whatever lies there.
+      const auto placed =
+          pc_.memory().subspan(Linear(pc::Pc::program_segment, code), load_end - code);
+      if (!std::equal(placed.begin(), placed.end(), load_image_.begin() + (code - 0x100))) {
+        throw std::logic_error("the emulated PC does not hold the executable's code");
+      }
       const uint32_t word = code + realmode::code_program_segment_word;
       guards_.push_back({Linear(pc::Pc::program_segment, code),
                          Linear(pc::Pc::program_segment, word), "the code"});
@@ -527,6 +528,7 @@ class Run {
   pc::Pc& pc_;
   const CpuOptions& options_;
   const ExeHeader header_;
+  std::span<const uint8_t> load_image_;
   std::unique_ptr<uc_engine, Close> engine_;
   uc_engine* uc_ = nullptr;
   uint32_t block_end_ = 0;

@@ -54,8 +54,8 @@ struct CpuRun {
 };
 
 // Runs the MZ executable exe as DOS would start it: at the Pc's program
-// segment, whose PSP, environment block and load image Pc::Load has set up
-// (the part of a load image beyond the segment is placed here), with CS:IP
+// segment, whose PSP, environment block and whole load image Pc::Load has set
+// up (std::logic_error if the code there is not the executable's), with CS:IP
 // and SS:SP from the header and the memory block it asks for. Ends when the
 // program ends (its exit code) or the Pc's driver ends the run (ScriptEnded:
 // no exit code). Throws CpuFault for what the program must not do; other
