@@ -65,9 +65,7 @@ class Probe {
   pc::Pc& machine() { return machine_; }
 
   void Load(const convert::BuildResult& built) {
-    // What fits the segment; the CPU places the rest of the load image.
-    const size_t size = std::min<size_t>(built.image.size(), 0x10000 - 0x100);
-    machine_.Load(std::span(built.image).first(size), {"PATH=C:\\", "COMSPEC=C:\\COMMAND.COM"});
+    machine_.Load(built.image, {"PATH=C:\\", "COMSPEC=C:\\COMMAND.COM"});
   }
 
   Seen Capture(std::optional<int> exit_code, const std::string& file) {
