@@ -37,6 +37,14 @@ std::string DollarString(const pc::Pc& pc, uint16_t offset, uint16_t limit, bool
   return text;
 }
 
+// The reader answered a document's command with Esc: a document that runs
+// its command on every drawing of its first page would otherwise ask again
+// and again.
+class LeaveDocument : public std::exception {
+ public:
+  const char* what() const noexcept override { return "left at the command's question"; }
+};
+
 class TerminalSession {
  public:
   explicit TerminalSession(const ViewerOptions& options)
@@ -65,6 +73,10 @@ class TerminalSession {
       Show();
       screen_.Close(&pc_);
       return {exit_code.value_or(0), 0};
+    } catch (const LeaveDocument&) {
+      Show();
+      screen_.Close(&pc_);
+      return {0, 0};
     } catch (const TerminalSignal& ended) {
       screen_.Close(nullptr);
       return {128 + ended.signal(), ended.signal()};
@@ -120,7 +132,7 @@ class TerminalSession {
     driver_.DiscardTypedAhead();
     const std::vector<std::string> question = {
         "This document wants to run a command on this computer:", "  " + command, "",
-        "Run this command from the document? (y/N) "};
+        "Run this command from the document? (y/N) ", "Esc leaves the document."};
     screen_.Draw(pc_, true);
     screen_.ShowQuestion(question);
     driver_.set_overlay([this, &question] { screen_.ShowQuestion(question); });
@@ -133,6 +145,7 @@ class TerminalSession {
     }
     driver_.set_overlay({});
     screen_.Draw(pc_, true);
+    if (answer.ascii == 0x1B) throw LeaveDocument();
     return answer.ascii == 'y' || answer.ascii == 'Y';
   }
 

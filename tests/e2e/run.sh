@@ -469,6 +469,22 @@ test_refused_command_runs_nothing() {
   same_as_run refuse command.txt ""
 }
 
+test_esc_at_the_question_leaves_the_document() {
+  # A command on the first page is asked about at every drawing of it.
+  printf '~/X{echo ran > ran.txt}first page\nsecond line\n' >"$work/first.txt"
+  rm -f "$work/ran.txt"
+  start leave -- first.txt
+  wait_for leave "Run this command from the document? (y/N)" || return 1
+  wait_for leave "Esc leaves the document." || return 1
+  keys leave Escape
+  local status
+  status=$(wait_exit leave) || return 1
+  [ "$status" = 0 ] || fail "exit status $status" || return 1
+  [ ! -e "$work/ran.txt" ] || fail "the command ran" || return 1
+  [ "$(pane_modes leave)" = "0 1 0 0" ] || fail "terminal modes after leaving: $(pane_modes leave)" || return 1
+  cmp -s "$work/leave.stty-before" "$work/leave.stty-after" || fail "stty modes changed"
+}
+
 test_accepted_command_runs_on_the_terminal() {
   # The command reads the terminal and writes to it.
   make_command_document "echo from-the-command; read answer; echo got \$answer > ran.txt"
