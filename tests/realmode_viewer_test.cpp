@@ -27,23 +27,6 @@ convert::BuildResult BuildRealViewer(const std::string& document, const std::str
   return test::BuildWithProgram(realmode::ViewerProgram(), document, options);
 }
 
-struct Outcome {
-  std::optional<int> exit_code;
-  std::vector<uint8_t> cells;  // character, attribute; 25 x 80
-  bios::CursorPosition cursor{};
-  int bells = 0;
-  std::vector<uint8_t> state;  // the image's settings and fields
-
-  std::string Row(int row) const {
-    std::string text;
-    for (int column = 0; column < 80; ++column) {
-      const auto character = static_cast<char>(cells[static_cast<size_t>((row * 80 + column) * 2)]);
-      text.push_back(character == 0 ? ' ' : character);
-    }
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  }
-};
-
 enum class Build { Host, Cpu };
 
 // A word of a load image, by segment offset.
@@ -52,48 +35,23 @@ uint16_t Get16(const std::vector<uint8_t>& image, uint16_t offset) {
   return static_cast<uint16_t>(image[at] | image[at + 1] << 8);
 }
 
-Outcome Run(Build build, const convert::BuildResult& built, const std::string& keys, uint8_t mode) {
-  pc::ScriptDriver driver(pc::ParseKeyScript(keys));
-  pc::Pc machine(driver);
-  machine.set_video_mode(mode);
-  machine.Load(built.image, {"COMSPEC=C:\\COMMAND.COM"});
-  Outcome outcome;
-  outcome.exit_code =
-      build == Build::Host ? pc::RunHostViewer(machine) : cpu::RunOnCpu(machine, built.exe);
-  outcome.cells = test::ScreenCells(machine);
-  outcome.cursor = machine.cursor();
-  outcome.bells = machine.bells();
-  // Everything of the segment that both builds keep alike: the settings and
-  // flags before the viewer region, its two fixed bytes, and all the fields
-  // from the write prompt to line_table_offset.
-  const uint8_t* segment = machine.segment();
-  outcome.state.assign(segment + layout::video_segment.offset,
-                       segment + layout::viewer_region.offset);
-  outcome.state.push_back(segment[layout::autoscroll_direction.offset]);
-  outcome.state.push_back(segment[layout::insert_mode.offset]);
-  outcome.state.insert(outcome.state.end(), segment + layout::zero_after_viewer.offset,
-                       segment + layout::stack_area.offset);
-  return outcome;
-}
-
-void ExpectSameOnBoth(const convert::BuildResult& built, const std::string& keys, uint8_t mode,
-                      Outcome* cpu_outcome = nullptr) {
-  const Outcome host = Run(Build::Host, built, keys, mode);
-  const Outcome cpu = Run(Build::Cpu, built, keys, mode);
-  EXPECT_EQ(cpu.exit_code, host.exit_code);
-  for (int row = 0; row < 25; ++row) EXPECT_EQ(cpu.Row(row), host.Row(row)) << "row " << row;
-  EXPECT_EQ(cpu.cells, host.cells) << "the attributes differ";
-  EXPECT_EQ(cpu.cursor.row, host.cursor.row);
-  EXPECT_EQ(cpu.cursor.column, host.cursor.column);
-  EXPECT_EQ(cpu.bells, host.bells);
-  EXPECT_EQ(cpu.state, host.state) << "the image's fields differ";
-  if (cpu_outcome != nullptr) *cpu_outcome = cpu;
+// The scenario on both builds: the test fails where the DOS program and the
+// host core disagree. Gives the DOS program's screen.
+test::Screen OnBoth(const std::string& document, const std::string& title, const std::string& keys,
+                    uint8_t mode) {
+  test::Scenario scenario;
+  scenario.document = document;
+  scenario.title = title;
+  scenario.keys = keys;
+  scenario.mode = mode;
+  const test::Screen host = test::RunScenarioOnHost(scenario);
+  const test::Screen dos = test::RunScenarioOnCpu(scenario);
+  EXPECT_EQ(test::Differences(host, dos), "");
+  return dos;
 }
 
 TEST(RealModeViewer, ShowsTheFirstPageAsTheHostCoreDoes) {
-  const convert::BuildResult built = BuildRealViewer(test::NumberedLines(40), "Real mode");
-  Outcome cpu;
-  ExpectSameOnBoth(built, "", 3, &cpu);
+  const test::Screen cpu = OnBoth(test::NumberedLines(40), "Real mode", "", 3);
   EXPECT_FALSE(cpu.exit_code.has_value());
   EXPECT_EQ(cpu.Row(0), std::string(35, ' ') + "Real mode");
   EXPECT_EQ(cpu.Row(1), "Line 1");
@@ -110,8 +68,7 @@ struct KeysCase {
 class RealModeViewerKeys : public ::testing::TestWithParam<KeysCase> {};
 
 TEST_P(RealModeViewerKeys, GiveTheSameScreenOnBothBuilds) {
-  const convert::BuildResult built = BuildRealViewer(test::NumberedLines(60), "Keys");
-  ExpectSameOnBoth(built, GetParam().keys, GetParam().mode);
+  OnBoth(test::NumberedLines(60), "Keys", GetParam().keys, GetParam().mode);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,18 +83,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<KeysCase>& each) { return std::string(each.param.name); });
 
 TEST(RealModeViewer, EndsWithExitCodeZeroOnEsc) {
-  const convert::BuildResult built = BuildRealViewer(test::NumberedLines(5), "");
-  Outcome cpu;
-  ExpectSameOnBoth(built, "Esc", 3, &cpu);
+  const test::Screen cpu = OnBoth(test::NumberedLines(5), "", "Esc", 3);
   EXPECT_EQ(cpu.exit_code, 0);
-  EXPECT_EQ(cpu.cursor.row, 23);
-  EXPECT_EQ(cpu.cursor.column, 0);
+  EXPECT_EQ(cpu.cursor_row, 23);
+  EXPECT_EQ(cpu.cursor_column, 0);
 }
 
 TEST(RealModeViewer, RefusesAGraphicsModeThroughInterrupt20h) {
-  const convert::BuildResult built = BuildRealViewer(test::NumberedLines(5), "Mode");
-  Outcome cpu;
-  ExpectSameOnBoth(built, "", 4, &cpu);
+  const test::Screen cpu = OnBoth(test::NumberedLines(5), "Mode", "", 4);
   EXPECT_EQ(cpu.exit_code, 0);
   EXPECT_EQ(cpu.bells, 1);
   EXPECT_EQ(cpu.Row(0), "Wrong video mode, cannot display text");
