@@ -11,7 +11,7 @@
 #include <fstream>
 #include <map>
 
-#include "convert/cp437.h"
+#include "text/cp437.h"
 #include "image/layout.h"
 #include "platform/pc/shell_exec.h"
 #include "scenario.h"
@@ -219,8 +219,8 @@ class HostShell : public InTemporaryDirectory {
           return true;
         };
       }
-      options.to_unicode = convert::Cp437ToUnicode;
-      options.from_unicode = convert::UnicodeToCp437;
+      options.to_unicode = text::Cp437ToUnicode;
+      options.from_unicode = text::UnicodeToCp437;
       machine.exec_handler = pc::ShellExecHandler(machine, options);
     };
     Scenario scenario;
