@@ -571,7 +571,7 @@ TEST_P(CodeBeyondTheSegment, IsAcceptedAndLoadsWhole) {
   EXPECT_EQ(ImageFromExecutable(result.exe), result.image);
 
   // On the emulated PC the whole load image lies from PSP:0100h.
-  pc::ScriptDriver driver(pc::ParseKeyScript("End"));
+  pc::ScriptHost driver(pc::ParseKeyScript("End"));
   pc::Pc machine(driver);
   machine.Load(result.image, {});
   const auto loaded = machine.memory().subspan(0x10000 + 0x100, result.image.size());
@@ -583,7 +583,7 @@ TEST_P(CodeBeyondTheSegment, IsAcceptedAndLoadsWhole) {
   // The DOS program finds its code there and shows the document's end, as
   // the host core does.
   EXPECT_FALSE(cpu::RunOnCpu(machine, result.exe).has_value());
-  pc::ScriptDriver host_driver(pc::ParseKeyScript("End"));
+  pc::ScriptHost host_driver(pc::ParseKeyScript("End"));
   pc::Pc host(host_driver);
   host.Load(result.image, {});
   EXPECT_FALSE(pc::RunHostViewer(host).has_value());
@@ -615,7 +615,7 @@ TEST(EmulatedPc, LoadsAnImageUpToTheEndOfItsMemory) {
   // From PSP:0100h at 10100h to the video memory at A0000h.
   std::vector<uint8_t> image(0xA0000 - 0x10100);
   for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i % 251);
-  pc::ScriptDriver driver(pc::ParseKeyScript(""));
+  pc::ScriptHost driver(pc::ParseKeyScript(""));
   pc::Pc machine(driver);
   machine.Load(image, {});
   EXPECT_EQ(machine.SegmentWord(0), 0x20CD);  // the PSP's INT 20h
@@ -626,7 +626,7 @@ TEST(EmulatedPc, LoadsAnImageUpToTheEndOfItsMemory) {
 
 TEST(EmulatedPc, ImageLargerThanItsMemoryIsAnError) {
   const std::vector<uint8_t> image(0xA0000 - 0x10100 + 1);
-  pc::ScriptDriver driver(pc::ParseKeyScript(""));
+  pc::ScriptHost driver(pc::ParseKeyScript(""));
   pc::Pc machine(driver);
   try {
     machine.Load(image, {});
