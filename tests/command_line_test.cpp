@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
 
 #include "cli/subcommand_names.h"
 #include "cli/version.h"
@@ -35,6 +38,52 @@ Output Tildoc(const std::string& arguments) {
     fclose(err);
   }
   return result;
+}
+
+std::string SourceFile(const std::string& path) {
+  std::ifstream file(std::string(TILDOC_SOURCE_DIR) + "/" + path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The lines of a --help section ("Options:", "Subcommands:") up to the next
+// section or the end.
+std::vector<std::string> HelpSection(const std::string& help, const std::string& heading) {
+  std::vector<std::string> lines;
+  std::istringstream stream(help);
+  bool inside = false;
+  for (std::string line; std::getline(stream, line);) {
+    if (!line.empty() && line[0] != ' ') {
+      inside = line == heading;
+      continue;
+    }
+    if (inside) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> Subcommands() {
+  std::vector<std::string> names;
+  for (const std::string& line : HelpSection(Tildoc("--help").out, "Subcommands:")) {
+    std::smatch match;
+    if (std::regex_search(line, match, std::regex("^  ([a-z]+) "))) names.push_back(match[1]);
+  }
+  return names;
+}
+
+// Every option a subcommand's --help names, but --help itself.
+std::vector<std::string> Options(const std::string& subcommand) {
+  std::vector<std::string> options;
+  for (const std::string& line : HelpSection(Tildoc(subcommand + " --help").out, "Options:")) {
+    std::smatch match;
+    if (!std::regex_search(line, match, std::regex("^  (-[^ ]+)"))) continue;
+    std::istringstream names(match[1].str());
+    for (std::string name; std::getline(names, name, ',');) {
+      if (name != "-h" && name != "--help") options.push_back(name);
+    }
+  }
+  return options;
 }
 
 struct Typo {
@@ -93,6 +142,39 @@ TEST(CommandLine, VersionFlagAndSubcommandPrintTheProjectVersion) {
     const Output result = Tildoc(arguments);
     EXPECT_EQ(result.status, 0) << arguments;
     EXPECT_EQ(result.out, expected) << arguments;
+  }
+}
+
+TEST(Documentation, TheManualPageDescribesEverySubcommandAndOption) {
+  const std::string page = SourceFile("doc/tildoc.1.scd");
+  ASSERT_FALSE(page.empty());
+  const std::vector<std::string> subcommands = Subcommands();
+  ASSERT_GE(subcommands.size(), 3u);
+  for (const std::string& subcommand : subcommands) {
+    EXPECT_NE(page.find("\n## " + subcommand + "\n"), std::string::npos)
+        << "no section for " << subcommand;
+    for (const std::string& option : Options(subcommand)) {
+      EXPECT_NE(page.find("*" + option + "*"), std::string::npos) << subcommand << ' ' << option;
+    }
+  }
+}
+
+TEST(Documentation, BashCompletesEverySubcommandAndOption) {
+  const std::string script = SourceFile("completion/tildoc.bash");
+  ASSERT_FALSE(script.empty());
+  std::smatch names;
+  ASSERT_TRUE(std::regex_search(script, names, std::regex("compgen -W \"(build[^\"]*)\"")));
+  for (const std::string& subcommand : Subcommands()) {
+    EXPECT_NE((" " + names[1].str() + " ").find(" " + subcommand + " "), std::string::npos)
+        << subcommand;
+    std::smatch line;
+    ASSERT_TRUE(std::regex_search(script, line,
+                                  std::regex("\n    " + subcommand + "\\) options=\"([^\"]*)\"")))
+        << "no options line for " << subcommand;
+    const std::string listed = " " + line[1].str() + " ";
+    for (const std::string& option : Options(subcommand)) {
+      EXPECT_NE(listed.find(" " + option + " "), std::string::npos) << subcommand << ' ' << option;
+    }
   }
 }
 
