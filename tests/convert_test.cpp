@@ -421,7 +421,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"TabsOfOne", "a\tb\n", "a b\r\n", false, 1},
         TextCase{"TabsKept", "a\tb\n", "a\tb\r\n", false, 0},
         TextCase{"TabAfterMultibyteCountsOneColumn", "\u00e9\tx\n", "\x82" + Spaces(7) + "x\r\n"},
-        TextCase{"GlyphsToControlBytes", "\u263A\u263B\u2302\u25D9\n", "\x01\x02\x7F\x0A\r\n"},
+        TextCase{"GlyphsToControlBytes", "\u263A\u263B\u2302\u25CB\u2192\n",
+                 "\x01\x02\x7F\x09\x1A\r\n"},
         TextCase{"ControlCharactersKept", "a\x07\x1A\x00z\n"s, "a\x07\x1A\x00z\r\n"s},
         TextCase{"BoxDrawing", "\u2554\u2550\u2557\n", "\xC9\xCD\xBB\r\n"},
         TextCase{"ByteOrderMarkDropped", "\xEF\xBB\xBFhi\n", "hi\r\n"},
@@ -460,6 +461,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "ab\ncd\xE9"
                       "f",
                       "line 2, column 3: byte E9h is not valid UTF-8"},
+        TextErrorCase{"LineFeedGlyph", "ab\u25D9\n",
+                      "line 1, column 3: U+25D9 is the glyph of the byte 0Ah, which ends a line "
+                      "and cannot be shown"},
+        TextErrorCase{"CarriageReturnGlyph", "\n\u266A",
+                      "line 2, column 1: U+266A is the glyph of the byte 0Dh, which ends a line "
+                      "and cannot be shown"},
         TextErrorCase{"LoneContinuation", "\x80", "line 1, column 1: byte 80h is not valid UTF-8"},
         TextErrorCase{"Overlong", "a\xC0\x80", "line 1, column 2: byte C0h is not valid UTF-8"},
         TextErrorCase{"OverlongThreeBytes", "\xE0\x80\xAF",
