@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/bios.h"
+#include "platform/pc/dos_files.h"
 
 namespace tildoc::pc {
 
@@ -165,15 +166,8 @@ class Pc {
   }
 
  private:
-  struct OpenFile {
-    int fd = -1;         // a host file
-    std::string device;  // or a printer device
-  };
-
   void Called(Service service);
   std::string ReadAsciiz(uint16_t segment, uint16_t offset);
-  std::optional<std::string> PrinterDevice(const std::string& name) const;
-  bool OpenName(const std::string& name, bool create, uint16_t& handle);
   void NewLine();
 
   Driver& driver_;
@@ -185,8 +179,7 @@ class Pc {
   int bells_ = 0;
   std::deque<Key> keys_;
   Service last_service_ = Service::None;
-  std::map<uint16_t, OpenFile> files_;
-  uint16_t next_handle_ = 5;
+  DosFiles dos_files_;
   std::optional<int> exit_code_;
   std::vector<ExecRequest> exec_requests_;
   std::vector<ResizeRequest> resize_requests_;
