@@ -680,7 +680,7 @@ TerminalBytes FrameWriter::Write(TerminalState& state, const TerminalFrame& fram
 
 TerminalBytes FrameWriter::Release(TerminalState& state) const {
   TerminalBytes out;
-  if (!caps_.change_scroll_region.empty() &&
+  if (!caps_.change_scroll_region.empty() && state.rows > 0 &&
       !(state.region_top == 0 && state.region_bottom == state.rows - 1)) {
     SetRegion(out, state, 0, state.rows - 1);
   }

@@ -264,6 +264,7 @@ void Screen::Emit(const TerminalBytes& bytes) {
 }
 
 void Screen::BeforeCursesDraws() {
+  getmaxyx(stdscr, terminal_.rows, terminal_.columns);
   Emit(writer_->Release(terminal_));
   terminal_.Forget();
   // ncurses' idea of the screen is stale: it draws all of it afresh, and
@@ -356,6 +357,7 @@ void Screen::ShowQuestion(const std::vector<std::string>& lines) {
 
 void Screen::Suspend() {
   if (!open_ || suspended_) return;
+  getmaxyx(stdscr, terminal_.rows, terminal_.columns);
   Emit(writer_->Release(terminal_));
   terminal_.Forget();
   keypad(stdscr, FALSE);
@@ -444,6 +446,7 @@ std::string Screen::FinalScreen(const pc::Pc& pc) const {
 void Screen::Close(const pc::Pc* final_screen) {
   if (!open_) return;
   if (!suspended_) {
+    getmaxyx(stdscr, terminal_.rows, terminal_.columns);
     Emit(writer_->Release(terminal_));
     keypad(stdscr, FALSE);
     endwin();
