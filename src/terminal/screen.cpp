@@ -220,17 +220,9 @@ void Screen::Draw(const pc::Pc& pc, bool force) {
       shown = cell;
       changed = true;
       const Look& look = LookOf(cell.attribute, monochrome);
-      wchar_t text[2] = {L' ', L'\0'};
-      if (look.visible) {
-        text[0] = utf8_ ? static_cast<wchar_t>(CellGlyph(cell.character))
-                        : static_cast<wchar_t>(AsciiGlyph(cell.character));
-      }
       TerminalCell& next = next_.at(row, column);
-      next.glyph = static_cast<char32_t>(text[0]);
+      next.glyph = GlyphOf(cell, look);
       next.style = look.style;
-      cchar_t wide{};
-      setcchar(&wide, text, static_cast<attr_t>(look.attributes), look.pair, nullptr);
-      mvadd_wch(row, column, &wide);
     }
   }
   const bios::CursorPosition cursor = pc.cursor();
@@ -242,7 +234,6 @@ void Screen::Draw(const pc::Pc& pc, bool force) {
   const bool shown = cursor.row < screen_rows && cursor.column < screen_columns;
   next_.cursor_row = shown ? cursor.row : -1;
   next_.cursor_column = shown ? cursor.column : -1;
-  if (shown) move(cursor.row, cursor.column);
   terminal_.rows = rows;
   terminal_.columns = columns;
   Emit(writer_->Write(terminal_, next_));
@@ -261,6 +252,25 @@ void Screen::Emit(const TerminalBytes& bytes) {
   // Whatever ncurses still holds goes first.
   std::fflush(stdout);
   WriteAll(out);
+}
+
+char32_t Screen::GlyphOf(pc::Cell cell, const Look& look) const {
+  if (!look.visible) return U' ';
+  return utf8_ ? CellGlyph(cell.character) : static_cast<char32_t>(AsciiGlyph(cell.character));
+}
+
+void Screen::MirrorIntoCurses() {
+  if (!frame_valid_) return;
+  for (int row = 0; row < screen_rows; ++row) {
+    for (int column = 0; column < screen_columns; ++column) {
+      const pc::Cell cell = frame_[static_cast<size_t>(row * screen_columns + column)];
+      const Look& look = LookOf(cell.attribute, monochrome_);
+      wchar_t text[2] = {static_cast<wchar_t>(GlyphOf(cell, look)), L'\0'};
+      cchar_t wide{};
+      setcchar(&wide, text, static_cast<attr_t>(look.attributes), look.pair, nullptr);
+      mvadd_wch(row, column, &wide);
+    }
+  }
 }
 
 void Screen::BeforeCursesDraws() {
@@ -340,6 +350,8 @@ void Screen::ShowQuestion(const std::vector<std::string>& lines) {
     }
     broken.push_back(part);
   }
+  // ncurses draws the whole screen again: the document under the question.
+  MirrorIntoCurses();
   BeforeCursesDraws();
   int row = 0;
   attrset(A_REVERSE);

@@ -89,6 +89,9 @@ class Screen {
   void Emit(const TerminalBytes& bytes);
   // Hands the terminal to ncurses for a drawing of its own.
   void BeforeCursesDraws();
+  // Puts the frame shown into ncurses' window, which nothing else fills.
+  void MirrorIntoCurses();
+  char32_t GlyphOf(pc::Cell cell, const Look& look) const;
 
   ::screen* curses_ = nullptr;
   termios shell_modes_{};
@@ -112,7 +115,7 @@ class Screen {
   std::map<std::pair<int16_t, int16_t>, short> pairs_;
 
   // The document's frames go to the terminal through the frame writer;
-  // ncurses' own window mirrors them for its drawings (questions, notice).
+  // ncurses' own window gets them only for a drawing of its own (a question).
   std::unique_ptr<FrameWriter> writer_;
   TerminalState terminal_;
   TerminalFrame next_{screen_rows, screen_columns};
