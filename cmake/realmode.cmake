@@ -18,7 +18,10 @@ set(TILDOC_REALMODE_CODE_FLAGS
   -mregparm=3 -freg-struct-return -mpreferred-stack-boundary=2
   -ffunction-sections -fdata-sections
   -fcallgraph-info=su
-  -Wall -Wextra -Werror)
+  -Wall -Wextra)
+if(TILDOC_WERROR)
+  list(APPEND TILDOC_REALMODE_CODE_FLAGS -Werror)
+endif()
 set(TILDOC_REALMODE_FLAGS ${TILDOC_REALMODE_CODE_FLAGS} -std=c++20)
 
 # tildoc_realmode_objects(NAME [WHOLE_PROGRAM] SOURCES...)
