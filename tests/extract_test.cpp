@@ -88,8 +88,8 @@ TEST_P(ExtractRoundTrip, EveryByteBuildsTheSameExecutable) {
   options.cp437 = true;
   options.tabs = 0;  // keeps the byte 09h
   options.title = "\x01 Every byte \x7F\xFE";
-  options.notice_lines = {"\x02\x09\x1A-free notice \x80\xFF", "", "last"};
-  options.notice_lines[0].erase(options.notice_lines[0].find('\x1A'), 1);
+  // A notice holds no control byte but tab: it would act on a listing's console.
+  options.notice_lines = {"\x09notice \x80\xFF", "", "last"};
   const RoundTrip trip =
       BuildExtractBuild(EveryByte(), options, GetParam().cp437_out, GetParam().crlf);
   EXPECT_EQ(trip.first, trip.second);
@@ -231,7 +231,7 @@ Result Tildoc(const std::string& arguments) {
 class ExtractCommand : public test::InTemporaryDirectory {};
 
 TEST_F(ExtractCommand, TitleNoticeAndTextBuildTheSameExecutable) {
-  WriteText("notice.txt", "First notice line\n\n\u263A third\n");
+  WriteText("notice.txt", "First notice line\n\n\u00E9 third\n");
   const std::string sample = std::string(TILDOC_SOURCE_DIR) + "/samples/tour.txt";
   ASSERT_EQ(
       Tildoc("build " + sample + " -o TOUR.EXE --title ' A \u00E9 title ' --notice notice.txt")
