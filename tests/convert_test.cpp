@@ -124,8 +124,8 @@ ViewerBytes ExpectedViewer(Viewer viewer) {
   const std::string region = ProgramPiece(0x02EC);
   const std::string code = AsString(realmode::ViewerProgram().code);
   EXPECT_EQ(startup.size(), 14u);
-  // autoscroll_direction and insert_mode at 0F4Eh and 0F4Fh stay the layout's.
-  EXPECT_LE(region.size(), 0x0F4Eu - 0x02EC);
+  // The fixed bytes from 0F4Dh to 0F4Fh stay the layout's.
+  EXPECT_LE(region.size(), 0x0F4Du - 0x02EC);
   EXPECT_EQ(ProgramPiece(0x1766), Word((code.size() + 15) / 16));
   return {startup.substr(11), region + Zeros(0x0F50 - 0x02EC - region.size()),
           Word((code.size() + 15) / 16), code + Zeros(RoundToParagraph(code.size()) - code.size())};
@@ -421,7 +421,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"TabsOfOne", "a\tb\n", "a b\r\n", false, 1},
         TextCase{"TabsKept", "a\tb\n", "a\tb\r\n", false, 0},
         TextCase{"TabAfterMultibyteCountsOneColumn", "\u00e9\tx\n", "\x82" + Spaces(7) + "x\r\n"},
-        TextCase{"GlyphsToControlBytes", "\u263A\u263B\u2302\u25D9\n", "\x01\x02\x7F\x0A\r\n"},
+        TextCase{"GlyphsToControlBytes", "\u263A\u263B\u2302\u25CB\u2192\n",
+                 "\x01\x02\x7F\x09\x1A\r\n"},
         TextCase{"ControlCharactersKept", "a\x07\x1A\x00z\n"s, "a\x07\x1A\x00z\r\n"s},
         TextCase{"BoxDrawing", "\u2554\u2550\u2557\n", "\xC9\xCD\xBB\r\n"},
         TextCase{"ByteOrderMarkDropped", "\xEF\xBB\xBFhi\n", "hi\r\n"},
@@ -460,6 +461,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "ab\ncd\xE9"
                       "f",
                       "line 2, column 3: byte E9h is not valid UTF-8"},
+        TextErrorCase{"LineFeedGlyph", "ab\u25D9\n",
+                      "line 1, column 3: U+25D9 is the glyph of the byte 0Ah, which ends a line "
+                      "and cannot be shown"},
+        TextErrorCase{"CarriageReturnGlyph", "\n\u266A",
+                      "line 2, column 1: U+266A is the glyph of the byte 0Dh, which ends a line "
+                      "and cannot be shown"},
         TextErrorCase{"LoneContinuation", "\x80", "line 1, column 1: byte 80h is not valid UTF-8"},
         TextErrorCase{"Overlong", "a\xC0\x80", "line 1, column 2: byte C0h is not valid UTF-8"},
         TextErrorCase{"OverlongThreeBytes", "\xE0\x80\xAF",
@@ -571,7 +578,7 @@ TEST_P(CodeBeyondTheSegment, IsAcceptedAndLoadsWhole) {
   EXPECT_EQ(ImageFromExecutable(result.exe), result.image);
 
   // On the emulated PC the whole load image lies from PSP:0100h.
-  pc::ScriptDriver driver(pc::ParseKeyScript("End"));
+  pc::ScriptHost driver(pc::ParseKeyScript("End"));
   pc::Pc machine(driver);
   machine.Load(result.image, {});
   const auto loaded = machine.memory().subspan(0x10000 + 0x100, result.image.size());
@@ -583,7 +590,7 @@ TEST_P(CodeBeyondTheSegment, IsAcceptedAndLoadsWhole) {
   // The DOS program finds its code there and shows the document's end, as
   // the host core does.
   EXPECT_FALSE(cpu::RunOnCpu(machine, result.exe).has_value());
-  pc::ScriptDriver host_driver(pc::ParseKeyScript("End"));
+  pc::ScriptHost host_driver(pc::ParseKeyScript("End"));
   pc::Pc host(host_driver);
   host.Load(result.image, {});
   EXPECT_FALSE(pc::RunHostViewer(host).has_value());
@@ -615,7 +622,7 @@ TEST(EmulatedPc, LoadsAnImageUpToTheEndOfItsMemory) {
   // From PSP:0100h at 10100h to the video memory at A0000h.
   std::vector<uint8_t> image(0xA0000 - 0x10100);
   for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i % 251);
-  pc::ScriptDriver driver(pc::ParseKeyScript(""));
+  pc::ScriptHost driver(pc::ParseKeyScript(""));
   pc::Pc machine(driver);
   machine.Load(image, {});
   EXPECT_EQ(machine.SegmentWord(0), 0x20CD);  // the PSP's INT 20h
@@ -626,7 +633,7 @@ TEST(EmulatedPc, LoadsAnImageUpToTheEndOfItsMemory) {
 
 TEST(EmulatedPc, ImageLargerThanItsMemoryIsAnError) {
   const std::vector<uint8_t> image(0xA0000 - 0x10100 + 1);
-  pc::ScriptDriver driver(pc::ParseKeyScript(""));
+  pc::ScriptHost driver(pc::ParseKeyScript(""));
   pc::Pc machine(driver);
   try {
     machine.Load(image, {});

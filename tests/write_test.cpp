@@ -182,7 +182,7 @@ TEST_F(Write, DeviceWithoutAnEndIsWrittenSilently) {
 // cannot write to), so this step is shown on the DOS services.
 TEST_F(Write, WriteOfNoBytesEndsAnOpenedFileAtThePosition) {
   std::ofstream(directory_ / "old.txt", std::ios::binary) << std::string(300, 'z');
-  pc::ScriptDriver driver({});
+  pc::ScriptHost driver({});
   pc::Pc machine(driver);
   const uint16_t segment = pc::Pc::program_segment;
   Put(machine, 0x200, std::string("old.txt", 8));
@@ -404,7 +404,7 @@ TEST_F(Write, ConShowsTheDocumentThroughTheTeletype) {
 }
 
 TEST_F(Write, ConExpandsTabsAndMovesTheCursor) {
-  pc::ScriptDriver driver({});
+  pc::ScriptHost driver({});
   pc::Pc machine(driver);
   const uint16_t segment = pc::Pc::program_segment;
   const std::string text = "ab\tc\r\nd\te";
@@ -429,7 +429,7 @@ TEST_F(Write, ConExpandsTabsAndMovesTheCursor) {
 
 // As on DOS: the lowest free of the program's 20 handles, 5 to 19 for files.
 TEST_F(Write, HandlesAreTheLowestFreeOfFifteen) {
-  pc::ScriptDriver driver({});
+  pc::ScriptHost driver({});
   pc::Pc machine(driver);
   const uint16_t segment = pc::Pc::program_segment;
   Put(machine, 0x200, std::string("NUL", 4));

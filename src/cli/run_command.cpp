@@ -23,8 +23,8 @@ struct RunOptions {
 int Run(const RunOptions& options) {
   try {
     std::vector<uint8_t> image = LoadImage(options.document);
-    pc::ScriptDriver driver(pc::ParseKeyScript(options.keys));
-    pc::Pc machine(driver);
+    pc::ScriptHost host(pc::ParseKeyScript(options.keys));
+    pc::Pc machine(host);
     machine.set_video_mode(static_cast<uint8_t>(options.document.mode));
     machine.Load(image, HostEnvironment());
     // A document's shell commands are its author's code: without the reader's
@@ -32,7 +32,8 @@ int Run(const RunOptions& options) {
     if (options.document.allow_commands) {
       pc::ShellOptions shell;
       shell.consent = [](const pc::ShellCommand&) { return true; };
-      machine.exec_handler = pc::ShellExecHandler(machine, shell);
+      host.execute = [run = pc::ShellExecHandler(machine, shell)](
+                         pc::Pc&, pc::ExecRequest& request) { return run(request); };
     }
     std::optional<int> exit_code = pc::RunHostViewer(machine);
     std::cout << ScreenText(machine);

@@ -78,6 +78,13 @@ std::vector<uint8_t> Encode(std::span<const uint8_t> text, const Encoding& encod
       out.push_back(static_cast<uint8_t>(character));
       ++out_column;
     } else if (auto byte = text::UnicodeToCp437(character)) {
+      // The glyphs of CR and LF name bytes that end a line wherever they
+      // stand; the viewer can never show them.
+      if (*byte == '\r' || *byte == '\n') {
+        throw ConvertError(place(line, column) + ": " + CodePointName(character) +
+                           " is the glyph of the byte " + Hex(*byte, 2) +
+                           ", which ends a line and cannot be shown");
+      }
       out.push_back(*byte);
       ++out_column;
     } else {

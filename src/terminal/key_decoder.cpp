@@ -249,10 +249,29 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<Key>& keys) {
   Decode(keys, false);
 }
 
-void KeyDecoder::Flush(std::vector<Key>& keys) { Decode(keys, true); }
+void KeyDecoder::Flush(std::vector<Key>& keys) {
+  Decode(keys, true);
+  discarding_ = false;
+}
 
 void KeyDecoder::Decode(std::vector<Key>& keys, bool flushing) {
   while (!held_.empty()) {
+    if (discarding_) {
+      size_t run = 0;
+      while (run < held_.size() &&
+             (IsParameterByte(held_[run]) || IsIntermediateByte(held_[run]))) {
+        ++run;
+      }
+      if (run == held_.size()) {
+        held_.clear();
+        return;
+      }
+      // Its final byte ends it; any other byte ends it and is read anew.
+      if (IsFinalByte(held_[run])) ++run;
+      discarding_ = false;
+      held_.erase(0, run);
+      continue;
+    }
     const uint8_t first = static_cast<uint8_t>(held_[0]);
     size_t used;
     if (first == 0x1B) {
@@ -326,10 +345,13 @@ size_t KeyDecoder::DecodeControlSequence(std::vector<Key>& keys, bool flushing) 
   if (!rxvt_shift) {
     while (end < text.size() && IsIntermediateByte(text[end])) ++end;
   }
-  if (end == text.size()) {
-    if (flushing || text.size() >= longest_sequence) return text.size();
-    return 0;
+  // Longer than any key's sequence: none. The rest of it, up to its final
+  // byte, is dropped too, so it reads the same however its bytes arrive.
+  if (end >= longest_sequence) {
+    discarding_ = true;
+    return end;
   }
+  if (end == text.size()) return flushing ? text.size() : 0;
   const char final = text[end];
   if (!rxvt_shift && !IsFinalByte(final)) {
     // Not a sequence after all: drop what came before the odd byte.

@@ -154,7 +154,7 @@ DosFiles::~DosFiles() {
 std::optional<DosFiles::OpenFile> DosFiles::OpenDevice(const DosName& name) {
   if (name.device == DosName::Device::Serial) return std::nullopt;
   if (name.device == DosName::Device::Printer &&
-      !(devices_.printer_attached && devices_.printer_attached())) {
+      !(devices_.printer_attached && devices_.printer_attached(name.device_name))) {
     return std::nullopt;
   }
   OpenFile file;

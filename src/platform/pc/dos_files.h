@@ -20,7 +20,7 @@ namespace tildoc::pc {
 // Where the devices lead.
 struct DosDevices {
   // Whether a printer is attached: without one, PRN and LPTn cannot be opened.
-  std::function<bool()> printer_attached;
+  std::function<bool(const std::string& device)> printer_attached;
   // One write to a printer device; whether the printer took it.
   std::function<bool(const std::string& device, const std::vector<uint8_t>& data)> print;
   // A byte written to CON, for the BIOS teletype.
