@@ -11,6 +11,7 @@
 #include "terminal/driver.h"
 #include "terminal/host_programs.h"
 #include "terminal/key_decoder.h"
+#include "terminal/pager_keys.h"
 #include "terminal/screen.h"
 #include "terminal/signals.h"
 
@@ -51,7 +52,9 @@ class TerminalSession {
       : options_(options),
         decoder_(screen_.utf8() ? KeyDecoder::HighBytes::Utf8 : KeyDecoder::HighBytes::Meta),
         signals_(screen_.shell_modes(), screen_.reset_string()),
-        driver_(screen_, signals_, decoder_, {.escape_delay_ms = options.escape_delay_ms}),
+        driver_(screen_, signals_, decoder_,
+                {.escape_delay_ms = options.escape_delay_ms,
+                 .translate_key = options.pager_keys ? TranslateForPager : nullptr}),
         pc_(driver_) {
     AddTerminfoKeys(decoder_);
   }
@@ -71,11 +74,11 @@ class TerminalSession {
       pc_.Load(image, environment);
       const std::optional<int> exit_code = pc::RunHostViewer(pc_);
       Show();
-      screen_.Close(&pc_);
+      screen_.Close(FinalScreen());
       return {exit_code.value_or(0), 0};
     } catch (const LeaveDocument&) {
       Show();
-      screen_.Close(&pc_);
+      screen_.Close(FinalScreen());
       return {0, 0};
     } catch (const TerminalSignal& ended) {
       screen_.Close(nullptr);
@@ -88,6 +91,14 @@ class TerminalSession {
   }
 
  private:
+  static Key TranslateForPager(const pc::Pc& pc, Key key) {
+    return TranslatePagerKey(key, pc.cursor());
+  }
+
+  // The screen left in the terminal when the document ends: none gives the
+  // terminal's own screen from before back.
+  const pc::Pc* FinalScreen() const { return options_.restore_screen ? nullptr : &pc_; }
+
   void Show() {
     if (pc_.bells() != bells_) {
       bells_ = pc_.bells();
