@@ -67,6 +67,12 @@ struct GlyphCase {
   char32_t glyph;
 };
 
+void PrintTo(const GlyphCase& c, std::ostream* out) {
+  char text[8];
+  snprintf(text, sizeof text, "byte %02X", c.byte);
+  *out << text;
+}
+
 class Cp437Glyph : public testing::TestWithParam<GlyphCase> {};
 
 TEST_P(Cp437Glyph, MapsBothWays) {
@@ -391,6 +397,8 @@ struct TitleCase {
   std::string shown;
 };
 
+void PrintTo(const TitleCase& c, std::ostream* out) { *out << '"' << c.title << '"'; }
+
 class TitleCentring : public testing::TestWithParam<TitleCase> {};
 
 TEST_P(TitleCentring, CentresAndFillsWithNul) {
@@ -442,6 +450,8 @@ struct TextCase {
   int tabs = 8;
 };
 
+void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
+
 class TextForm : public testing::TestWithParam<TextCase> {};
 
 TEST_P(TextForm, BecomesCodePage437WithCrLf) {
@@ -492,6 +502,8 @@ struct TextErrorCase {
   std::string input;
   std::string message;
 };
+
+void PrintTo(const TextErrorCase& c, std::ostream* out) { *out << c.name; }
 
 class TextError : public testing::TestWithParam<TextErrorCase> {};
 
@@ -746,6 +758,8 @@ struct HeaderCase {
   uint16_t stack_pointer;
 };
 
+void PrintTo(const HeaderCase& c, std::ostream* out) { *out << c.image_length << " bytes"; }
+
 class ExeHeaderSizes : public testing::TestWithParam<HeaderCase> {};
 
 TEST_P(ExeHeaderSizes, FollowTheImageLength) {
@@ -860,6 +874,8 @@ struct CodeSizeCase {
   size_t code_size;
   std::string message;  // empty: accepted
 };
+
+void PrintTo(const CodeSizeCase& c, std::ostream* out) { *out << c.name; }
 
 class CodeSizeWord : public testing::TestWithParam<CodeSizeCase> {};
 
@@ -995,6 +1011,8 @@ struct CommandErrorCase {
   std::vector<std::string> args;  // NAME stands for the directory's path
   std::string message;            // after "tildoc build: "
 };
+
+void PrintTo(const CommandErrorCase& c, std::ostream* out) { *out << c.name; }
 
 class BuildCommandError : public BuildCommand,
                           public testing::WithParamInterface<CommandErrorCase> {};

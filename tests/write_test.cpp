@@ -163,6 +163,8 @@ struct FailureCase {
   const char* keys;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
 class Failures : public Write, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(Failures, ShowWriteFailedUntilTheNextKey) {
