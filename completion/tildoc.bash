@@ -39,13 +39,15 @@ _tildoc() {
       if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "--help --version" -- "$cur")
       else
-        mapfile -t COMPREPLY < <(compgen -W "build run view version" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "build run view extract info version" -- "$cur")
       fi
       return
       ;;
     build) options="-o --output --title --notice --cp437 --tabs" files=text ;;
     run) options="--keys --attrs --cursor --allow-commands --mode --title --cp437 --tabs" files=document ;;
     view) options="--pager-keys --restore-screen --allow-commands --mode --title --cp437 --tabs" files=document ;;
+    extract) options="-o --output --cp437 --crlf --title --notice" files=program ;;
+    info) options="--format --cp437 --tabs" files=document ;;
     version) options="" files="" ;;
     *) return ;;
   esac
@@ -56,7 +58,7 @@ _tildoc() {
       _tildoc_files any "$cur"
       return
       ;;
-    --title | --tabs | --mode | --keys) return ;;
+    --title | --tabs | --mode | --keys | --format) return ;;
   esac
 
   if [[ $cur == -* || -z $files ]]; then

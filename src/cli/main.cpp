@@ -8,6 +8,8 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   tildoc::cli::AddBuildCommand(app);
   tildoc::cli::AddRunCommand(app);
+  tildoc::cli::AddExtractCommand(app);
+  tildoc::cli::AddInfoCommand(app);
 #if defined(TILDOC_HAVE_TERMINAL)
   tildoc::cli::AddViewCommand(app);
 #endif
