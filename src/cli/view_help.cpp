@@ -16,6 +16,7 @@ std::string ViewKeyHelp() {
       "  F1 ... F10                  jump to the next mark with that digit\n"
       "  N                           go to a line number\n"
       "  T                           write the document to a file, or to LPT1 / LPT2\n"
+      "                              (\"Write failed\" shows until the next key)\n"
       "  Ctrl-S or Alt-S, U          scroll forward or backward by itself: Ins faster,\n"
       "                              Del slower, Space pauses, any other key stops\n"
       "  S                           switch between BIOS and direct screen output\n"
