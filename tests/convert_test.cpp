@@ -124,8 +124,8 @@ ViewerBytes ExpectedViewer(Viewer viewer) {
   const std::string region = ProgramPiece(0x02EC);
   const std::string code = AsString(realmode::ViewerProgram().code);
   EXPECT_EQ(startup.size(), 14u);
-  // autoscroll_direction and insert_mode at 0F4Eh and 0F4Fh stay the layout's.
-  EXPECT_LE(region.size(), 0x0F4Eu - 0x02EC);
+  // The fixed bytes from 0F4Dh to 0F4Fh stay the layout's.
+  EXPECT_LE(region.size(), 0x0F4Du - 0x02EC);
   EXPECT_EQ(ProgramPiece(0x1766), Word((code.size() + 15) / 16));
   return {startup.substr(11), region + Zeros(0x0F50 - 0x02EC - region.size()),
           Word((code.size() + 15) / 16), code + Zeros(RoundToParagraph(code.size()) - code.size())};

@@ -190,7 +190,7 @@ TEST(ScriptHost, EndsAProgramThatNeverReadsAKey) {
   pc::ScriptHost done(pc::ParseKeyScript("a"));
   pc::Pc machine(done);
   EXPECT_THROW(for (;;) machine.VideoSetCursor(0, 0), pc::ScriptEnded);
-  EXPECT_GT(done.Ticks(), pc::ScriptHost::idle_limit);
+  EXPECT_GT(done.Ticks(), pc::ScriptHost::default_idle_limit);
 
   // Keys the full buffer cannot take do not keep it going for ever either.
   std::string keys;
