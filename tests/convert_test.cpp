@@ -337,6 +337,8 @@ struct TitleCase {
   std::string shown;
 };
 
+void PrintTo(const TitleCase& c, std::ostream* out) { *out << '"' << c.title << '"'; }
+
 class TitleCentring : public testing::TestWithParam<TitleCase> {};
 
 TEST_P(TitleCentring, CentresAndFillsWithNul) {
@@ -434,6 +436,8 @@ struct TextCase {
   int tabs = 8;
 };
 
+void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
+
 class TextForm : public testing::TestWithParam<TextCase> {};
 
 TEST_P(TextForm, BecomesCodePage437WithCrLf) {
@@ -485,6 +489,8 @@ struct TextErrorCase {
   std::string input;
   std::string message;
 };
+
+void PrintTo(const TextErrorCase& c, std::ostream* out) { *out << c.name; }
 
 class TextError : public testing::TestWithParam<TextErrorCase> {};
 
@@ -791,6 +797,8 @@ struct HeaderCase {
   uint16_t stack_pointer;
 };
 
+void PrintTo(const HeaderCase& c, std::ostream* out) { *out << c.image_length << " bytes"; }
+
 class ExeHeaderSizes : public testing::TestWithParam<HeaderCase> {};
 
 TEST_P(ExeHeaderSizes, FollowTheImageLength) {
@@ -905,6 +913,8 @@ struct CodeSizeCase {
   size_t code_size;
   std::string message;  // empty: accepted
 };
+
+void PrintTo(const CodeSizeCase& c, std::ostream* out) { *out << c.name; }
 
 class CodeSizeWord : public testing::TestWithParam<CodeSizeCase> {};
 
@@ -1052,6 +1062,8 @@ struct CommandErrorCase {
   std::vector<std::string> args;  // NAME stands for the directory's path
   std::string message;            // after "tildoc build: "
 };
+
+void PrintTo(const CommandErrorCase& c, std::ostream* out) { *out << c.name; }
 
 class BuildCommandError : public BuildCommand,
                           public testing::WithParamInterface<CommandErrorCase> {};

@@ -35,6 +35,10 @@ std::vector<uint8_t> Exe(std::string_view text) {
 // the image, and the real-mode program, whose code follows it.
 enum class Viewer { Placeholder, BuiltIn };
 
+void PrintTo(Viewer viewer, std::ostream* out) {
+  *out << (viewer == Viewer::Placeholder ? "the placeholder" : "the built-in viewer");
+}
+
 ViewerCode CodeOf(Viewer viewer) {
   return viewer == Viewer::Placeholder ? ViewerCode{} : BuiltInViewerCode();
 }
@@ -121,6 +125,8 @@ struct RejectCase {
   std::function<void(std::vector<uint8_t>&)> damage;
   Message message;  // given the file's size and its image's end before the damage
 };
+
+void PrintTo(const RejectCase& c, std::ostream* out) { *out << c.name; }
 
 class ImageRejected : public testing::TestWithParam<std::tuple<RejectCase, Viewer>> {};
 
@@ -261,6 +267,8 @@ struct CodeRejectCase {
   // Given the code's paragraphs, from 1780h.
   std::function<std::string(size_t paragraphs)> message;
 };
+
+void PrintTo(const CodeRejectCase& c, std::ostream* out) { *out << c.name; }
 
 class CodeRejected : public testing::TestWithParam<CodeRejectCase> {};
 

@@ -227,6 +227,8 @@ struct Mistake {
   const char* message;
 };
 
+void PrintTo(const Mistake& c, std::ostream* out) { *out << c.message; }
+
 class RealModeMistakes : public RealModeServices, public ::testing::WithParamInterface<Mistake> {};
 
 TEST_P(RealModeMistakes, StopTheRunWithAFault) {

@@ -205,6 +205,8 @@ struct FailureCase {
   const char* plain_file = nullptr;  // made first, as a regular file
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
 class Failures : public Write, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(Failures, ShowWriteFailedUntilTheNextKey) {
