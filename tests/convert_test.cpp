@@ -427,7 +427,9 @@ TEST(Title, EightyUtf8CharactersFit) {
 TEST(Title, EncodingErrorsNameTheColumn) {
   BuildOptions options;
   options.title = "ab\u20AC";
-  EXPECT_EQ(ConvertErrorOf("x\n", options), "title, column 3: U+20AC has no code page 437 form");
+  EXPECT_EQ(ConvertErrorOf("x\n", options),
+            "title, column 3: U+20AC euro sign has no code page 437 form; write 'EUR' (--replace "
+            "does it)");
   options.title = "a\nb";
   EXPECT_EQ(ConvertErrorOf("x\n", options), "title, column 2: a line break is not allowed here");
 }
@@ -505,9 +507,11 @@ INSTANTIATE_TEST_SUITE_P(
         TextErrorCase{"NoCp437Form", "x\u4E2D",
                       "line 1, column 2: U+4E2D has no code page 437 form"},
         TextErrorCase{"EuroOnThirdLine", "a\r\nb\n\u00e9\u00e9\u20AC\n",
-                      "line 3, column 3: U+20AC has no code page 437 form"},
+                      "line 3, column 3: U+20AC euro sign has no code page 437 form; write "
+                      "'EUR' (--replace does it)"},
         TextErrorCase{"AfterTabColumnCountsCharacters", "\t\u20AC",
-                      "line 1, column 2: U+20AC has no code page 437 form"},
+                      "line 1, column 2: U+20AC euro sign has no code page 437 form; write "
+                      "'EUR' (--replace does it)"},
         TextErrorCase{"AstralPlane", "ok\n\U0001F600",
                       "line 2, column 1: U+1F600 has no code page 437 form"},
         TextErrorCase{"Latin1Byte",
@@ -948,7 +952,8 @@ TEST_F(BuildCommand, WritesTheExecutable) {
                  Path("notice.txt"), "--tabs", "4"}),
             0)
       << err_;
-  EXPECT_EQ(err_, "");
+  // Hello CR LF, four spaces, world CR LF, and three LineTable entries.
+  EXPECT_EQ(err_, "wrote " + Path("NOTES.EXE") + ": 24 of 59 544 bytes used, 2 lines\n");
   BuildOptions options;
   options.title = "My notes";
   options.notice_lines = {"Line one", "Line two"};
@@ -972,10 +977,16 @@ TEST_F(BuildCommand, Cp437InputIsTakenAsItIs) {
   Write("dos.txt", "\xC9\xCD\xBB\r\n");
   ASSERT_EQ(Run({Path("dos.txt"), "-o", Path("d.exe"), "--cp437"}), 0) << err_;
   EXPECT_EQ(At(ImageFromExecutable(ReadFile(Path("d.exe"))), 0x1768, 5), "\xC9\xCD\xBB\r\n");
-  // As UTF-8 the same bytes are an error.
+  // As UTF-8 the same bytes are an error; what follows the bad byte reads as
+  // a character of two bytes.
   EXPECT_EQ(Run({Path("dos.txt"), "-o", Path("e.exe")}), 1);
-  EXPECT_EQ(err_, "tildoc build: " + Path("dos.txt") +
-                      ": line 1, column 1: byte C9h is not valid UTF-8\n");
+  EXPECT_EQ(err_, Path("dos.txt") + ":1:1: error: byte C9h is not valid UTF-8 [invalid-utf-8]\n" +
+                      Path("dos.txt") +
+                      ":1:2: error: U+037B has no code page 437 form [no-cp437-form]\n"
+                      "tildoc build: " +
+                      Path("dos.txt") +
+                      ": 2 errors, 0 warnings; 6 of 59 544 bytes used; nothing written\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("e.exe")));
 }
 
 TEST_F(BuildCommand, WarnsAboutDroppedNoticeLines) {
@@ -983,7 +994,9 @@ TEST_F(BuildCommand, WarnsAboutDroppedNoticeLines) {
   std::string notice;
   for (int i = 0; i < 10; ++i) notice += std::string(40, 'n') + "\n";
   Write("notice.txt", notice);
-  ASSERT_EQ(Run({Path("notes.txt"), "-o", Path("out.exe"), "--notice", Path("notice.txt")}), 0);
+  ASSERT_EQ(
+      Run({Path("notes.txt"), "-o", Path("out.exe"), "--notice", Path("notice.txt"), "--quiet"}),
+      0);
   EXPECT_EQ(err_,
             "tildoc build: warning: the banner has room for 6 of the 10 notice lines; the last 4 "
             "are left out\n");
@@ -1023,9 +1036,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CommandErrorCase{"MissingInput",
                                      {"DIR/none.txt", "-o", "DIR/old.exe"},
                                      "cannot read DIR/none.txt: No such file or directory"},
-                    CommandErrorCase{"BadText",
-                                     {"DIR/bad.txt", "-o", "DIR/old.exe"},
-                                     "DIR/bad.txt: line 1, column 4: byte E9h is not valid UTF-8"},
                     CommandErrorCase{
                         "LongTitle",
                         {"DIR/good.txt", "-o", "DIR/old.exe", "--title", std::string(81, 't')},
