@@ -187,6 +187,16 @@ ViewerBytes ExpectedViewer(Viewer viewer) {
 
 // The whole of 0100h to 1772h for the document "Hello\n" with no title and
 // no notice, written out independently of the converter, and what follows.
+// The image length with the zero paragraphs after the code that keep the
+// byte 1Ah out of the MZ header.
+size_t PaddedLength(size_t length) {
+  for (;;) {
+    const std::vector<uint8_t> header = ExeHeader(length);
+    if (std::find(header.begin(), header.end(), 0x1A) == header.end()) return length;
+    length += 16;
+  }
+}
+
 std::vector<Region> ExpectedHelloImage(Viewer viewer) {
   const ViewerBytes own = ExpectedViewer(viewer);
   std::vector<Region> regions{
@@ -235,6 +245,10 @@ std::vector<Region> ExpectedHelloImage(Viewer viewer) {
   if (!own.code.empty()) {
     regions.push_back({0x1773, Zeros(0x0D), "up to the code's paragraph"});
     regions.push_back({0x1780, own.code, "code segment"});
+    const size_t end = 0x1780 + own.code.size() - 0x100;
+    regions.push_back({static_cast<uint16_t>(0x1780 + own.code.size()),
+                       Zeros(PaddedLength(end) - end),
+                       "zero paragraphs that keep 1Ah out of the MZ header"});
   }
   return regions;
 }
@@ -248,9 +262,11 @@ void ExpectCodeAfterTheLineTable(Viewer viewer, const std::vector<uint8_t>& imag
     EXPECT_EQ(image.size(), table_end - 0x100);
     return;
   }
-  ASSERT_EQ(image.size(), code_start - 0x100 + code.size());
+  const size_t end = code_start - 0x100 + code.size();
+  ASSERT_EQ(image.size(), PaddedLength(end));
   EXPECT_EQ(At(image, table_end, code_start - table_end), Zeros(code_start - table_end));
   EXPECT_EQ(At(image, code_start, code.size()), code);
+  EXPECT_EQ(At(image, end + 0x100, image.size() - end), Zeros(image.size() - end));
 }
 
 class ImageLayout : public testing::TestWithParam<Viewer> {};
@@ -366,14 +382,15 @@ TEST(BuiltInViewer, CodeSizeWordCountsTheParagraphsThatFollowTheLineTable) {
   const BuildResult result = Build("Hello\n");
   const size_t paragraphs = ImageWord(result.image, layout::code_paragraphs.offset);
   EXPECT_EQ(paragraphs, (realmode::ViewerProgram().code.size() + 15) / 16);
-  // The image ends with the code's last paragraph.
-  EXPECT_EQ(result.image.size(), 0x1780 - 0x100 + 16 * paragraphs);
+  // The image ends with the code's last paragraph, and the zero paragraphs
+  // that keep 1Ah out of the header.
+  EXPECT_EQ(result.image.size(), PaddedLength(0x1780 - 0x100 + 16 * paragraphs));
 }
 
 TEST(BuiltInViewer, HeaderCoversTheCodeToo) {
   const BuildResult result = Build("Hello\n");
   const size_t image_length =
-      0x1780 - 0x100 + RoundToParagraph(realmode::ViewerProgram().code.size());
+      PaddedLength(0x1780 - 0x100 + RoundToParagraph(realmode::ViewerProgram().code.size()));
   ASSERT_EQ(result.exe.size(), 0x40 + image_length);
   const size_t pages = WordAt(result.exe, 4), last = WordAt(result.exe, 2);
   EXPECT_EQ(pages, (0x40 + image_length + 511) / 512);
@@ -432,6 +449,40 @@ TEST(Title, EncodingErrorsNameTheColumn) {
             "does it)");
   options.title = "a\nb";
   EXPECT_EQ(ConvertErrorOf("x\n", options), "title, column 2: a line break is not allowed here");
+}
+
+// DOS's TYPE stops at the first 1Ah, which must be the banner's: across
+// documents of every size the header and the start-up code hold none, the
+// zero paragraphs that keep it out are there only when the header needs
+// them, and the padded file is still an image the viewer accepts.
+TEST(ExeHeader, HoldsNoEndOfTextBeforeTheBanner) {
+  const size_t banner_in_file = exe_header_size + (layout::banner.offset - 0x100);
+  for (Viewer viewer : {Viewer::Placeholder, Viewer::BuiltIn}) {
+    const size_t code = CodeOf(viewer).code.size();
+    size_t padded = 0;
+    for (size_t size = 0; size < 56000; size += 23) {
+      std::string text;
+      for (size_t i = 0; i < size; ++i) text += i % 60 == 59 ? '\n' : 'x';
+      const BuildResult result = BuildWith(viewer, text);
+      const auto first = std::find(result.exe.begin(), result.exe.end(), 0x1A);
+      ASSERT_GE(static_cast<size_t>(first - result.exe.begin()), banner_in_file) << size;
+      const size_t table_end =
+          size_t{ImageWord(result.image, 0x11DB)} + 2 * size_t{ImageWord(result.image, 0x11D9)};
+      const size_t data = table_end - 0x100;
+      const size_t unpadded = code == 0 ? data : (data + 15) / 16 * 16 + (code + 15) / 16 * 16;
+      const std::vector<uint8_t> header = ExeHeader(unpadded);
+      const bool needs = std::find(header.begin(), header.end(), 0x1A) != header.end();
+      ASSERT_EQ(result.image.size() != unpadded, needs) << size;
+      ASSERT_EQ((result.image.size() - unpadded) % 16, 0u) << size;
+      ASSERT_LE(result.image.size() - unpadded, 32u * 16) << size;
+      if (needs) {
+        ++padded;
+        ASSERT_EQ(ImageFromExecutable(result.exe), result.image) << size;
+      }
+    }
+    // Both the page count and the extra memory's low byte met 1Ah on the way.
+    EXPECT_GT(padded, 10u) << testing::PrintToString(viewer);
+  }
 }
 
 // ---- the text's form -----------------------------------------------------

@@ -102,15 +102,17 @@ std::vector<Unit> Decode(std::span<const uint8_t> text, const Encoding& encoding
   bool utf8_seen = false;  // for --cp437: a multi-byte UTF-8 character, so far
   bool utf8_only = true;   // and no byte that is not UTF-8
   Unit first_utf8{};
+  size_t utf8_until = 0;  // the end of the last UTF-8 character seen
   while (i < text.size()) {
     char32_t character;
     const size_t at = i;
     if (encoding.cp437) {
-      if (utf8_only && text[i] >= 0x80) {
+      if (utf8_only && i >= utf8_until && text[i] >= 0x80) {
         size_t probe = i;
         if (DecodeUtf8(text, probe)) {
           if (!utf8_seen) first_utf8 = {0, line, column};
           utf8_seen = true;
+          utf8_until = probe;
         } else {
           utf8_only = false;
         }
@@ -274,6 +276,10 @@ void SetCodeParagraphs(std::vector<uint8_t>& image, size_t code_size) {
   PutWord(image, index, static_cast<uint16_t>(paragraphs));
 }
 
+bool HasEndOfText(std::span<const uint8_t> bytes) {
+  return std::find(bytes.begin(), bytes.end(), end_of_text) != bytes.end();
+}
+
 }  // namespace
 
 Encoded EncodeDocument(std::span<const uint8_t> text, const BuildOptions& options,
@@ -406,6 +412,15 @@ BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& o
   }
 
   result.exe = ExeHeader(image.size());
+  // A listing with DOS's TYPE stops at the first 1Ah, which must be the
+  // banner's: whole paragraphs of zeros after the code change the header's
+  // size fields until none of them holds the byte. A page count moves on
+  // within 32 paragraphs, the other fields at every one.
+  for (int padding = 0; HasEndOfText(result.exe); ++padding) {
+    if (padding == 64) throw ConvertError("no padding keeps the byte 1Ah out of the MZ header");
+    image.resize(image.size() + 16, 0);
+    result.exe = ExeHeader(image.size());
+  }
   result.exe.insert(result.exe.end(), image.begin(), image.end());
   result.image = std::move(image);
   return result;

@@ -39,19 +39,8 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-// Document bytes as the PC draws them, so a message never carries a control
-// character to the terminal; a long text is cut with an ellipsis.
-std::string Shown(std::span<const uint8_t> bytes, size_t most = 60) {
-  std::string out;
-  for (size_t i = 0; i < bytes.size() && i < most; ++i) {
-    AppendUtf8(out, bytes[i] == 0 ? U' ' : Cp437ToUnicode(bytes[i]));
-  }
-  if (bytes.size() > most) AppendUtf8(out, U'\u2026');
-  return out;
-}
-
 std::string Quote(std::span<const uint8_t> bytes, size_t most = 60) {
-  return "'" + Shown(bytes, most) + "'";
+  return "'" + PrintableText(bytes, most) + "'";
 }
 
 std::string Plural(size_t count, const char* word) {
@@ -104,7 +93,8 @@ class Checker {
     Emit(line_starts_[std::min(line, line_starts_.size() - 1)], Severity::Error,
          "the document is too big: its text and line table take " + GroupedNumber(used) +
              " bytes, and " + GroupedNumber(room) + " fit in the 64 KB segment; cut at least " +
-             GroupedNumber(used - room) + " bytes (it stops fitting at this line)",
+             (used - room == 1 ? std::string("1 byte") : GroupedNumber(used - room) + " bytes") +
+             " (it stops fitting at this line)",
          "too-big");
   }
 
@@ -158,7 +148,7 @@ struct LineVisitor {
     const uint8_t next = bytes(place + 1);
     if (escape == Escape::LoneDigit) {
       checker.Emit(place, Severity::Warning,
-                   "'~" + Shown(checker.Range(place + 1, place + 2)) +
+                   "'~" + PrintableText(checker.Range(place + 1, place + 2)) +
                        "' is no colour code: the tilde is dropped and the digit shows; a colour "
                        "code has two hexadecimal digits",
                    "lone-digit");
@@ -219,12 +209,12 @@ void Checker::CheckCommand(const CommandSeen& command, std::span<const uint8_t> 
                IsCommandLetter(static_cast<uint8_t>(letter - 32))) {
       const char upper[] = {'~', '/', static_cast<char>(letter - 32), 0};
       Emit(command.tilde, Severity::Warning,
-           "'~/" + Shown(std::span(&letter, 1)) +
+           "'~/" + PrintableText(std::span(&letter, 1)) +
                "' does nothing: command letters are upper case (did you mean '" + upper + "'?)",
            "unknown-command");
     } else {
       Emit(command.tilde, Severity::Warning,
-           "'~/" + Shown(std::span(&letter, 1)) +
+           "'~/" + PrintableText(std::span(&letter, 1)) +
                "' is no command and does nothing; the commands are " + CommandList(),
            "unknown-command");
     }
@@ -399,6 +389,17 @@ std::string JsonString(const std::string& text) {
 
 }  // namespace
 
+// Document bytes as the PC draws them, so a message never carries a control
+// character to the terminal; a long text is cut with an ellipsis.
+std::string PrintableText(std::span<const uint8_t> bytes, size_t most) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size() && i < most; ++i) {
+    AppendUtf8(out, bytes[i] == 0 ? U' ' : Cp437ToUnicode(bytes[i]));
+  }
+  if (bytes.size() > most) AppendUtf8(out, U'\u2026');
+  return out;
+}
+
 std::optional<std::string> DosProgramNameProblem(const std::string& path) {
   if (path == "-") return std::nullopt;
   const std::string name = path.substr(path.find_last_of('/') + 1);
@@ -447,7 +448,9 @@ CheckResult CheckDocument(std::span<const uint8_t> text, const BuildOptions& opt
   result.lines = checker.LineCount() - 1;
   std::stable_sort(result.diagnostics.begin(), result.diagnostics.end(),
                    [](const Diagnostic& a, const Diagnostic& b) {
-                     return a.line != b.line ? a.line < b.line : a.column < b.column;
+                     if (a.line != b.line) return a.line < b.line;
+                     if (a.column != b.column) return a.column < b.column;
+                     return a.severity < b.severity;  // errors first
                    });
   for (const Diagnostic& diagnostic : result.diagnostics) {
     switch (diagnostic.severity) {

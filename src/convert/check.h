@@ -36,6 +36,11 @@ std::string FormatJson(const std::string& file, const CheckResult& result);
 // none for NAME.EXE with at most 8 characters DOS allows in NAME, or "-".
 std::optional<std::string> DosProgramNameProblem(const std::string& path);
 
+// Document bytes as the PC draws them, in UTF-8, so that a message never
+// carries a control character to a terminal; beyond most bytes the text is
+// cut with an ellipsis.
+std::string PrintableText(std::span<const uint8_t> bytes, size_t most = 60);
+
 // A number with its thousands apart: 59 544.
 std::string GroupedNumber(size_t value);
 
