@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "convert/build.h"
-#include "convert/cp437.h"
 #include "convert/unicode_tables.h"
 #include "temporary_directory.h"
+#include "text/cp437.h"
 
 namespace tildoc::convert {
 namespace {
@@ -289,7 +289,7 @@ TEST(Check, ComposedTextBuildsToItsCp437Letter) {
 TEST(Check, ReplacementsAreForCharactersWithoutAForm) {
   // A plain form for a character that has its own would never be used.
   for (size_t i = 0; i < replacement_count; ++i) {
-    EXPECT_FALSE(UnicodeToCp437(replacements[i].character).has_value())
+    EXPECT_FALSE(text::UnicodeToCp437(replacements[i].character).has_value())
         << std::hex << static_cast<uint32_t>(replacements[i].character);
     for (const char* c = replacements[i].plain; *c != 0; ++c) {
       EXPECT_TRUE(*c >= 0x20 && *c < 0x7F) << replacements[i].name;

@@ -5,8 +5,9 @@
 #include <functional>
 #include <optional>
 
-#include "convert/cp437.h"
 #include "convert/unicode_tables.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace tildoc::convert {
 namespace {
@@ -21,44 +22,6 @@ std::string CodePointName(char32_t character) {
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(character));
   return text;
-}
-
-// One character of UTF-8 from text[i], advancing i; no value when the bytes
-// there are not a well-formed character (overlong forms and surrogates
-// included).
-std::optional<char32_t> DecodeUtf8(std::span<const uint8_t> text, size_t& i) {
-  const uint8_t lead = text[i];
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  size_t length;
-  char32_t value;
-  uint8_t low = 0x80, high = 0xBF;  // range of the byte after the lead
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    value = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = lead & 0x0Fu;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    value = lead & 0x07u;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() - i < length) return std::nullopt;
-  for (size_t k = 1; k < length; ++k) {
-    const uint8_t next = text[i + k];
-    if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return std::nullopt;
-    value = (value << 6) | (next & 0x3Fu);
-  }
-  i += length;
-  return value;
 }
 
 struct Encoding {
@@ -108,26 +71,29 @@ std::vector<Unit> Decode(std::span<const uint8_t> text, const Encoding& encoding
     const size_t at = i;
     if (encoding.cp437) {
       if (utf8_only && i >= utf8_until && text[i] >= 0x80) {
-        size_t probe = i;
-        if (DecodeUtf8(text, probe)) {
+        const text::Utf8Step step = text::DecodeUtf8(text.subspan(i));
+        if (step.kind == text::Utf8Step::Kind::Character) {
           if (!utf8_seen) first_utf8 = {0, line, column};
           utf8_seen = true;
-          utf8_until = probe;
+          utf8_until = i + step.length;
         } else {
           utf8_only = false;
         }
       }
       character = text[i++];
     } else {
-      auto decoded = DecodeUtf8(text, i);
-      if (!decoded) {
+      const text::Utf8Step step = text::DecodeUtf8(text.subspan(i));
+      if (step.kind != text::Utf8Step::Kind::Character) {
+        // The bytes no character starts with are one mistake; the text
+        // resumes at the byte that broke them.
         report({line, column, Severity::Error, "byte " + Hex(text[at], 2) + " is not valid UTF-8",
                 "invalid-utf-8"});
-        ++i;
+        i += step.length;
         ++column;
         continue;
       }
-      character = *decoded;
+      character = step.character;
+      i += step.length;
     }
     if (character == '\r' || character == '\n') {
       if (!encoding.line_breaks) {
@@ -198,7 +164,16 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
     } else if (encoding.cp437) {
       put(static_cast<uint8_t>(character), unit);
       ++out_column;
-    } else if (auto byte = UnicodeToCp437(character)) {
+    } else if (auto byte = text::UnicodeToCp437(character)) {
+      // The glyphs of CR and LF name bytes that end a line wherever they
+      // stand; the viewer can never show them.
+      if (*byte == '\r' || *byte == '\n') {
+        report({unit.line, unit.column, Severity::Error,
+                CodePointName(character) + " is the glyph of the byte " + Hex(*byte, 2) +
+                    ", which ends a line and cannot be shown",
+                "line-end-glyph"});
+        continue;
+      }
       put(*byte, unit);
       ++out_column;
     } else if (const Replacement* replacement = FindReplacement(character)) {

@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <optional>
 
-#include "convert/cp437.h"
 #include "image/layout.h"
 #include "output/shell.h"
+#include "text/host_text.h"
+#include "text/utf8.h"
 #include "view/markup.h"
 
 namespace tildoc::convert {
@@ -20,24 +21,6 @@ struct HostBytes {
   std::span<const uint8_t> bytes;
   uint8_t operator()(size_t at) const { return at < bytes.size() ? bytes[at] : kLineFeed; }
 };
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 std::string Quote(std::span<const uint8_t> bytes, size_t most = 60) {
   return "'" + PrintableText(bytes, most) + "'";
@@ -394,9 +377,9 @@ std::string JsonString(const std::string& text) {
 std::string PrintableText(std::span<const uint8_t> bytes, size_t most) {
   std::string out;
   for (size_t i = 0; i < bytes.size() && i < most; ++i) {
-    AppendUtf8(out, bytes[i] == 0 ? U' ' : Cp437ToUnicode(bytes[i]));
+    text::AppendUtf8(out, text::ScreenGlyph(bytes[i]));
   }
-  if (bytes.size() > most) AppendUtf8(out, U'\u2026');
+  if (bytes.size() > most) text::AppendUtf8(out, U'\u2026');
   return out;
 }
 
