@@ -39,11 +39,12 @@ _tildoc() {
       if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "--help --version" -- "$cur")
       else
-        mapfile -t COMPREPLY < <(compgen -W "build run view extract info version" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "build check run view extract info version" -- "$cur")
       fi
       return
       ;;
-    build) options="-o --output --title --notice --cp437 --tabs" files=text ;;
+    build) options="-o --output --title --notice --cp437 --replace --strict -q --quiet --tabs" files=text ;;
+    check) options="--format --cp437 --replace --tabs" files=text ;;
     run) options="--keys --attrs --cursor --allow-commands --mode --title --cp437 --tabs" files=document ;;
     view) options="--pager-keys --restore-screen --allow-commands --mode --title --cp437 --tabs" files=document ;;
     extract) options="-o --output --cp437 --crlf --title --notice" files=program ;;

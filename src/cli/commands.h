@@ -9,6 +9,7 @@ namespace tildoc::cli {
 inline int exit_code = 0;
 
 void AddBuildCommand(CLI::App& app);
+void AddCheckCommand(CLI::App& app);
 void AddRunCommand(CLI::App& app);
 void AddViewCommand(CLI::App& app);
 void AddVersionCommand(CLI::App& app);

@@ -7,6 +7,7 @@ int main(int argc, char** argv) {
   CLI::App app{"tildoc: build and show self-displaying text documents"};
   app.require_subcommand(1);
   tildoc::cli::AddBuildCommand(app);
+  tildoc::cli::AddCheckCommand(app);
   tildoc::cli::AddRunCommand(app);
   tildoc::cli::AddExtractCommand(app);
   tildoc::cli::AddInfoCommand(app);
