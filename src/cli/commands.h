@@ -13,5 +13,7 @@ void AddRunCommand(CLI::App& app);
 void AddViewCommand(CLI::App& app);
 void AddExtractCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);
+void AddPagesCommand(CLI::App& app);
+void AddRenderCommand(CLI::App& app);
 
 }  // namespace tildoc::cli

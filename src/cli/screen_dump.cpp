@@ -1,5 +1,6 @@
 #include "cli/screen_dump.h"
 
+#include "cli/pages.h"
 #include "convert/cp437.h"
 
 namespace tildoc::cli {
@@ -22,11 +23,11 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-std::string ScreenText(const pc::Pc& pc) {
+std::string ScreenText(const render::TextScreen& screen) {
   std::string out;
-  for (uint8_t row = 0; row < 25; ++row) {
-    for (uint8_t column = 0; column < 80; ++column) {
-      uint8_t character = pc.cell(row, column).character;
+  for (size_t row = 0; row < render::screen_rows; ++row) {
+    for (size_t column = 0; column < render::screen_columns; ++column) {
+      uint8_t character = screen.characters[row * render::screen_columns + column];
       AppendUtf8(out, character == 0 ? U' ' : convert::Cp437ToUnicode(character));
     }
     out.push_back('\n');
@@ -34,18 +35,24 @@ std::string ScreenText(const pc::Pc& pc) {
   return out;
 }
 
-std::string ScreenAttributes(const pc::Pc& pc) {
+std::string ScreenAttributes(const render::TextScreen& screen) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
-  for (uint8_t row = 0; row < 25; ++row) {
-    for (uint8_t column = 0; column < 80; ++column) {
-      uint8_t attribute = pc.cell(row, column).attribute;
+  for (size_t row = 0; row < render::screen_rows; ++row) {
+    for (size_t column = 0; column < render::screen_columns; ++column) {
+      uint8_t attribute = screen.attributes[row * render::screen_columns + column];
       out.push_back(kHex[attribute >> 4]);
       out.push_back(kHex[attribute & 0x0F]);
     }
     out.push_back('\n');
   }
   return out;
+}
+
+std::string ScreenText(const pc::Pc& pc) { return ScreenText(CaptureScreen(pc, false)); }
+
+std::string ScreenAttributes(const pc::Pc& pc) {
+  return ScreenAttributes(CaptureScreen(pc, false));
 }
 
 }  // namespace tildoc::cli

@@ -1,0 +1,238 @@
+#include "cli/pages.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "cli/host_environment.h"
+#include "convert/cp437.h"
+#include "image/layout.h"
+#include "platform/pc/run.h"
+#include "platform/pc/shell_exec.h"
+
+namespace tildoc::cli {
+namespace {
+
+constexpr pc::Key page_down{0x00, 0x51};
+constexpr pc::Key switch_path{'S', 0x1F};
+
+struct Snapshot {
+  render::TextScreen screen;
+  uint16_t top_line;
+  uint16_t column_offset;
+  bool operator==(const Snapshot& other) const {
+    return screen.characters == other.screen.characters &&
+           screen.attributes == other.screen.attributes && top_line == other.top_line &&
+           column_offset == other.column_offset &&
+           (screen.cursor.has_value() == other.screen.cursor.has_value()) &&
+           (!screen.cursor || (screen.cursor->row == other.screen.cursor->row &&
+                               screen.cursor->column == other.screen.cursor->column));
+  }
+};
+
+// Plays the script on the virtual clock as tildoc run does, then pages. When
+// the viewer waits for a key, an S tells where: the main loop takes it as
+// the switch of the output path and reads on (direct_video changes, nothing
+// is drawn), while a "W" or a "press any key" takes it as any key. So the
+// waits of a page are answered, and at rest a second S puts the path back
+// before the PgDn. The viewer is also at rest when it polls again and again
+// with no key waiting: an auto-scroll, which the PgDn stops.
+class PagingDriver : public pc::Driver {
+ public:
+  static constexpr uint32_t idle_limit = pc::ScriptDriver::idle_limit;
+  static constexpr uint32_t polls_per_tick = pc::ScriptDriver::polls_per_tick;
+  // Spins in a row that mean polling in a loop rather than two commands
+  // that each look at the keyboard.
+  static constexpr int spins_at_rest = 3;
+  // Every key goes in at a whole period of the slowest auto-scroll, so an
+  // auto-scroll waits a full period before its first step.
+  static constexpr uint32_t key_alignment = 256;
+  // Keys answered in a row without the viewer coming to rest.
+  static constexpr int most_answers = 1000;
+
+  PagingDriver(std::vector<pc::ScriptedKey> keys, bool with_cursor)
+      : keys_(std::move(keys)), with_cursor_(with_cursor) {}
+
+  uint32_t Ticks() override { return ticks_; }
+
+  void Poll(pc::Pc& pc) override {
+    spins_ = 0;
+    if (++fraction_ >= polls_per_tick) {
+      Advance(pc);
+    } else {
+      Deliver(pc);
+    }
+  }
+
+  void Spin(pc::Pc& pc) override {
+    Advance(pc);
+    if (Scripted() || pc.buffered_keys() != 0) return;
+    if (++spins_ >= spins_at_rest) {
+      state_ = State::Fresh;
+      AtRest(pc);
+    }
+  }
+
+  void WaitForKey(pc::Pc& pc) override {
+    spins_ = 0;
+    if (Scripted()) {
+      ticks_ = std::max(ticks_, keys_[next_].moment);
+      fraction_ = 0;
+      Deliver(pc);
+      return;
+    }
+    const uint8_t path = pc.SegmentByte(layout::direct_video.offset);
+    switch (state_) {
+      case State::Probing:
+        if (path != path_before_probe_) {
+          state_ = State::Restoring;
+          RecordPage(pc);
+          Press(pc, switch_path);
+          return;
+        }
+        if (++answers_ > most_answers) {
+          throw NoRest("the document waits for key after key and never comes to rest");
+        }
+        break;
+      case State::Restoring:
+        state_ = State::Fresh;
+        Press(pc, page_down);
+        return;
+      case State::Fresh:
+        break;
+    }
+    path_before_probe_ = path;
+    state_ = State::Probing;
+    Press(pc, switch_path);
+  }
+
+  std::vector<Page>& pages() { return pages_; }
+  // The screen the program left when it ended, a page of its own if the
+  // reader sees something new there.
+  void Ended(const pc::Pc& pc) {
+    Snapshot last = Take(pc);
+    if (pages_.empty() || !(Of(pages_.back()) == last)) Record(last);
+  }
+
+ private:
+  bool Scripted() const { return next_ < keys_.size(); }
+
+  Snapshot Take(const pc::Pc& pc) const {
+    return {CaptureScreen(pc, with_cursor_), pc.SegmentWord(layout::top_line.offset),
+            pc.SegmentWord(layout::column_offset.offset)};
+  }
+
+  static Snapshot Of(const Page& page) {
+    return {page.screen, static_cast<uint16_t>(page.top_line),
+            static_cast<uint16_t>(page.column_offset)};
+  }
+
+  void Record(const Snapshot& snapshot) {
+    pages_.push_back({snapshot.screen, static_cast<int16_t>(snapshot.top_line),
+                      static_cast<int16_t>(snapshot.column_offset)});
+  }
+
+  // A page is shown: recorded, unless the view did not move or came back to
+  // a place seen before, which ends the paging.
+  void RecordPage(const pc::Pc& pc) {
+    answers_ = 0;
+    Snapshot now = Take(pc);
+    if (!seen_.insert({now.top_line, now.column_offset}).second) throw pc::ScriptEnded();
+    Record(now);
+  }
+
+  void AtRest(pc::Pc& pc) {
+    spins_ = 0;
+    RecordPage(pc);
+    Press(pc, page_down);
+  }
+
+  void Press(pc::Pc& pc, pc::Key key) {
+    ticks_ = (ticks_ / key_alignment + 1) * key_alignment;
+    fraction_ = 0;
+    last_key_ = ticks_;
+    pc.PushKey(key);
+  }
+
+  void Deliver(pc::Pc& pc) {
+    while (Scripted() && keys_[next_].moment <= ticks_ && pc.PushKey(keys_[next_].key)) {
+      ++next_;
+      last_key_ = ticks_;
+    }
+    if (!Scripted() && ticks_ - last_key_ > idle_limit) {
+      throw NoRest("the document keeps drawing by itself and never waits for a key");
+    }
+  }
+
+  void Advance(pc::Pc& pc) {
+    ++ticks_;
+    fraction_ = 0;
+    Deliver(pc);
+  }
+
+  std::vector<pc::ScriptedKey> keys_;
+  bool with_cursor_;
+  size_t next_ = 0;
+  uint32_t ticks_ = 0;
+  uint32_t fraction_ = 0;
+  uint32_t last_key_ = 0;
+  int spins_ = 0;
+  int answers_ = 0;
+  enum class State : uint8_t { Fresh, Probing, Restoring };
+  State state_ = State::Fresh;
+  uint8_t path_before_probe_ = 0;
+  std::set<std::pair<uint16_t, uint16_t>> seen_;
+  std::vector<Page> pages_;
+};
+
+}  // namespace
+
+render::TextScreen CaptureScreen(const pc::Pc& pc, bool with_cursor) {
+  render::TextScreen screen;
+  for (uint8_t row = 0; row < render::screen_rows; ++row) {
+    for (uint8_t column = 0; column < render::screen_columns; ++column) {
+      const pc::Cell cell = pc.cell(row, column);
+      const size_t index = size_t{row} * render::screen_columns + column;
+      screen.characters[index] = cell.character;
+      screen.attributes[index] = cell.attribute;
+    }
+  }
+  screen.monochrome = pc.video_mode() == 7;
+  const auto cursor = pc.cursor();
+  if (with_cursor && cursor.row < render::screen_rows && cursor.column < render::screen_columns) {
+    screen.cursor = render::TextScreen::Cursor{cursor.row, cursor.column};
+  }
+  return screen;
+}
+
+void Prepare(pc::Pc& machine, std::span<const uint8_t> image, const PcSetup& setup) {
+  machine.set_video_mode(setup.video_mode);
+  machine.Load(image, HostEnvironment());
+  // As for tildoc run: a document's shell commands run only when allowed.
+  if (setup.allow_commands) {
+    pc::ShellOptions shell;
+    shell.consent = [](const pc::ShellCommand&) { return true; };
+    shell.to_unicode = convert::Cp437ToUnicode;
+    shell.from_unicode = convert::UnicodeToCp437;
+    machine.exec_handler = pc::ShellExecHandler(machine, shell);
+  }
+}
+
+std::vector<Page> CollectPages(std::span<const uint8_t> image,
+                               const std::vector<pc::ScriptedKey>& keys, const PcSetup& setup) {
+  PagingDriver driver(keys, setup.with_cursor);
+  pc::Pc machine(driver);
+  Prepare(machine, image, setup);
+  if (pc::RunHostViewer(machine).has_value()) driver.Ended(machine);
+  return std::move(driver.pages());
+}
+
+std::string PageName(size_t number, const Page& page) {
+  std::string name =
+      "page " + std::to_string(number) + ": line " + std::to_string(page.top_line + 1);
+  if (page.column_offset != 0) name += ", column " + std::to_string(page.column_offset + 1);
+  return name;
+}
+
+}  // namespace tildoc::cli
