@@ -12,12 +12,12 @@
 #include "cli/pages.h"
 #include "cli/screen_dump.h"
 #include "convert/build.h"
-#include "convert/cp437.h"
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
 #include "render/glyphs.h"
 #include "render/picture.h"
 #include "temporary_directory.h"
+#include "text/cp437.h"
 
 namespace tildoc::render {
 namespace {
@@ -104,7 +104,7 @@ std::vector<uint8_t> Cp437Row(const std::string& line) {
     const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
     for (size_t k = 1; k < length; ++k) c = c << 6 | (static_cast<uint8_t>(line[i + k]) & 0x3F);
-    bytes.push_back(c == 0xA0 ? 0xFF : convert::UnicodeToCp437(c).value_or(0));
+    bytes.push_back(c == 0xA0 ? 0xFF : text::UnicodeToCp437(c).value_or(0));
     i += length;
   }
   return bytes;
@@ -216,9 +216,9 @@ std::vector<uint8_t> Image(const std::string& text) {
 
 // The screen tildoc run leaves for the same keys.
 render::TextScreen RunScreen(const std::vector<uint8_t>& image, const std::string& keys) {
-  pc::ScriptDriver driver(pc::ParseKeyScript(keys));
-  pc::Pc machine(driver);
-  Prepare(machine, image, {});
+  pc::ScriptHost host(pc::ParseKeyScript(keys));
+  pc::Pc machine(host);
+  Prepare(machine, image, {}, host.execute);
   pc::RunHostViewer(machine);
   return CaptureScreen(machine, false);
 }

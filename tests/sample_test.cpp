@@ -59,7 +59,7 @@ struct SlidesCase {
 };
 
 // Every case runs on the host core and as the DOS program. A key that a "W"
-// waits for comes a tick after the key before, as a reader's would. While a
+// waits for comes a second after the key before, as a reader's would. While a
 // slide waits, the footer still shows the place before the jump.
 TEST(Sample, SlidesMenuLocksAndTheSlidesStayBehindTheirWalls) {
   for (const SlidesCase& c : {
@@ -73,12 +73,12 @@ TEST(Sample, SlidesMenuLocksAndTheSlidesStayBehindTheirWalls) {
                       "Row=0025,Col=001"},
            SlidesCase{"F3", 3, "   1/3   One document, one program", kSlideHelp,
                       "Row=0001,Col=001"},
-           SlidesCase{"F3 wait:1 Space", 3, "   2/3   Markup with a tilde", kSlideHelp,
+           SlidesCase{"F3 wait:20 Space", 3, "   2/3   Markup with a tilde", kSlideHelp,
                       "Row=0050,Col=001"},
-           SlidesCase{"F3 wait:1 Space wait:1 Space", 3, "   3/3   The last slide", kSlideHelp,
+           SlidesCase{"F3 wait:20 Space wait:20 Space", 3, "   3/3   The last slide", kSlideHelp,
                       "Row=0075,Col=001"},
            // The last slide's key goes back to the menu, locked again.
-           SlidesCase{"F3 wait:1 Space wait:1 Space wait:1 Space wait:1 PgDn", 3, kMenu, kMenuHelp,
+           SlidesCase{"F3 wait:20 Space wait:20 Space wait:20 Space wait:20 PgDn", 3, kMenu, kMenuHelp,
                       "Row=0001,Col=001"},
            // End passes the walls and lands on the last slide, below its key
            // help's line; it waits.

@@ -1,15 +1,16 @@
 #include "cli/pages.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <set>
 #include <utility>
 
 #include "cli/host_environment.h"
-#include "convert/cp437.h"
 #include "image/layout.h"
 #include "platform/pc/run.h"
 #include "platform/pc/shell_exec.h"
+#include "text/cp437.h"
 
 namespace tildoc::cli {
 namespace {
@@ -36,49 +37,54 @@ struct Snapshot {
 // the switch of the output path and reads on (direct_video changes, nothing
 // is drawn), while a "W" or a "press any key" takes it as any key. So the
 // waits of a page are answered, and at rest a second S puts the path back
-// before the PgDn. The viewer is also at rest when it polls again and again
-// with no key waiting: an auto-scroll, which the PgDn stops.
-class PagingDriver : public pc::Driver {
+// before the PgDn. The viewer is also at rest when it polls the clock or the
+// keyboard again and again with nothing between and no key waiting: an
+// auto-scroll, which the PgDn stops.
+class PagingHost : public pc::PcHost {
  public:
-  static constexpr uint32_t idle_limit = pc::ScriptDriver::idle_limit;
-  static constexpr uint32_t polls_per_tick = pc::ScriptDriver::polls_per_tick;
-  // Spins in a row that mean polling in a loop rather than two commands
-  // that each look at the keyboard.
-  static constexpr int spins_at_rest = 3;
+  static constexpr uint32_t idle_limit = pc::ScriptHost::default_idle_limit;
+  static constexpr uint32_t units_per_tick = pc::ScriptHost::units_per_tick;
+  // Repeated polls that mean a waiting loop rather than two commands that
+  // each look at the keyboard.
+  static constexpr int polls_at_rest = 3;
   // Every key goes in at a whole period of the slowest auto-scroll, so an
-  // auto-scroll waits a full period before its first step.
+  // auto-scroll takes exactly one step before it sees the key.
   static constexpr uint32_t key_alignment = 256;
   // Keys answered in a row without the viewer coming to rest.
   static constexpr int most_answers = 1000;
 
-  PagingDriver(std::vector<pc::ScriptedKey> keys, bool with_cursor)
+  PagingHost(std::vector<pc::ScriptedKey> keys, bool with_cursor)
       : keys_(std::move(keys)), with_cursor_(with_cursor) {}
+
+  std::function<bool(pc::Pc&, pc::ExecRequest&)> execute;
 
   uint32_t Ticks() override { return ticks_; }
 
-  void Poll(pc::Pc& pc) override {
-    spins_ = 0;
-    if (++fraction_ >= polls_per_tick) {
-      Advance(pc);
-    } else {
-      Deliver(pc);
-    }
+  void Worked(pc::Pc& pc) override {
+    last_poll_.reset();
+    repeats_ = 0;
+    Pass(pc, pc::ScriptHost::work_units);
   }
 
-  void Spin(pc::Pc& pc) override {
-    Advance(pc);
-    if (Scripted() || pc.buffered_keys() != 0) return;
-    if (++spins_ >= spins_at_rest) {
-      state_ = State::Fresh;
-      AtRest(pc);
-    }
+  void Polled(pc::Pc& pc, pc::Poll what) override {
+    const bool again = last_poll_ == what;
+    last_poll_ = what;
+    repeats_ = again ? repeats_ + 1 : 0;
+    Pass(pc, again ? units_per_tick - units_ : pc::ScriptHost::poll_units);
+    if (!again || Scripted() || pc.buffered_keys() != 0 || repeats_ < polls_at_rest) return;
+    state_ = State::Fresh;
+    RecordPage(pc);
+    Press(pc, page_down);
   }
 
-  void WaitForKey(pc::Pc& pc) override {
-    spins_ = 0;
+  void WaitsForKey(pc::Pc& pc) override {
+    last_poll_.reset();
+    repeats_ = 0;
     if (Scripted()) {
-      ticks_ = std::max(ticks_, keys_[next_].moment);
-      fraction_ = 0;
+      if (keys_[next_].moment > ticks_) {
+        ticks_ = keys_[next_].moment;
+        units_ = 0;
+      }
       Deliver(pc);
       return;
     }
@@ -107,6 +113,15 @@ class PagingDriver : public pc::Driver {
     Press(pc, switch_path);
   }
 
+  void KeyRead(pc::Pc&, pc::Key) override {
+    last_poll_.reset();
+    last_read_ = ticks_;
+  }
+
+  bool Execute(pc::Pc& pc, pc::ExecRequest& request) override {
+    return execute ? execute(pc, request) : false;
+  }
+
   std::vector<Page>& pages() { return pages_; }
   // The screen the program left when it ended, a page of its own if the
   // reader sees something new there.
@@ -133,41 +148,40 @@ class PagingDriver : public pc::Driver {
                       static_cast<int16_t>(snapshot.column_offset)});
   }
 
-  // A page is shown: recorded, unless the view did not move or came back to
-  // a place seen before, which ends the paging.
+  // A page is shown: recorded, unless the view came back to a place seen
+  // before (or did not move), which ends the paging.
   void RecordPage(const pc::Pc& pc) {
     answers_ = 0;
+    repeats_ = 0;
     Snapshot now = Take(pc);
     if (!seen_.insert({now.top_line, now.column_offset}).second) throw pc::ScriptEnded();
     Record(now);
   }
 
-  void AtRest(pc::Pc& pc) {
-    spins_ = 0;
-    RecordPage(pc);
-    Press(pc, page_down);
-  }
-
   void Press(pc::Pc& pc, pc::Key key) {
     ticks_ = (ticks_ / key_alignment + 1) * key_alignment;
-    fraction_ = 0;
-    last_key_ = ticks_;
+    units_ = 0;
+    last_read_ = ticks_;
     pc.PushKey(key);
   }
 
   void Deliver(pc::Pc& pc) {
     while (Scripted() && keys_[next_].moment <= ticks_ && pc.PushKey(keys_[next_].key)) {
       ++next_;
-      last_key_ = ticks_;
+      last_read_ = ticks_;
     }
-    if (!Scripted() && ticks_ - last_key_ > idle_limit) {
+    if (ticks_ > last_read_ && ticks_ - last_read_ > idle_limit) {
+      if (Scripted()) throw pc::ScriptEnded();  // the buffer stays full: as tildoc run
       throw NoRest("the document keeps drawing by itself and never waits for a key");
     }
   }
 
-  void Advance(pc::Pc& pc) {
-    ++ticks_;
-    fraction_ = 0;
+  void Pass(pc::Pc& pc, uint32_t units) {
+    units_ += units;
+    if (units_ >= units_per_tick) {
+      ticks_ += units_ / units_per_tick;
+      units_ %= units_per_tick;
+    }
     Deliver(pc);
   }
 
@@ -175,9 +189,10 @@ class PagingDriver : public pc::Driver {
   bool with_cursor_;
   size_t next_ = 0;
   uint32_t ticks_ = 0;
-  uint32_t fraction_ = 0;
-  uint32_t last_key_ = 0;
-  int spins_ = 0;
+  uint32_t units_ = 0;
+  uint32_t last_read_ = 0;
+  std::optional<pc::Poll> last_poll_;
+  int repeats_ = 0;
   int answers_ = 0;
   enum class State : uint8_t { Fresh, Probing, Restoring };
   State state_ = State::Fresh;
@@ -206,26 +221,29 @@ render::TextScreen CaptureScreen(const pc::Pc& pc, bool with_cursor) {
   return screen;
 }
 
-void Prepare(pc::Pc& machine, std::span<const uint8_t> image, const PcSetup& setup) {
+void Prepare(pc::Pc& machine, std::span<const uint8_t> image, const PcSetup& setup,
+             std::function<bool(pc::Pc&, pc::ExecRequest&)>& execute) {
   machine.set_video_mode(setup.video_mode);
   machine.Load(image, HostEnvironment());
   // As for tildoc run: a document's shell commands run only when allowed.
   if (setup.allow_commands) {
     pc::ShellOptions shell;
     shell.consent = [](const pc::ShellCommand&) { return true; };
-    shell.to_unicode = convert::Cp437ToUnicode;
-    shell.from_unicode = convert::UnicodeToCp437;
-    machine.exec_handler = pc::ShellExecHandler(machine, shell);
+    shell.to_unicode = text::Cp437ToUnicode;
+    shell.from_unicode = text::UnicodeToCp437;
+    execute = [run = pc::ShellExecHandler(machine, shell)](pc::Pc&, pc::ExecRequest& request) {
+      return run(request);
+    };
   }
 }
 
 std::vector<Page> CollectPages(std::span<const uint8_t> image,
                                const std::vector<pc::ScriptedKey>& keys, const PcSetup& setup) {
-  PagingDriver driver(keys, setup.with_cursor);
-  pc::Pc machine(driver);
-  Prepare(machine, image, setup);
-  if (pc::RunHostViewer(machine).has_value()) driver.Ended(machine);
-  return std::move(driver.pages());
+  PagingHost host(keys, setup.with_cursor);
+  pc::Pc machine(host);
+  Prepare(machine, image, setup, host.execute);
+  if (pc::RunHostViewer(machine).has_value()) host.Ended(machine);
+  return std::move(host.pages());
 }
 
 std::string PageName(size_t number, const Page& page) {

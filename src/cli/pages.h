@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -36,9 +37,10 @@ struct PcSetup {
   bool with_cursor = false;     // the screens keep the cursor's place
 };
 
-// Loads the image on a PC set up so, its key script given; for tildoc run's
-// final screen.
-void Prepare(pc::Pc& machine, std::span<const uint8_t> image, const PcSetup& setup);
+// Loads the image on a PC set up so; execute is its host's DOS EXEC, which
+// runs a document's command only when the setup allows commands.
+void Prepare(pc::Pc& machine, std::span<const uint8_t> image, const PcSetup& setup,
+             std::function<bool(pc::Pc&, pc::ExecRequest&)>& execute);
 
 // Runs the keys first (as tildoc run does), then pages. Throws NoRest, or
 // what the run throws.

@@ -50,9 +50,9 @@ int Render(const RenderOptions& options) {
                            render::EncodePng(pages[i].screen, options.scale));
       }
     } else {
-      pc::ScriptDriver driver(keys);
-      pc::Pc machine(driver);
-      Prepare(machine, image, setup);
+      pc::ScriptHost host(keys);
+      pc::Pc machine(host);
+      Prepare(machine, image, setup, host.execute);
       pc::RunHostViewer(machine);
       files.emplace_back(options.output,
                          render::EncodePng(CaptureScreen(machine, options.cursor), options.scale));

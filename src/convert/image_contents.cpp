@@ -2,32 +2,19 @@
 
 #include <algorithm>
 
-#include "convert/cp437.h"
 #include "convert/image_template.h"
 #include "image/layout.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace tildoc::convert {
 namespace {
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    // Every code page 437 glyph lies in the Basic Multilingual Plane.
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 void AppendByte(std::string& out, uint8_t byte, bool cp437) {
   if (cp437 || byte == 0 || (byte >= 0x20 && byte < 0x7F)) {
     out.push_back(static_cast<char>(byte));
   } else {
-    AppendUtf8(out, Cp437ToUnicode(byte));
+    text::AppendUtf8(out, text::Cp437ToUnicode(byte));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "image/segment.h"
 #include "platform/bios.h"
+#include "view/loop_watch.h"
 
 namespace tildoc {
 
@@ -80,7 +81,7 @@ EditResult EditField(FieldArea field) {
   PaintField(field);
   uint8_t caret = 0;
   for (;;) {
-    bios::Key key = bios::ReadKey();
+    bios::Key key = TakeKey();
     if (key.ascii == kEscape) {
       ClearField(field);
       return EditResult::Esc;

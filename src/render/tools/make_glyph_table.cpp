@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "convert/cp437.h"
+#include "text/cp437.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
       "namespace tildoc::render {\n\n"
       "const std::array<Glyph, 256> cp437_glyphs{{\n";
   for (unsigned byte = 0; byte < 256; ++byte) {
-    const char32_t character = tildoc::convert::Cp437ToUnicode(static_cast<uint8_t>(byte));
+    const char32_t character = tildoc::text::Cp437ToUnicode(static_cast<uint8_t>(byte));
     std::string rows(32, '0');  // NUL shows as a blank cell
     if (byte != 0) {
       auto found = bitmaps.find(character);
