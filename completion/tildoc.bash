@@ -45,7 +45,7 @@ _tildoc() {
       ;;
     build) options="-o --output --title --notice --cp437 --tabs" files=text ;;
     run) options="--keys --attrs --cursor --allow-commands --mode --title --cp437 --tabs" files=document ;;
-    view) options="--pager-keys --restore-screen --allow-commands --mode --title --cp437 --tabs" files=document ;;
+    view) options="--watch --pager-keys --restore-screen --allow-commands --mode --title --cp437 --tabs" files=document ;;
     extract) options="-o --output --cp437 --crlf --title --notice" files=program ;;
     info) options="--format --cp437 --tabs" files=document ;;
     pages) options="--keys --attrs --allow-commands --mode --title --cp437 --tabs" files=document ;;

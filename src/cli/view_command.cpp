@@ -16,7 +16,9 @@ namespace tildoc::cli {
 
 namespace {
 
-using ViewOptions = DocumentOptions;
+struct ViewOptions : DocumentOptions {
+  bool watch = false;
+};
 
 // ESCDELAY, in milliseconds, as curses programs read it.
 int EscapeDelay() {
@@ -47,6 +49,10 @@ int View(const ViewOptions& options) {
   viewer.allow_commands = options.allow_commands;
   viewer.video_mode = static_cast<uint8_t>(options.mode);
   viewer.escape_delay_ms = EscapeDelay();
+  if (options.watch) {
+    viewer.watch_path = options.file;
+    viewer.reload = [options] { return LoadImage(options); };
+  }
   try {
     return terminal::RunTerminalViewer(image, HostEnvironment(), viewer);
   } catch (const std::exception& error) {
@@ -61,6 +67,8 @@ void AddViewCommand(CLI::App& app) {
   auto options = std::make_shared<ViewOptions>();
   CLI::App* view = app.add_subcommand("view", "Show a document in this terminal, as a PC shows it");
   AddDocumentOptions(*view, *options);
+  view->add_flag("--watch", options->watch,
+                 "Show the document again each time its file is saved, at the same place");
   view->callback([options, view] {
     NoteGivenOptions(*view, *options);
     exit_code = View(*options);
