@@ -142,6 +142,17 @@ TEST_F(RenderCommand, TourMatchesTheScreenOfTildocRunPixelByPixel) {
   }
 }
 
+// The README shows the tour's first page: the picture must be today's.
+TEST_F(RenderCommand, TheReadmePictureIsTheTourAsItRendersNow) {
+  const std::string source = TILDOC_SOURCE_DIR;
+  ASSERT_EQ(Tildoc("render " + source + "/samples/tour.txt -o fresh.png").status, 0);
+  const Decoded fresh = DecodePng("fresh.png");
+  const Decoded shown = DecodePng(source + "/docs/tour.png");
+  ASSERT_EQ(fresh.width, 640u);
+  EXPECT_TRUE(fresh.pixels == shown.pixels)
+      << "docs/tour.png is out of date: tildoc render samples/tour.txt -o docs/tour.png";
+}
+
 TEST_F(RenderCommand, ScalesAndDrawsTheCursor) {
   std::ofstream("doc.txt") << "~4Eab\n";
   ASSERT_EQ(Tildoc("render doc.txt --keys 'F' -o big.png --scale 2 --cursor").status, 0);
