@@ -169,6 +169,28 @@ TEST_F(RenderCommand, ScalesAndDrawsTheCursor) {
   EXPECT_NE(CellMismatch(picture, 24, 15, Cp437Row(lines[24])[15], attribute, 2, false), "");
 }
 
+TEST_F(RenderCommand, PagesPrintsEachScreenAfterItsNameAsRunDoes) {
+  std::ofstream doc("doc.txt");
+  for (int i = 1; i <= 30; ++i) doc << "line " << i << "\n";
+  doc.close();
+  const Result pages = Tildoc("pages doc.txt --attrs");
+  ASSERT_EQ(pages.status, 0) << pages.out;
+  const std::vector<std::string> lines = Lines(pages.out);
+  ASSERT_EQ(lines.size(), 2u * 52);
+  EXPECT_EQ(lines[0], "--- page 1: line 1 ---");
+  EXPECT_EQ(lines[52], "--- page 2: line 8 ---");
+  const std::vector<std::string> run = Lines(Tildoc("run doc.txt --keys PgDn --attrs").out);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 53, lines.end()), run);
+
+  // Every page as a picture, each matching its text.
+  ASSERT_EQ(Tildoc("render doc.txt --pages -o shot.png").status, 0);
+  EXPECT_TRUE(std::filesystem::exists("shot-001.png"));
+  const Decoded second = DecodePng("shot-002.png");
+  ASSERT_EQ(second.width, 640u);
+  EXPECT_EQ(CellMismatch(second, 1, 5, '8', 0x1F), "");
+  EXPECT_FALSE(std::filesystem::exists("shot-003.png"));
+}
+
 TEST_F(RenderCommand, RefusesABadScaleAndWritesNothing) {
   std::ofstream("doc.txt") << "text\n";
   const Result result = Tildoc("render doc.txt -o out.png --scale 9");
