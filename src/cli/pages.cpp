@@ -16,7 +16,7 @@ namespace tildoc::cli {
 namespace {
 
 constexpr pc::Key page_down{0x00, 0x51};
-constexpr pc::Key switch_path{'S', 0x1F};
+constexpr pc::Key space{' ', 0x39};
 
 struct Snapshot {
   render::TextScreen screen;
@@ -33,13 +33,13 @@ struct Snapshot {
 };
 
 // Plays the script on the virtual clock as tildoc run does, then pages. When
-// the viewer waits for a key, an S tells where: the main loop takes it as
-// the switch of the output path and reads on (direct_video changes, nothing
-// is drawn), while a "W" or a "press any key" takes it as any key. So the
-// waits of a page are answered, and at rest a second S puts the path back
-// before the PgDn. The viewer is also at rest when it polls the clock or the
-// keyboard again and again with nothing between and no key waiting: an
-// auto-scroll, which the PgDn stops.
+// the viewer waits for a key, a Space answers it. The main loop reads a Space
+// and, finding no command in it, waits again at once, without a service call
+// between; a "W" or a "press any key" that took it goes on drawing first. So
+// a wait right after a Space with nothing between is the main loop's: the
+// page is shown, and a PgDn goes on. The viewer is also at rest when it polls
+// the clock or the keyboard again and again with nothing between and no key
+// waiting: an auto-scroll, which the PgDn stops.
 class PagingHost : public pc::PcHost {
  public:
   static constexpr uint32_t idle_limit = pc::ScriptHost::default_idle_limit;
@@ -61,18 +61,19 @@ class PagingHost : public pc::PcHost {
   uint32_t Ticks() override { return ticks_; }
 
   void Worked(pc::Pc& pc) override {
+    nothing_since_read_ = false;
     last_poll_.reset();
     repeats_ = 0;
     Pass(pc, pc::ScriptHost::work_units);
   }
 
   void Polled(pc::Pc& pc, pc::Poll what) override {
+    nothing_since_read_ = false;
     const bool again = last_poll_ == what;
     last_poll_ = what;
     repeats_ = again ? repeats_ + 1 : 0;
     Pass(pc, again ? units_per_tick - units_ : pc::ScriptHost::poll_units);
     if (!again || Scripted() || pc.buffered_keys() != 0 || repeats_ < polls_at_rest) return;
-    state_ = State::Fresh;
     RecordPage(pc);
     Press(pc, page_down);
   }
@@ -88,34 +89,24 @@ class PagingHost : public pc::PcHost {
       Deliver(pc);
       return;
     }
-    const uint8_t path = pc.SegmentByte(layout::direct_video.offset);
-    switch (state_) {
-      case State::Probing:
-        if (path != path_before_probe_) {
-          state_ = State::Restoring;
-          RecordPage(pc);
-          Press(pc, switch_path);
-          return;
-        }
-        if (++answers_ > most_answers) {
-          throw NoRest("the document waits for key after key and never comes to rest");
-        }
-        break;
-      case State::Restoring:
-        state_ = State::Fresh;
-        Press(pc, page_down);
-        return;
-      case State::Fresh:
-        break;
+    if (space_read_ && nothing_since_read_) {
+      RecordPage(pc);
+      Press(pc, page_down);
+      return;
     }
-    path_before_probe_ = path;
-    state_ = State::Probing;
-    Press(pc, switch_path);
+    if (++answers_ > most_answers) {
+      throw NoRest("the document waits for key after key and never comes to rest");
+    }
+    Press(pc, space);
   }
 
   void KeyRead(pc::Pc&, pc::Key) override {
     last_poll_.reset();
     last_read_ = ticks_;
+    // In paging, the buffer holds only the one key pressed last.
+    space_read_ = space_pressed_;
+    space_pressed_ = false;
+    nothing_since_read_ = true;
   }
 
   bool Execute(pc::Pc& pc, pc::ExecRequest& request) override {
@@ -159,6 +150,7 @@ class PagingHost : public pc::PcHost {
   }
 
   void Press(pc::Pc& pc, pc::Key key) {
+    space_pressed_ = key.ascii == space.ascii && key.scan == space.scan;
     ticks_ = (ticks_ / key_alignment + 1) * key_alignment;
     units_ = 0;
     last_read_ = ticks_;
@@ -194,9 +186,9 @@ class PagingHost : public pc::PcHost {
   std::optional<pc::Poll> last_poll_;
   int repeats_ = 0;
   int answers_ = 0;
-  enum class State : uint8_t { Fresh, Probing, Restoring };
-  State state_ = State::Fresh;
-  uint8_t path_before_probe_ = 0;
+  bool space_pressed_ = false;
+  bool space_read_ = false;
+  bool nothing_since_read_ = false;
   std::set<std::pair<uint16_t, uint16_t>> seen_;
   std::vector<Page> pages_;
 };
