@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/version.h"
 #include "convert/build.h"
 #include "convert/document_info.h"
 #include "convert/image_check.h"
@@ -279,7 +280,8 @@ TEST_F(ExtractCommand, InfoNamesEveryDosCommandInFull) {
                 std::to_string(document_room - 41 - 8) +
                 ", \"marks\": {\"2\": [1]}, \"commands\": {\"2\": [3], \"W\": [3], \"X\": [2]}, "
                 "\"dos_commands\": [{\"line\": 2, \"text\": \"echo hello & dir\"}], "
-                "\"viewer\": \"this-version\"}\n");
+                "\"viewer\": \"this-version\", \"tildoc\": \"" +
+                version::Text() + "\"}\n");
 }
 
 }  // namespace

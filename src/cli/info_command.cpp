@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "cli/version.h"
 #include "convert/document_info.h"
 #include "convert/image_check.h"
 
@@ -67,7 +68,10 @@ void PrintText(const convert::DocumentInfo& info, std::ostream& out) {
           << " bytes only)\n";
     }
   }
-  out << "viewer: " << convert::ViewerOriginDescription(info.viewer) << '\n';
+  out << "viewer: " << convert::ViewerOriginDescription(info.viewer);
+  if (info.viewer == convert::ViewerOrigin::ThisVersion)
+    out << " (tildoc " << version::Text() << ')';
+  out << '\n';
 }
 
 std::string JsonString(const std::string& text) {
@@ -114,7 +118,8 @@ void PrintJson(const convert::DocumentInfo& info, std::ostream& out) {
     out << (i ? ", " : "") << "{\"line\": " << info.shell_commands[i].line
         << ", \"text\": " << JsonString(Glyphs(info.shell_commands[i].text)) << "}";
   }
-  out << "], \"viewer\": \"" << convert::ViewerOriginName(info.viewer) << "\"}\n";
+  out << "], \"viewer\": \"" << convert::ViewerOriginName(info.viewer)
+      << "\", \"tildoc\": " << JsonString(version::Text()) << "}\n";
 }
 
 int Info(const InfoOptions& options) {
