@@ -68,10 +68,8 @@ void PrintText(const convert::DocumentInfo& info, std::ostream& out) {
           << " bytes only)\n";
     }
   }
-  out << "viewer: " << convert::ViewerOriginDescription(info.viewer);
-  if (info.viewer == convert::ViewerOrigin::ThisVersion)
-    out << " (tildoc " << version::Text() << ')';
-  out << '\n';
+  out << "viewer: " << convert::ViewerOriginDescription(info.viewer) << '\n';
+  out << "this tildoc: " << version::Text() << '\n';
 }
 
 std::string JsonString(const std::string& text) {
