@@ -137,6 +137,8 @@ class Pc {
 
   // Keys: the BIOS buffer holds 15; PushKey refuses one more.
   bool PushKey(Key key);
+  // Empties the BIOS buffer.
+  void DiscardKeys() { keys_.clear(); }
   size_t buffered_keys() const { return keys_.size(); }
   PcHost& host() { return host_; }
 
