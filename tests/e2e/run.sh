@@ -421,6 +421,7 @@ test_looping_document_still_leaves() {
     esac
     [ "$status" = "$want" ] || fail "$way: exit status $status" || return 1
     local took=$(($(now_ms) - began))
+    [ -n "${TILDOC_E2E_TIMES:-}" ] && echo "  $way: ended after $took ms" >&2
     # Generous for a loaded machine; the viewer itself answers within 100 ms.
     [ "$took" -lt 1500 ] || fail "$way: took $took ms to end" || return 1
     [ "$(pane_modes "$name")" = "0 1 0 0" ] || fail "$way: modes left $(pane_modes "$name")" || return 1
@@ -614,6 +615,26 @@ test_too_small_terminal_runs_no_command() {
   tm resize-window -t tiny -x 80 -y 25
   wait_for tiny "Row=0001" || return 1
   [ ! -e "$work/ran.txt" ] || fail "the command ran"
+}
+
+test_signal_ends_the_viewer_while_a_command_runs() {
+  # A command that ignores the signal passed on to it does not keep the
+  # viewer alive.
+  make_command_document "trap '' TERM HUP; echo started; sleep 5"
+  start busy -- --allow-commands command.txt
+  wait_for busy "Row=0001" || return 1
+  keys busy PgDn
+  wait_for busy "started" || return 1
+  local pid began
+  pid=$(viewer_pid busy) || return 1
+  began=$(now_ms)
+  kill -TERM "$pid"
+  local status
+  status=$(wait_exit busy 5) || return 1
+  local took=$(($(now_ms) - began))
+  [ "$status" = 143 ] || fail "exit status $status" || return 1
+  [ "$took" -lt 1500 ] || fail "took $took ms to end" || return 1
+  cmp -s "$work/busy.stty-before" "$work/busy.stty-after" || fail "stty modes changed"
 }
 
 test_allow_commands_runs_without_asking() {

@@ -126,6 +126,10 @@ class Pc {
   uint8_t* segment() { return &memory_[static_cast<uint32_t>(program_segment) << 4]; }
   uint8_t SegmentByte(uint16_t offset) const;
   uint16_t SegmentWord(uint16_t offset) const;
+  // Whether the viewer's document loops: it has taken more continuations of
+  // its commands since it last read a key than a document that does not loop
+  // takes. A host that runs documents headless asks this after the run.
+  bool DocumentLoops() const;
 
   // Video.
   uint8_t video_mode() const { return video_mode_; }
