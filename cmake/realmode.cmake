@@ -18,8 +18,27 @@ set(TILDOC_REALMODE_CODE_FLAGS
   -mregparm=3 -freg-struct-return -mpreferred-stack-boundary=2
   -ffunction-sections -fdata-sections
   -fcallgraph-info=su
-  -Wall -Wextra -Werror)
+  -Wall -Wextra)
+if(TILDOC_WERROR)
+  list(APPEND TILDOC_REALMODE_CODE_FLAGS -Werror)
+endif()
 set(TILDOC_REALMODE_FLAGS ${TILDOC_REALMODE_CODE_FLAGS} -std=c++20)
+
+# Only GCC compiles the real-mode code (the flags above, its -m16 calling
+# convention, its call-graph report). With another host compiler, such as
+# clang for the fuzz targets, the real-mode targets' commands run GCC instead.
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  find_program(TILDOC_REALMODE_CXX NAMES g++ REQUIRED
+    DOC "GCC's C++ compiler, for the real-mode code when the host compiler is another one")
+endif()
+function(tildoc_realmode_compiler target)
+  if(TILDOC_REALMODE_CXX)
+    set(launcher ${PROJECT_SOURCE_DIR}/cmake/realmode_compiler.sh ${TILDOC_REALMODE_CXX})
+    set_target_properties(${target} PROPERTIES
+      CXX_COMPILER_LAUNCHER "${launcher}"
+      CXX_LINKER_LAUNCHER "${launcher}")
+  endif()
+endfunction()
 
 # tildoc_realmode_objects(NAME [WHOLE_PROGRAM] SOURCES...)
 function(tildoc_realmode_objects name)
@@ -28,6 +47,7 @@ function(tildoc_realmode_objects name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_compile_definitions(${name} PRIVATE TILDOC_REALMODE=1)
   target_compile_options(${name} PRIVATE ${TILDOC_REALMODE_FLAGS} -nostdinc++)
+  tildoc_realmode_compiler(${name})
   if(arg_WHOLE_PROGRAM)
     # Fat objects: each source is still compiled to code on its own, so the
     # compile alone shows what real mode cannot take.
@@ -70,6 +90,7 @@ function(tildoc_realmode_program name function library)
     SUFFIX .elf
     LINKER_LANGUAGE CXX
     LINK_DEPENDS ${TILDOC_REALMODE_LINKER_SCRIPT})
+  tildoc_realmode_compiler(${name})
   # The code as linked (after the whole-program optimisation) has its call
   # graph in one file, which the stack check reads with the services'.
   set(linked_graph ${CMAKE_CURRENT_BINARY_DIR}/${name}-ltrans0.ltrans.ci)

@@ -1,4 +1,4 @@
-// The converter: code page 437, the image it lays out byte for byte with
+// The converter: the image it lays out byte for byte with
 // either viewer, the MZ header, the text's form, large documents on the
 // emulated PC, and tildoc build.
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@
 
 #include "cli/commands.h"
 #include "convert/build.h"
-#include "convert/cp437.h"
 #include "convert/image_check.h"
 #include "convert/image_template.h"
 #include "image/layout.h"
@@ -58,59 +57,6 @@ std::string ConvertErrorOf(std::string_view text, BuildOptions options = {}) {
     return error.what();
   }
   return "(no error)";
-}
-
-// ---- code page 437 -------------------------------------------------------
-
-struct GlyphCase {
-  uint8_t byte;
-  char32_t glyph;
-};
-
-class Cp437Glyph : public testing::TestWithParam<GlyphCase> {};
-
-TEST_P(Cp437Glyph, MapsBothWays) {
-  EXPECT_EQ(Cp437ToUnicode(GetParam().byte), GetParam().glyph);
-  EXPECT_EQ(UnicodeToCp437(GetParam().glyph), GetParam().byte);
-}
-
-INSTANTIATE_TEST_SUITE_P(Glyphs, Cp437Glyph,
-                         testing::Values(GlyphCase{0x01, U'\u263A'}, GlyphCase{0x02, U'\u263B'},
-                                         GlyphCase{0x07, U'\u2022'}, GlyphCase{0x0A, U'\u25D9'},
-                                         GlyphCase{0x0D, U'\u266A'}, GlyphCase{0x18, U'\u2191'},
-                                         GlyphCase{0x1A, U'\u2192'}, GlyphCase{0x1F, U'\u25BC'},
-                                         GlyphCase{0x20, U' '}, GlyphCase{0x41, U'A'},
-                                         GlyphCase{0x7E, U'~'}, GlyphCase{0x7F, U'\u2302'},
-                                         GlyphCase{0x80, U'\u00C7'}, GlyphCase{0x9E, U'\u20A7'},
-                                         GlyphCase{0xB0, U'\u2591'}, GlyphCase{0xC9, U'\u2554'},
-                                         GlyphCase{0xDB, U'\u2588'}, GlyphCase{0xE1, U'\u00DF'},
-                                         GlyphCase{0xE3, U'\u03C0'}, GlyphCase{0xFE, U'\u25A0'},
-                                         GlyphCase{0xFF, U'\u00A0'}));
-
-TEST(Cp437, EveryByteHasItsOwnGlyphAndComesBack) {
-  std::set<char32_t> seen;
-  for (unsigned byte = 1; byte <= 0xFF; ++byte) {
-    const char32_t glyph = Cp437ToUnicode(static_cast<uint8_t>(byte));
-    EXPECT_TRUE(seen.insert(glyph).second) << "byte " << byte;
-    if (byte < 0x20 || byte == 0x7F) {
-      EXPECT_GE(glyph, 0x80u) << "byte " << byte;
-    }
-    EXPECT_EQ(UnicodeToCp437(glyph), byte) << "byte " << byte;
-  }
-  EXPECT_EQ(Cp437ToUnicode(0), U'\0');
-}
-
-TEST(Cp437, AsciiAndControlCharactersAreTheirOwnBytes) {
-  for (char32_t c = 0; c < 0x80; ++c) EXPECT_EQ(UnicodeToCp437(c), c);
-}
-
-TEST(Cp437, LookalikesAndMissingCharacters) {
-  EXPECT_EQ(UnicodeToCp437(U'\u03B2'), 0xE1);          // beta, drawn as sharp s
-  EXPECT_EQ(UnicodeToCp437(U'\u03BC'), 0xE6);          // mu, drawn as micro
-  EXPECT_EQ(UnicodeToCp437(U'\u20AC'), std::nullopt);  // euro
-  EXPECT_EQ(UnicodeToCp437(U'\u4E2D'), std::nullopt);
-  EXPECT_EQ(UnicodeToCp437(U'\U0001F600'), std::nullopt);
-  EXPECT_EQ(UnicodeToCp437(U'\u00C0'), std::nullopt);  // A grave: not in this code page
 }
 
 // ---- the image, byte for byte --------------------------------------------
@@ -432,6 +378,52 @@ TEST(Title, EncodingErrorsNameTheColumn) {
   EXPECT_EQ(ConvertErrorOf("x\n", options), "title, column 2: a line break is not allowed here");
 }
 
+// A file name becomes a title that every build takes: "?" for what the title
+// row cannot show, cut at 80 columns. The title bytes as code page 437.
+struct DefaultTitleCase {
+  const char* name;
+  std::string file_name;
+  std::string shown;
+};
+
+class DefaultTitleOf : public testing::TestWithParam<DefaultTitleCase> {};
+
+TEST_P(DefaultTitleOf, NeverFailsABuild) {
+  for (bool cp437 : {false, true}) {
+    BuildOptions options;
+    options.cp437 = cp437;
+    options.title = DefaultTitle(GetParam().file_name, cp437);
+    const std::vector<uint8_t> image = Build("x\n", options).image;
+    const std::string& shown = GetParam().shown;
+    EXPECT_EQ(At(image, 0x1095 + (80 - shown.size()) / 2, shown.size()), shown)
+        << (cp437 ? "cp437" : "UTF-8");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileNames, DefaultTitleOf,
+    testing::Values(DefaultTitleCase{"Plain", "notes.txt", "notes.txt"},
+                    DefaultTitleCase{"Cp437Letters", "caf\u00e9 \u263A.txt", "caf\x82 \x01.txt"},
+                    DefaultTitleCase{"NotUtf8", "caf\xE9\xFF.txt", "caf??.txt"},
+                    DefaultTitleCase{"TruncatedCharacter", "a\xE2\x82", "a??"},
+                    DefaultTitleCase{"NoCp437Form", "\u20AC\u4E2D.txt", "??.txt"},
+                    DefaultTitleCase{"ControlCharacters", "a\tb\nc\rd\x1B\x7F", "a?b?c?d??"},
+                    // The pictures of tab, LF and CR are plain glyphs in UTF-8 only.
+                    DefaultTitleCase{"LongName", std::string(100, 'n'), std::string(80, 'n')},
+                    DefaultTitleCase{"LongNameOfWideBytes",
+                                     std::string(50, 'x') + std::string(40, '\xFF'),
+                                     std::string(50, 'x') + std::string(30, '?')}),
+    [](const testing::TestParamInfo<DefaultTitleCase>& param_info) {
+      return param_info.param.name;
+    });
+
+TEST(Title, DefaultTitleKeepsThePicturesOfControlBytesInUtf8Only) {
+  // U+25CB, U+25D9 and U+266A are code page 437's 09h, 0Ah and 0Dh.
+  const std::string name = "\u25CB\u25D9\u266A";
+  EXPECT_EQ(DefaultTitle(name, false), name);
+  EXPECT_EQ(DefaultTitle(name, true), "???");
+}
+
 // ---- the text's form -----------------------------------------------------
 
 struct TextCase {
@@ -475,7 +467,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"TabsOfOne", "a\tb\n", "a b\r\n", false, 1},
         TextCase{"TabsKept", "a\tb\n", "a\tb\r\n", false, 0},
         TextCase{"TabAfterMultibyteCountsOneColumn", "\u00e9\tx\n", "\x82" + Spaces(7) + "x\r\n"},
-        TextCase{"GlyphsToControlBytes", "\u263A\u263B\u2302\u25D9\n", "\x01\x02\x7F\x0A\r\n"},
+        TextCase{"GlyphsToControlBytes", "\u263A\u263B\u2302\u25CB\u2192\n",
+                 "\x01\x02\x7F\x09\x1A\r\n"},
         TextCase{"ControlCharactersKept", "a\x07\x1A\x00z\n"s, "a\x07\x1A\x00z\r\n"s},
         TextCase{"BoxDrawing", "\u2554\u2550\u2557\n", "\xC9\xCD\xBB\r\n"},
         TextCase{"ByteOrderMarkDropped", "\xEF\xBB\xBFhi\n", "hi\r\n"},
@@ -514,9 +507,17 @@ INSTANTIATE_TEST_SUITE_P(
                       "ab\ncd\xE9"
                       "f",
                       "line 2, column 3: byte E9h is not valid UTF-8"},
+        TextErrorCase{"LineFeedGlyph", "ab\u25D9\n",
+                      "line 1, column 3: U+25D9 is the glyph of the byte 0Ah, which ends a line "
+                      "and cannot be shown"},
+        TextErrorCase{"CarriageReturnGlyph", "\n\u266A",
+                      "line 2, column 1: U+266A is the glyph of the byte 0Dh, which ends a line "
+                      "and cannot be shown"},
         TextErrorCase{"LoneContinuation", "\x80", "line 1, column 1: byte 80h is not valid UTF-8"},
         TextErrorCase{"Overlong", "a\xC0\x80", "line 1, column 2: byte C0h is not valid UTF-8"},
         TextErrorCase{"OverlongThreeBytes", "\xE0\x80\xAF",
+                      "line 1, column 1: byte E0h is not valid UTF-8"},
+        TextErrorCase{"OverlongLetter", "\xE0\x81\x81",
                       "line 1, column 1: byte E0h is not valid UTF-8"},
         TextErrorCase{"Surrogate", "\xED\xA0\x80", "line 1, column 1: byte EDh is not valid UTF-8"},
         TextErrorCase{"BeyondUnicode", "\xF4\x90\x80\x80",
@@ -734,6 +735,50 @@ TEST(Banner, NoticeErrors) {
   options.notice_lines = {"fine", "\u4E2D"};
   EXPECT_EQ(ConvertErrorOf("x", options),
             "notice line 2, column 1: U+4E2D has no code page 437 form");
+}
+
+// DOS TYPE hands the banner to the console, and an ANSI driver acts on ESC:
+// a notice holds no control byte but the tab, however it is written.
+TEST(Banner, NoticeControlBytesAreAnErrorNamingTheLine) {
+  struct Case {
+    std::string line;
+    bool cp437;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"ok \x1B[2J", false,
+            "notice line 2, column 4: the control byte 1Bh would act on the console of a "
+            "listing with TYPE"},
+           {"ok \x1B[2J", true,
+            "notice line 2, column 4: the control byte 1Bh would act on the console of a "
+            "listing with TYPE"},
+           // The picture of ESC is the byte ESC in code page 437.
+           {"\u2190", false,
+            "notice line 2, column 1: the control byte 1Bh would act on the console of a "
+            "listing with TYPE"},
+           {"bell\x07", true,
+            "notice line 2, column 5: the control byte 07h would act on the console of a "
+            "listing with TYPE"},
+           {"x\x08", false,
+            "notice line 2, column 2: the control byte 08h would act on the console of a "
+            "listing with TYPE"},
+           {"\x7F", true,
+            "notice line 2, column 1: the control byte 7Fh would act on the console of a "
+            "listing with TYPE"},
+           {std::string("nul\0", 4), true,
+            "notice line 2, column 4: the control byte 00h would act on the console of a "
+            "listing with TYPE"},
+       }) {
+    BuildOptions options;
+    options.cp437 = c.cp437;
+    options.notice_lines = {"fine", c.line};
+    EXPECT_EQ(ConvertErrorOf("x", options), c.message) << c.line;
+  }
+  // A tab kept as it is (--tabs 0) is plain text.
+  BuildOptions options;
+  options.tabs = 0;
+  options.notice_lines = {"a\tb"};
+  EXPECT_EQ(At(Build("x", options).image, 0x010E + 39 + 33, 5), "a\tb\r\n");
 }
 
 // ---- MZ header -----------------------------------------------------------
@@ -966,6 +1011,18 @@ TEST_F(BuildCommand, DefaultTitleIsTheFileName) {
   // An explicit empty title stays empty.
   ASSERT_EQ(Run({Path("notes.txt"), "-o", Path("out.exe"), "--title", ""}), 0) << err_;
   EXPECT_EQ(At(ImageFromExecutable(ReadFile(Path("out.exe"))), 0x1095, 81), Zeros(81));
+}
+
+TEST_F(BuildCommand, AnyFileNameMakesADefaultTitle) {
+  const std::string name = "caf\xE9 \u20AC " + std::string(90, 'n') + ".txt";
+  Write(name, "x\n");
+  ASSERT_EQ(Run({Path(name), "-o", Path("out.exe")}), 0) << err_;
+  EXPECT_EQ(At(ImageFromExecutable(ReadFile(Path("out.exe"))), 0x1095, 81),
+            "caf? ? " + std::string(73, 'n') + Zeros(1));
+  // A title given is still checked.
+  EXPECT_EQ(Run({Path(name), "-o", Path("out.exe"), "--title", "\u20AC"}), 1);
+  EXPECT_EQ(err_, "tildoc build: " + Path(name) +
+                      ": title, column 1: U+20AC has no code page 437 form\n");
 }
 
 TEST_F(BuildCommand, Cp437InputIsTakenAsItIs) {

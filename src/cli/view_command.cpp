@@ -1,14 +1,18 @@
 // tildoc view: the viewer in the terminal, on the emulated PC with the real clock.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
 #include "cli/commands.h"
 #include "cli/document_options.h"
 #include "cli/host_environment.h"
+#include "convert/image_check.h"
 #include "terminal/screen.h"
 #include "terminal/viewer.h"
 
@@ -31,7 +35,15 @@ int EscapeDelay() {
 int View(const ViewOptions& options) {
   // The terminal's character set: glyphs in UTF-8 when it is UTF-8.
   std::setlocale(LC_CTYPE, "");
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+  // A document piped in is read to its end first; the keys then come from
+  // the controlling terminal, as a pager takes them.
+  const bool piped = options.file == convert::standard_stream;
+  if (piped && isatty(STDIN_FILENO)) {
+    std::cerr << "tildoc view: standard input is a terminal, not a document "
+                 "(give a file, or pipe one in with -)\n";
+    return 2;
+  }
+  if ((!piped && !isatty(STDIN_FILENO)) || !isatty(STDOUT_FILENO)) {
     std::cerr << "tildoc view: standard input and output must be a terminal "
                  "(tildoc run shows a document without one)\n";
     return 2;
@@ -42,6 +54,15 @@ int View(const ViewOptions& options) {
   } catch (const std::exception& error) {
     std::cerr << "tildoc view: " << error.what() << '\n';
     return 2;
+  }
+  if (piped) {
+    const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0 || !isatty(terminal) || dup2(terminal, STDIN_FILENO) < 0) {
+      std::cerr << "tildoc view: no terminal to read keys from (/dev/tty: " << std::strerror(errno)
+                << ")\n";
+      return 2;
+    }
+    close(terminal);
   }
   terminal::ViewerOptions viewer;
   viewer.allow_commands = options.allow_commands;

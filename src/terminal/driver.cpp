@@ -52,8 +52,10 @@ void TerminalHost::Polled(pc::Pc& pc, pc::Poll what) {
     return;
   }
   // The program waits for the next tick or a key: sleep until one comes.
+  // One that looks only at the keyboard (a paused auto-scroll) cannot see
+  // the clock move, so nothing but a key, a signal or a resize wakes it.
   Idle(pc);
-  Wait(pc, static_cast<int64_t>(MicrosecondsToNextTick(Now())));
+  Wait(pc, what == pc::Poll::Keyboard ? -1 : static_cast<int64_t>(MicrosecondsToNextTick(Now())));
   Deliver(pc);
   last_look_ = last_idle_ = last_draw_ = Now();
 }

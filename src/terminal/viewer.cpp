@@ -104,9 +104,9 @@ class TerminalSession {
   // DOS EXEC on the host: the command interpreter is the host's shell, and
   // a document's command runs only with the reader's consent.
   bool RunCommand(pc::ExecRequest& request) {
-    const std::optional<std::string> text = pc::ShellCommandText(request.tail);
-    if (!text || !IsExecutable(request.program)) return false;
-    const std::string command = HostText(*text, screen_.utf8());
+    const std::optional<pc::ShellCommand> shell = pc::HostShellCommand(request);
+    if (!shell || !IsExecutable(shell->program)) return false;
+    const std::string& command = shell->text;
     if (!options_.allow_commands && !Consent(command)) {
       screen_.Draw(pc_, true);
       return false;
