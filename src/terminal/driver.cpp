@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 
 namespace tildoc::terminal {
 namespace {
@@ -189,16 +190,29 @@ void TerminalHost::DiscardTypedAhead(pc::Pc& pc) {
 }
 
 int TerminalHost::WaitForChild(int pid) {
-  bool passed_on = false;
+  // A child that outlives the signal passed on to it by this long is killed:
+  // the viewer ends promptly whatever the command does.
+  constexpr uint64_t kGrace = 50'000;
+  uint64_t kill_at = 0;
   int status = 0;
   for (;;) {
-    const pid_t done = waitpid(pid, &status, 0);
+    const pid_t done = waitpid(pid, &status, kill_at == 0 ? 0 : WNOHANG);
     if (done == pid) break;
     if (done < 0 && errno != EINTR) return -1;
     signals_.Drain();
-    if (const int ending = signals_.ending_signal(); ending != 0 && !passed_on) {
+    if (const int ending = signals_.ending_signal(); ending != 0 && kill_at == 0) {
       kill(pid, ending == SIGHUP ? SIGHUP : SIGTERM);
-      passed_on = true;
+      kill_at = Now() + kGrace;
+    }
+    if (kill_at != 0) {
+      if (Now() >= kill_at) {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        break;
+      }
+      const timespec pause{0, 2'000'000};
+      nanosleep(&pause, nullptr);
     }
   }
   if (const int ending = signals_.ending_signal(); ending != 0) throw TerminalSignal(ending);

@@ -332,8 +332,8 @@ void Screen::Beep() {
   }
 }
 
-void Screen::ShowQuestion(const std::vector<std::string>& lines) {
-  if (!open_ || suspended_) return;
+bool Screen::ShowQuestion(const std::vector<std::string>& lines) {
+  if (!open_ || suspended_) return false;
   int rows = 0, columns = 0;
   getmaxyx(stdscr, rows, columns);
   const int width = std::max(1, std::min(columns, screen_columns));
@@ -369,6 +369,7 @@ void Screen::ShowQuestion(const std::vector<std::string>& lines) {
   curs_set(1);
   refresh();
   frame_valid_ = false;
+  return static_cast<int>(broken.size()) <= rows;
 }
 
 void Screen::Suspend() {

@@ -52,7 +52,8 @@ class Screen {
 
   // Lines of the viewer's own over the top of the screen, for a question;
   // the cursor waits after the last one. The next Draw takes them away.
-  void ShowQuestion(const std::vector<std::string>& lines);
+  // Returns whether the terminal showed every line whole.
+  bool ShowQuestion(const std::vector<std::string>& lines);
 
   // Hands the terminal to another program and takes it back.
   void Suspend();

@@ -206,7 +206,10 @@ class TerminalSession {
     const std::optional<pc::ShellCommand> shell = pc::HostShellCommand(request);
     if (!shell || !IsExecutable(shell->program)) return false;
     const std::string& command = shell->text;
-    if (!options_.allow_commands && !Consent(command)) return false;
+    if (!options_.allow_commands && !Consent(command)) {
+      screen_.Draw(pc_, true);
+      return false;
+    }
 
     screen_.Suspend();
     screen_.ClearTerminal();
@@ -231,27 +234,71 @@ class TerminalSession {
     return status != -1;
   }
 
+  // The reader's consent to a document's command: "y" and then Enter, typed
+  // after the question has been on the screen for a moment, so that no key
+  // typed ahead (or asked for by the document's text) can give it. Esc
+  // leaves the document. A terminal that cannot show all of the question
+  // and the command runs nothing, and says so.
   bool Consent(const std::string& command) {
-    // Only a key pressed after the question answers it.
-    host_.DiscardTypedAhead(pc_);
-    const std::vector<std::string> question = {
-        "This document wants to run a command on this computer:", "  " + command, "",
-        "Run this command from the document? (y/N) ", "Esc leaves the document."};
-    screen_.Draw(pc_, true);
-    screen_.ShowQuestion(question);
-    host_.set_overlay([this, &question] { screen_.ShowQuestion(question); });
-    Key answer{};
+    std::vector<std::string> question = {
+        "This document wants to run a command on this computer:",
+        "  " + command,
+        "",
+        "To run it, type y and then Enter; any other key does not run it.",
+        "Esc leaves the document.",
+        "Run the command? "};
+    if (!Ask(question)) {
+      const std::vector<std::string> refusal = {
+          "A command of the document was not run:", "this terminal is too small to show it.",
+          "Press a key (Esc leaves the document)."};
+      Ask(refusal);
+      Answer();
+      return false;
+    }
+    if (const Key first = Answer(); first.ascii != 'y' && first.ascii != 'Y') return false;
+    question.back() += "y";
+    if (!Ask(question, false)) return false;
+    return Answer(false).ascii == '\r';
+  }
+
+  // Shows the question over the screen, also after a resize, and gives
+  // whether all of it was shown.
+  bool Ask(const std::vector<std::string>& question, bool redraw = true) {
+    if (redraw) screen_.Draw(pc_, true);
+    shown_whole_ = screen_.ShowQuestion(question);
+    host_.set_overlay([this, &question] { shown_whole_ = screen_.ShowQuestion(question); });
+    return shown_whole_;
+  }
+
+  // The reader's key for the question on the screen. Keys typed before it
+  // was drawn and in the moment after are dropped, from the BIOS buffer too.
+  Key Answer(bool settle = true) {
+    std::optional<Key> key;
     try {
-      answer = *host_.ReadKey(pc_);
+      if (settle) {
+        pc_.DiscardKeys();
+        host_.DiscardTypedAhead(pc_);
+        const uint64_t settled = host_.Now() + kSettleMicroseconds;
+        while (host_.ReadKey(pc_, settled)) {
+        }
+        host_.DiscardTypedAhead(pc_);
+      }
+      key = host_.ReadKey(pc_);
     } catch (...) {
       host_.set_overlay({});
       throw;
     }
     host_.set_overlay({});
-    screen_.Draw(pc_, true);
-    if (answer.ascii == 0x1B) throw LeaveDocument();
-    return answer.ascii == 'y' || answer.ascii == 'Y';
+    if (key->ascii == 0x1B) {
+      screen_.Draw(pc_, true);
+      throw LeaveDocument();
+    }
+    // A terminal made too small while asking: the question was not all seen.
+    if (!shown_whole_) key = Key{0, 0};
+    return *key;
   }
+
+  static constexpr uint64_t kSettleMicroseconds = 300'000;
 
   ViewerOptions options_;
   Screen screen_;
@@ -263,6 +310,7 @@ class TerminalSession {
   std::optional<FileWatch> watch_;
   bool reload_pending_ = false;
   bool running_command_ = false;
+  bool shown_whole_ = false;
 };
 
 }  // namespace
