@@ -11,7 +11,6 @@
 #include <fstream>
 #include <map>
 
-#include "convert/cp437.h"
 #include "image/layout.h"
 #include "platform/pc/shell_exec.h"
 #include "scenario.h"
@@ -25,7 +24,7 @@ constexpr uint16_t kProgramSegment = pc::Pc::program_segment;
 
 Screen View(const std::string& document, const std::string& keys = "",
             std::function<void(pc::Pc&)> setup = nullptr,
-            std::function<bool(pc::ExecRequest&)> exec_handler = nullptr) {
+            std::function<bool(pc::Pc&, pc::ExecRequest&)> exec_handler = nullptr) {
   Scenario scenario;
   scenario.document = document;
   scenario.keys = keys;
@@ -140,8 +139,8 @@ TEST(Shell, KeyAfterTheMessageGoesHomeWithTheLeadingColour) {
 }
 
 TEST(Shell, CommandsOutputStartsAtTheTopLeftOnEitherPath) {
-  auto print = [](pc::ExecRequest&) {
-    for (char c : std::string("out\r\n")) pc::CurrentPc().VideoTeletype(static_cast<uint8_t>(c));
+  auto print = [](pc::Pc& machine, pc::ExecRequest&) {
+    for (char c : std::string("out\r\n")) machine.VideoTeletype(static_cast<uint8_t>(c));
     return true;
   };
   for (const char* keys : {"PgDn", "S PgDn"}) {
@@ -155,7 +154,7 @@ TEST(Shell, CommandsOutputStartsAtTheTopLeftOnEitherPath) {
 }
 
 TEST(Shell, KeyLeftInTheBufferByTheCommandEndsTheWaitAtOnce) {
-  auto type_ahead = [](pc::ExecRequest&) { return pc::CurrentPc().PushKey({'y', 0x15}); };
+  auto type_ahead = [](pc::Pc& machine, pc::ExecRequest&) { return machine.PushKey({'y', 0x15}); };
   Screen screen = View(Lines(60, {{30, "~/X{ver}"}}), "PgDn", nullptr, type_ahead);
   EXPECT_EQ(screen.Word(layout::top_line.offset), 0);
   EXPECT_EQ(screen.Row(1), "Line 1");
@@ -204,26 +203,69 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"NoTail", {}, std::nullopt}),
     [](const ::testing::TestParamInfo<TextCase>& text) { return text.param.name; });
 
+// The text every host shell is given, by tildoc run and tildoc view alike:
+// UTF-8, tab kept, other control bytes as the glyphs the screen shows.
+struct HostCommandCase {
+  const char* name;
+  std::string text;  // after "/C "
+  std::string host;
+};
+
+class HostCommands : public ::testing::TestWithParam<HostCommandCase> {};
+
+TEST_P(HostCommands, AreTheTextTheReaderSaw) {
+  pc::ExecRequest request;
+  request.program = "/bin/sh";
+  request.tail = Tail(GetParam().text);
+  const std::optional<pc::ShellCommand> command = pc::HostShellCommand(request);
+  ASSERT_TRUE(command.has_value());
+  EXPECT_EQ(command->program, "/bin/sh");
+  EXPECT_EQ(command->text, GetParam().host);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, HostCommands,
+    ::testing::Values(HostCommandCase{"Plain", "dir /w", "dir /w"},
+                      HostCommandCase{"Accent", "echo caf\x82", "echo caf\xC3\xA9"},
+                      HostCommandCase{"Escape", "echo \x1B[2J", "echo \xE2\x86\x90[2J"},
+                      HostCommandCase{"Nul", std::string("echo a\0b", 8), "echo a b"},
+                      HostCommandCase{"Tab", "a\tb", "a\tb"},
+                      HostCommandCase{"LineFeed", "a\nrm x", "a\xE2\x97\x99rm x"},
+                      HostCommandCase{"NoBreakSpace",
+                                      "a\xFF"
+                                      "b",
+                                      "a\xC2\xA0"
+                                      "b"}),
+    [](const ::testing::TestParamInfo<HostCommandCase>& c) { return c.param.name; });
+
+TEST(HostShellCommand, NoneWithoutASlashCTailOrAProgram) {
+  pc::ExecRequest request;
+  request.program = "/bin/sh";
+  request.tail = {2, 'a', 'b', '\r'};
+  EXPECT_FALSE(pc::HostShellCommand(request).has_value());
+  request.tail = Tail("ver");
+  request.program.clear();
+  EXPECT_FALSE(pc::HostShellCommand(request).has_value());
+}
+
 class HostShell : public InTemporaryDirectory {
  protected:
   // Runs a document whose first line is an X command, on the host's shell.
   Screen Run(const std::string& command, bool consent,
              const std::vector<std::string>& environment = {"COMSPEC=/bin/sh",
                                                             "PATH=/usr/bin:/bin"}) {
-    auto setup = [&](pc::Pc& machine) {
-      SetEnvironment(machine, environment);
-      pc::ShellOptions options;
-      if (consent) {
-        options.consent = [this](const pc::ShellCommand& asked) {
-          asked_.push_back(asked);
-          return true;
-        };
-      }
-      options.to_unicode = convert::Cp437ToUnicode;
-      options.from_unicode = convert::UnicodeToCp437;
-      machine.exec_handler = pc::ShellExecHandler(machine, options);
-    };
+    pc::ShellOptions options;
+    if (consent) {
+      options.consent = [this](const pc::ShellCommand& asked) {
+        asked_.push_back(asked);
+        return true;
+      };
+    }
+    auto setup = [&](pc::Pc& machine) { SetEnvironment(machine, environment); };
     Scenario scenario;
+    scenario.exec_handler = [options](pc::Pc& machine, pc::ExecRequest& request) {
+      return pc::ShellExecHandler(machine, options)(request);
+    };
     scenario.document = "~/X{" + command + "}\n";
     scenario.title = "Test";
     scenario.setup = setup;
@@ -268,6 +310,16 @@ TEST_F(HostShell, CommandTextBeyondAsciiReachesTheShellAsUtf8) {
   // The document's UTF-8 e-acute is code page 437's 82h in the image.
   Screen screen = Run("printf '%s' \xC3\xA9 | od -An -tx1", true);
   EXPECT_EQ(screen.Row(0), " c3 a9");
+}
+
+TEST_F(HostShell, ControlBytesReachTheShellAsTheirGlyphs) {
+  // Raw, 01h would be a byte the screen never showed; a NUL would cut the
+  // command short.
+  Screen screen = Run("printf '%s' \x01 | od -An -tx1; echo a" + std::string(1, '\0') + "b", true);
+  EXPECT_EQ(screen.Row(0), " e2 98 ba");
+  EXPECT_EQ(screen.Row(1), "a b");
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0].text, "printf '%s' \xE2\x98\xBA | od -An -tx1; echo a b");
 }
 
 TEST_F(HostShell, CommandGetsTheEnvironmentBlock) {

@@ -161,6 +161,11 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"UTF-8 e acute", "\xC3\xA9", "82/00 "},
         DecodeCase{"UTF-8 smiley", "\xE2\x98\xBA", "01/00 "},
         DecodeCase{"UTF-8 not in code page 437", "\xE2\x82\xAC", ""},
+        DecodeCase{"overlong UTF-8 is no key", "\xE0\x81\x81", ""},
+        DecodeCase{"broken UTF-8 keeps the key after it",
+                   "\xE2\x82"
+                   "a",
+                   "61/1E "},
         DecodeCase{"stray continuation byte",
                    "\x80"
                    "a",
@@ -231,8 +236,33 @@ TEST(KeyDecoder, DropsARunawaySequence) {
   std::vector<Key> keys;
   decoder.Feed("\x1B[" + std::string(40, '1'), keys);
   EXPECT_FALSE(decoder.holding());
-  decoder.Feed("A", keys);
+  decoder.Feed("~A", keys);
   EXPECT_EQ(Show(keys), "41/1E ");
+}
+
+// However the bytes of a runaway sequence arrive, it is dropped up to its
+// final byte; a byte that cannot be part of it ends it and is read anew.
+TEST(KeyDecoder, DropsARunawaySequenceTheSameInPieces) {
+  const struct {
+    std::string typed;
+    std::string keys;
+  } cases[] = {
+      {"\x1B[" + std::string(40, '1') + "~x", "78/2D "},
+      {"\x1B[,,,,,," + std::string(40, '$') + "xy", "79/15 "},
+      {"\x1B[" + std::string(20, '1') + std::string(20, ' ') + "\x01x", "01/1E 78/2D "},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder whole;
+    KeyDecoder bytes;
+    std::vector<Key> from_whole;
+    std::vector<Key> from_bytes;
+    whole.Feed(c.typed, from_whole);
+    whole.Flush(from_whole);
+    for (char byte : c.typed) bytes.Feed(std::string(1, byte), from_bytes);
+    bytes.Flush(from_bytes);
+    EXPECT_EQ(Show(from_whole), c.keys) << c.typed;
+    EXPECT_EQ(Show(from_bytes), c.keys) << c.typed;
+  }
 }
 
 TEST(KeyDecoder, TerminfoSequencesWin) {

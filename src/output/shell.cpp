@@ -5,6 +5,7 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "screen/screen.h"
+#include "view/loop_watch.h"
 #include "view/markup.h"
 
 namespace tildoc {
@@ -74,14 +75,13 @@ bool FindComspec(uint16_t environment, uint16_t& value) {
 
 uint8_t CopyBracedText(uint16_t& position, uint16_t destination, uint8_t room) {
   uint8_t stored = 0;
-  for (;;) {
-    uint8_t byte = ReadByte(position++);
-    if (byte == '}' || byte == kCarriageReturn) return stored;
+  ReadBracedText(SegmentBytes{}, position, [&](uint8_t byte) {
     if (stored < room) {
       WriteByte(static_cast<uint16_t>(destination + stored), byte);
       ++stored;
     }
-  }
+  });
+  return stored;
 }
 
 void RunShellCommand(uint16_t& position) {
@@ -106,7 +106,7 @@ void RunShellCommand(uint16_t& position) {
   }
 
   dos::DisplayString(layout::press_any_key_message.offset);
-  bios::ReadKey();
+  TakeKey();
 }
 
 }  // namespace tildoc

@@ -55,6 +55,8 @@ class KeyDecoder {
   HighBytes high_bytes_;
   std::vector<Sequence> sequences_;
   std::string held_;
+  // In the rest of a sequence too long to be a key's.
+  bool discarding_ = false;
 };
 
 // The key a single byte below 80h gives: a character, or Ctrl with a letter,

@@ -8,6 +8,8 @@
 #include <cerrno>
 
 #include "image/layout.h"
+#include "text/cp437.h"
+#include "text/host_text.h"
 
 namespace tildoc::pc {
 
@@ -19,78 +21,6 @@ constexpr uint32_t kEnvironmentLimit = 0x8000;
 // Only the end of a long output can stay on the screen; this much is kept.
 constexpr size_t kKeptOutput = 0x10000;
 constexpr uint8_t kTabStop = 8;
-
-void AppendUtf8(std::string& out, char32_t character) {
-  auto put = [&out](uint32_t byte) { out.push_back(static_cast<char>(byte)); };
-  uint32_t c = character;
-  if (c < 0x80) {
-    put(c);
-  } else if (c < 0x800) {
-    put(0xC0 | c >> 6);
-    put(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    put(0xE0 | c >> 12);
-    put(0x80 | (c >> 6 & 0x3F));
-    put(0x80 | (c & 0x3F));
-  } else {
-    put(0xF0 | c >> 18);
-    put(0x80 | (c >> 12 & 0x3F));
-    put(0x80 | (c >> 6 & 0x3F));
-    put(0x80 | (c & 0x3F));
-  }
-}
-
-// ASCII stays as it is: the PC's pictures for control bytes are not meant.
-std::string ToHost(const std::string& text, const ShellOptions& options) {
-  if (options.to_unicode == nullptr) return text;
-  std::string out;
-  for (char c : text) {
-    auto byte = static_cast<uint8_t>(c);
-    if (byte < 0x80) {
-      out.push_back(c);
-    } else {
-      AppendUtf8(out, options.to_unicode(byte));
-    }
-  }
-  return out;
-}
-
-// UTF-8 from the host; what is not valid UTF-8, or has no code page 437
-// form, shows as "?".
-std::string ToPc(const std::string& text, const ShellOptions& options) {
-  if (options.from_unicode == nullptr) return text;
-  std::string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    auto lead = static_cast<uint8_t>(text[i]);
-    if (lead < 0x80) {
-      out.push_back(static_cast<char>(lead));
-      ++i;
-      continue;
-    }
-    size_t length = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (lead >= 0xF5) length = 0;
-    char32_t character = length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
-    bool valid = length != 0 && i + length <= text.size();
-    for (size_t k = 1; valid && k < length; ++k) {
-      auto next = static_cast<uint8_t>(text[i + k]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      character = character << 6 | (next & 0x3Fu);
-    }
-    if (valid && ((length == 3 && character < 0x800) || (length == 4 && character < 0x10000) ||
-                  (character >= 0xD800 && character <= 0xDFFF) || character > 0x10FFFF)) {
-      valid = false;
-    }
-    if (!valid) {
-      out.push_back('?');
-      ++i;
-      continue;
-    }
-    out.push_back(static_cast<char>(options.from_unicode(character).value_or('?')));
-    i += length;
-  }
-  return out;
-}
 
 // Runs the command with its output collected; false when it could not start.
 bool Spawn(const ShellCommand& command, const std::vector<std::string>& environment,
@@ -105,8 +35,8 @@ bool Spawn(const ShellCommand& command, const std::vector<std::string>& environm
 
   std::string program = command.program;
   std::string option = "-c";
-  std::string text = command.text;
-  std::vector<char*> arguments{program.data(), option.data(), text.data(), nullptr};
+  std::string command_text = command.text;
+  std::vector<char*> arguments{program.data(), option.data(), command_text.data(), nullptr};
   std::vector<std::string> strings = environment;
   std::vector<char*> variables;
   for (std::string& entry : strings) variables.push_back(entry.data());
@@ -164,6 +94,12 @@ std::optional<std::string> ShellCommandText(const std::vector<uint8_t>& tail) {
   return std::string(tail.begin() + 1 + kSwitchLength, tail.begin() + 1 + static_cast<long>(count));
 }
 
+std::optional<ShellCommand> HostShellCommand(const ExecRequest& request) {
+  std::optional<std::string> cp437 = ShellCommandText(request.tail);
+  if (!cp437 || request.program.empty()) return std::nullopt;
+  return ShellCommand{request.program, text::HostText(*cp437, text::HostUse::Text).value()};
+}
+
 std::vector<std::string> EnvironmentStrings(Pc& pc, uint16_t segment) {
   std::vector<std::string> strings;
   uint32_t at = 0;
@@ -181,16 +117,14 @@ std::vector<std::string> EnvironmentStrings(Pc& pc, uint16_t segment) {
 
 std::function<bool(ExecRequest&)> ShellExecHandler(Pc& pc, ShellOptions options) {
   return [&pc, options](ExecRequest& request) {
-    std::optional<std::string> text = ShellCommandText(request.tail);
-    if (!text || request.program.empty()) return false;
-    ShellCommand command{request.program, ToHost(*text, options)};
-    if (!options.consent || !options.consent(command)) return false;
+    std::optional<ShellCommand> command = HostShellCommand(request);
+    if (!command || !options.consent || !options.consent(*command)) return false;
     uint16_t environment = request.environment_segment != 0
                                ? request.environment_segment
                                : pc.SegmentWord(layout::psp_environment_segment.offset);
     std::string output;
-    if (!Spawn(command, EnvironmentStrings(pc, environment), output)) return false;
-    Show(pc, ToPc(output, options));
+    if (!Spawn(*command, EnvironmentStrings(pc, environment), output)) return false;
+    Show(pc, text::Cp437FromUtf8(output));
     return true;
   };
 }
