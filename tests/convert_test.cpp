@@ -419,11 +419,18 @@ INSTANTIATE_TEST_SUITE_P(
       return param_info.param.name;
     });
 
-TEST(Title, DefaultTitleKeepsThePicturesOfControlBytesInUtf8Only) {
-  // U+25CB, U+25D9 and U+266A are code page 437's 09h, 0Ah and 0Dh.
+TEST(Title, DefaultTitleLeavesOutTheGlyphsOfLineEnds) {
+  // U+25CB, U+25D9 and U+266A are code page 437's 09h, 0Ah and 0Dh: a glyph
+  // in a UTF-8 title, but a tab as a code page 437 byte; LF and CR end lines.
   const std::string name = "\u25CB\u25D9\u266A";
-  EXPECT_EQ(DefaultTitle(name, false), name);
+  EXPECT_EQ(DefaultTitle(name, false), "\u25CB??");
   EXPECT_EQ(DefaultTitle(name, true), "???");
+  for (bool cp437 : {false, true}) {
+    BuildOptions options;
+    options.cp437 = cp437;
+    options.title = DefaultTitle(name, cp437);
+    EXPECT_EQ(At(Build("x\n", options).image, 0x1095 + 38, 3), cp437 ? "???" : "\x09??");
+  }
 }
 
 // ---- the text's form -----------------------------------------------------
