@@ -468,6 +468,14 @@ TEST(Loops, KeyOtherThanEscIsLeftForTheMainLoop) {
   EXPECT_EQ(screen.exit_code, std::nullopt);
 }
 
+TEST(Loops, AWallsLongestPushIsNoLoopAndKeepsTheKeysTypedAhead) {
+  // PgDn brings the D into row 23: it steps the view 23 times before its line
+  // has left the window; the Down typed ahead then acts.
+  Screen screen = View(Lines(100, {{46, "~/DLine 46"}}), "PgDn Down");
+  EXPECT_EQ(Top(screen), 47);
+  EXPECT_EQ(screen.exit_code, std::nullopt);
+}
+
 TEST(Loops, EscTypedAheadWaitsForTheRedrawOfTheContinuation) {
   // The T goes home and draws the whole first page; the main loop then reads
   // the Esc.

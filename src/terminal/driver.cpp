@@ -55,7 +55,9 @@ void TerminalHost::Polled(pc::Pc& pc, pc::Poll what) {
   // One that looks only at the keyboard (a paused auto-scroll) cannot see
   // the clock move, so nothing but a key, a signal or a resize wakes it.
   Idle(pc);
-  Wait(pc, what == pc::Poll::Keyboard ? -1 : static_cast<int64_t>(MicrosecondsToNextTick(Now())));
+  // With a key in the buffer it would not wait: the next tick, as for the clock.
+  const bool only_a_key = what == pc::Poll::Keyboard && pc.buffered_keys() == 0;
+  Wait(pc, only_a_key ? -1 : static_cast<int64_t>(MicrosecondsToNextTick(Now())));
   Deliver(pc);
   last_look_ = last_idle_ = last_draw_ = Now();
 }
