@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/version.h"
 #include "convert/build.h"
 #include "convert/document_info.h"
 #include "convert/image_check.h"
@@ -80,6 +81,8 @@ struct RoundTripCase {
   bool cp437_out;
   bool crlf;
 };
+
+void PrintTo(const RoundTripCase& c, std::ostream* out) { *out << c.name; }
 
 class ExtractRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
@@ -270,7 +273,10 @@ TEST_F(ExtractCommand, InfoNamesEveryDosCommandInFull) {
   EXPECT_NE(result.out.find("  ~#2 (F2) on line 1\n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("  line 2: echo hello & dir\n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("  ~/W on line 3\n"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("viewer: the viewer of this tildoc version"), std::string::npos);
+  EXPECT_NE(
+      result.out.find("viewer: tildoc " + version::Text() + ", the viewer of this tildoc version"),
+      std::string::npos)
+      << result.out;
   result = Tildoc("info DOC.EXE --format json");
   ASSERT_EQ(result.status, 0) << result.out;
   EXPECT_EQ(result.out,
@@ -279,7 +285,8 @@ TEST_F(ExtractCommand, InfoNamesEveryDosCommandInFull) {
                 std::to_string(document_room - 41 - 8) +
                 ", \"marks\": {\"2\": [1]}, \"commands\": {\"2\": [3], \"W\": [3], \"X\": [2]}, "
                 "\"dos_commands\": [{\"line\": 2, \"text\": \"echo hello & dir\"}], "
-                "\"viewer\": \"this-version\"}\n");
+                "\"viewer\": \"this-version\", \"tildoc\": \"" +
+                version::Text() + "\"}\n");
 }
 
 }  // namespace

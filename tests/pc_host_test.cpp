@@ -98,6 +98,8 @@ TEST(PcHost, HasNoCommandsAndNoPrinterUnlessItSaysSo) {
 // Two PCs with their documents loaded: running either shows its own.
 enum class Build { Host, Cpu };
 
+void PrintTo(Build build, std::ostream* out) { *out << (build == Build::Host ? "host" : "cpu"); }
+
 class TwoPcs : public ::testing::TestWithParam<Build> {};
 
 TEST_P(TwoPcs, EachRunDrawsItsOwnDocument) {
@@ -158,6 +160,21 @@ TEST(AttachedPc, NestsAndLeavesNoneAttachedAtTheEnd) {
   EXPECT_EQ(inner.cursor().row, 3);
   EXPECT_EQ(outer.cursor().row, 5);
   EXPECT_THROW(bios::SetCursor(0, 0), std::logic_error);
+}
+
+TEST(PcHost, SeesALoopingDocumentAfterItsRun) {
+  for (const auto& [document, loops] :
+       {std::pair{"~/Tloop\n", true}, std::pair{"~/Wwaits\n~/Thome\n", false},
+        std::pair{"plain\n", false}}) {
+    test::Scenario scenario;
+    scenario.document = document;
+    const convert::BuildResult built = test::BuildDocument(scenario);
+    pc::ScriptHost host(pc::ParseKeyScript("a b"), 50);
+    pc::Pc machine(host);
+    machine.Load(built.image, {});
+    EXPECT_EQ(pc::RunHostViewer(machine), std::nullopt) << document;
+    EXPECT_EQ(machine.DocumentLoops(), loops) << document;
+  }
 }
 
 // The script host's time.

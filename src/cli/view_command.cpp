@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/document_options.h"
 #include "cli/host_environment.h"
+#include "cli/view_help.h"
 #include "convert/image_check.h"
 #include "terminal/screen.h"
 #include "terminal/viewer.h"
@@ -20,7 +21,11 @@ namespace tildoc::cli {
 
 namespace {
 
-using ViewOptions = DocumentOptions;
+struct ViewOptions : DocumentOptions {
+  bool pager_keys = false;
+  bool restore_screen = false;
+  bool watch = false;
+};
 
 // ESCDELAY, in milliseconds, as curses programs read it.
 int EscapeDelay() {
@@ -68,6 +73,12 @@ int View(const ViewOptions& options) {
   viewer.allow_commands = options.allow_commands;
   viewer.video_mode = static_cast<uint8_t>(options.mode);
   viewer.escape_delay_ms = EscapeDelay();
+  viewer.pager_keys = options.pager_keys;
+  viewer.restore_screen = options.restore_screen;
+  if (options.watch) {
+    viewer.watch_path = options.file;
+    viewer.reload = [options] { return LoadImage(options); };
+  }
   try {
     return terminal::RunTerminalViewer(image, HostEnvironment(), viewer);
   } catch (const std::exception& error) {
@@ -82,6 +93,14 @@ void AddViewCommand(CLI::App& app) {
   auto options = std::make_shared<ViewOptions>();
   CLI::App* view = app.add_subcommand("view", "Show a document in this terminal, as a PC shows it");
   AddDocumentOptions(*view, *options);
+  view->add_flag(
+      "--pager-keys", options->pager_keys,
+      "Also take q, /, n, Space, b, g, G, j and k as the pagers do (see the keys below)");
+  view->add_flag("--restore-screen", options->restore_screen,
+                 "At the end, leave the terminal as it was before, not the document's last screen");
+  view->footer(ViewKeyHelp());
+  view->add_flag("--watch", options->watch,
+                 "Show the document again each time its file is saved, at the same place");
   view->callback([options, view] {
     NoteGivenOptions(*view, *options);
     exit_code = View(*options);
