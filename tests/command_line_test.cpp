@@ -1,6 +1,7 @@
 // The tildoc command itself: subcommand names, mistakes in them, the version.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -22,7 +23,9 @@ struct Output {
 };
 
 Output Tildoc(const std::string& arguments) {
-  const std::string err_file = ::testing::TempDir() + "tildoc-command-line.err";
+  // ctest runs each test in a process of its own, side by side.
+  const std::string err_file =
+      ::testing::TempDir() + "tildoc-command-line-" + std::to_string(::getpid()) + ".err";
   const std::string command = std::string(TILDOC_BINARY) + " " + arguments + " 2>" + err_file;
   Output result;
   FILE* pipe = popen(command.c_str(), "r");
@@ -38,6 +41,7 @@ Output Tildoc(const std::string& arguments) {
       result.err.append(buffer.data(), n);
     fclose(err);
   }
+  std::remove(err_file.c_str());
   return result;
 }
 
