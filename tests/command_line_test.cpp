@@ -1,12 +1,12 @@
 // The tildoc command itself: subcommand names, mistakes in them, the version.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "cli/subcommand_names.h"
@@ -22,7 +22,9 @@ struct Output {
 };
 
 Output Tildoc(const std::string& arguments) {
-  const std::string err_file = ::testing::TempDir() + "tildoc-command-line.err";
+  // ctest runs each test in a process of its own, side by side.
+  const std::string err_file =
+      ::testing::TempDir() + "tildoc-command-line-" + std::to_string(::getpid()) + ".err";
   const std::string command = std::string(TILDOC_BINARY) + " " + arguments + " 2>" + err_file;
   Output result;
   FILE* pipe = popen(command.c_str(), "r");
@@ -38,6 +40,7 @@ Output Tildoc(const std::string& arguments) {
       result.err.append(buffer.data(), n);
     fclose(err);
   }
+  std::remove(err_file.c_str());
   return result;
 }
 
@@ -67,8 +70,10 @@ std::vector<std::string> HelpSection(const std::string& help, const std::string&
 std::vector<std::string> Subcommands() {
   std::vector<std::string> names;
   for (const std::string& line : HelpSection(Tildoc("--help").out, "Subcommands:")) {
-    std::smatch match;
-    if (std::regex_search(line, match, std::regex("^  ([a-z]+) "))) names.push_back(match[1]);
+    // "  name   description"
+    if (line.size() > 2 && line[2] >= 'a' && line[2] <= 'z') {
+      names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    }
   }
   return names;
 }
@@ -77,9 +82,9 @@ std::vector<std::string> Subcommands() {
 std::vector<std::string> Options(const std::string& subcommand) {
   std::vector<std::string> options;
   for (const std::string& line : HelpSection(Tildoc(subcommand + " --help").out, "Options:")) {
-    std::smatch match;
-    if (!std::regex_search(line, match, std::regex("^  (-[^ ]+)"))) continue;
-    std::istringstream names(match[1].str());
+    // "  -o,--output TEXT   description"
+    if (line.size() < 3 || line[2] != '-') continue;
+    std::istringstream names(line.substr(2, line.find(' ', 2) - 2));
     for (std::string name; std::getline(names, name, ',');) {
       if (name != "-h" && name != "--help") options.push_back(name);
     }
@@ -163,16 +168,21 @@ TEST(Documentation, TheManualPageDescribesEverySubcommandAndOption) {
 TEST(Documentation, BashCompletesEverySubcommandAndOption) {
   const std::string script = SourceFile("completion/tildoc.bash");
   ASSERT_FALSE(script.empty());
-  std::smatch names;
-  ASSERT_TRUE(std::regex_search(script, names, std::regex("compgen -W \"(build[^\"]*)\"")));
+  // The quoted text after a marker, up to the next quote.
+  const auto quoted_after = [&script](const std::string& marker) -> std::optional<std::string> {
+    const size_t start = script.find(marker);
+    if (start == std::string::npos) return std::nullopt;
+    const size_t from = start + marker.size();
+    return script.substr(from, script.find('"', from) - from);
+  };
+  const std::optional<std::string> names = quoted_after("compgen -W \"build");
+  ASSERT_TRUE(names);
   for (const std::string& subcommand : Subcommands()) {
-    EXPECT_NE((" " + names[1].str() + " ").find(" " + subcommand + " "), std::string::npos)
+    EXPECT_NE((" build" + *names + " ").find(" " + subcommand + " "), std::string::npos)
         << subcommand;
-    std::smatch line;
-    ASSERT_TRUE(std::regex_search(script, line,
-                                  std::regex("\n    " + subcommand + "\\) options=\"([^\"]*)\"")))
-        << "no options line for " << subcommand;
-    const std::string listed = " " + line[1].str() + " ";
+    const std::optional<std::string> options = quoted_after("\n    " + subcommand + ") options=\"");
+    ASSERT_TRUE(options) << "no options line for " << subcommand;
+    const std::string listed = " " + *options + " ";
     for (const std::string& option : Options(subcommand)) {
       EXPECT_NE(listed.find(" " + option + " "), std::string::npos) << subcommand << ' ' << option;
     }

@@ -496,5 +496,88 @@ TEST_F(Write, KeyThatEndsTheMessageIsUsedUp) {
   EXPECT_EQ(quit.exit_code, 0);
 }
 
+// Why a write failed, as the reader is told once the viewer has ended: the
+// viewer's own way to write, create and then open, with DOS names.
+struct ReasonCase {
+  const char* name;
+  std::string dos_name;
+  std::vector<std::string> messages;  // empty: written
+  bool printer = false;
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* out) { *out << c.name; }
+
+class FailureReasons : public Write, public ::testing::WithParamInterface<ReasonCase> {};
+
+TEST_P(FailureReasons, NameTheFileAndTheHostsReason) {
+  std::ofstream("locked.txt") << "old";
+  std::filesystem::permissions("locked.txt", std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::group_read |
+                                                 std::filesystem::perms::others_read);
+  pc::DosFiles files(
+      {.printer_attached = [](const std::string&) { return false; }, .print = {}, .console = {}});
+  uint16_t handle = 0;
+  if (files.Create(GetParam().dos_name, handle) || files.Open(GetParam().dos_name, handle)) {
+    const std::vector<uint8_t> text = {'a', 'b', '\r', '\n'};
+    uint16_t written = 0;
+    EXPECT_TRUE(files.Write(handle, text, written));
+    files.Close(handle);
+  }
+  std::vector<std::string> messages;
+  for (const pc::FileFailure& failure : files.failures()) {
+    messages.push_back(failure.message);
+    EXPECT_EQ(failure.printer, GetParam().printer) << failure.message;
+  }
+  EXPECT_EQ(messages, GetParam().messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, FailureReasons,
+    ::testing::Values(
+        ReasonCase{"Written", "out.txt", {}},
+        ReasonCase{"MissingDirectory",
+                   "nowhere\\out.txt",
+                   {"cannot create nowhere\\out.txt: No such file or directory"}},
+        ReasonCase{"NoName", "", {"cannot create a file without a name"}},
+        ReasonCase{"Directory", ".", {"cannot create .: Is a directory"}},
+        ReasonCase{"ReadOnly", "locked.txt", {"cannot create locked.txt: the file is read-only"}},
+        ReasonCase{"FullDisk", "/dev/full", {"cannot write /dev/full: No space left on device"}},
+        ReasonCase{"NotADosName", "a+b", {"cannot create a+b: not a name DOS allows"}},
+        // A control byte in the name reaches the reader's terminal as its glyph.
+        ReasonCase{
+            "EscapeInTheName", "\x1B[2J", {"cannot create \u2190[2J: not a name DOS allows"}},
+        ReasonCase{"NoPrinter", "LPT1", {"cannot print on LPT1: no printer is attached"}, true}));
+
+TEST_F(Write, PrinterThatRefusesTheDocumentGivesItsReason) {
+  pc::DosFiles files(
+      {.printer_attached = [](const std::string&) { return true; },
+       .print = [](const std::string&, const std::vector<uint8_t>&) { return false; },
+       .console = {}});
+  uint16_t handle = 0;
+  ASSERT_TRUE(files.Create("PRN", handle));
+  uint16_t written = 0;
+  const std::vector<uint8_t> text = {'a'};
+  EXPECT_TRUE(files.Write(handle, text, written));
+  EXPECT_TRUE(files.Write(handle, text, written));
+  files.Close(handle);
+  ASSERT_EQ(files.failures().size(), 1u);
+  EXPECT_EQ(files.failures()[0].message, "cannot print on PRN: the printer refused it");
+  EXPECT_TRUE(files.failures()[0].printer);
+}
+
+TEST_F(Write, EachFailedWriteHasItsReason) {
+  pc::DosFiles files({});
+  uint16_t handle = 0;
+  EXPECT_FALSE(files.Create("a\\b.txt", handle));
+  EXPECT_FALSE(files.Open("a\\b.txt", handle));
+  ASSERT_TRUE(files.Create("ok.txt", handle));
+  files.Close(handle);
+  EXPECT_FALSE(files.Create("c\\d.txt", handle));
+  EXPECT_FALSE(files.Open("c\\d.txt", handle));
+  ASSERT_EQ(files.failures().size(), 2u);
+  EXPECT_EQ(files.failures()[0].message, "cannot create a\\b.txt: No such file or directory");
+  EXPECT_EQ(files.failures()[1].message, "cannot create c\\d.txt: No such file or directory");
+}
+
 }  // namespace
 }  // namespace tildoc::test

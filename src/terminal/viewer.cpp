@@ -101,6 +101,16 @@ class TerminalSession {
     }
   }
 
+  // One line for each failed write, the same line once.
+  std::vector<std::string> WriteFailures() const {
+    std::vector<std::string> lines;
+    for (const pc::FileFailure& failure : pc_.file_failures()) {
+      std::string line = failure.printer && !spooler_ ? "printing needs lp or lpr" : failure.message;
+      if (lines.empty() || lines.back() != line) lines.push_back(std::move(line));
+    }
+    return lines;
+  }
+
  private:
   static Key TranslateForPager(const pc::Pc& pc, Key key) {
     return TranslatePagerKey(key, pc.cursor());
@@ -318,9 +328,16 @@ class TerminalSession {
 int RunTerminalViewer(std::span<const uint8_t> image, const std::vector<std::string>& environment,
                       const ViewerOptions& options) {
   Outcome outcome;
+  // Why the document could not be written, on standard error once the
+  // terminal is back: the program itself only says that it failed.
+  std::vector<std::string> write_failures;
   {
     TerminalSession session(options);
     outcome = session.Run(image, environment);
+    write_failures = session.WriteFailures();
+  }
+  for (const std::string& failure : write_failures) {
+    std::cerr << "tildoc view: " << failure << '\n';
   }
   if (outcome.signal != 0) {
     // End as the signal would have ended us, now that the terminal is back.

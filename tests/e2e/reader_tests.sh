@@ -53,3 +53,31 @@ test_notice_names_the_size_and_the_resize_command() {
   tm resize-window -t short -x 80 -y 25
   wait_for short "Row=0001"
 }
+
+test_failed_write_gives_its_reason_at_the_end() {
+  # The pane's own tools, but no lp or lpr.
+  mkdir -p "$work/nospool"
+  local tool
+  for tool in stty sleep; do ln -sf "$(command -v "$tool")" "$work/nospool/$tool"; done
+  start failwrite "PATH=$work/nospool" -- doc.txt
+  wait_for failwrite "Row=0001" || return 1
+  keys failwrite T
+  wait_for failwrite "ENTER:" || return 1
+  keys failwrite -l nowhere/out.txt
+  keys failwrite Enter
+  wait_for failwrite "Write failed" || return 1
+  # Nothing on the emulated screen but the viewer's own message.
+  screen failwrite | grep -q "cannot create" && fail "the reason shows on the PC's screen" && return 1
+  keys failwrite x T
+  wait_for failwrite "ENTER:" || return 1
+  keys failwrite Home
+  keys failwrite -l LPT1
+  keys failwrite Enter
+  wait_for failwrite "Write failed" || return 1
+  keys failwrite x Escape
+  local status
+  status=$(wait_exit failwrite) || return 1
+  [ "$status" = 0 ] || fail "exit status $status" || return 1
+  wait_for failwrite "tildoc view: cannot create nowhere/out.txt: No such file or directory" || return 1
+  wait_for failwrite "tildoc view: printing needs lp or lpr"
+}

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "text/host_text.h"
 
@@ -75,6 +76,7 @@ bool WriteAll(int fd, std::span<const uint8_t> data, size_t& done) {
   while (done < data.size()) {
     const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
@@ -104,6 +106,19 @@ mode_t NewFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
+}
+
+// A name as the reader typed it, for a message on the host's terminal.
+std::string Shown(std::string_view dos_name) {
+  return text::HostText(dos_name, text::HostUse::Screen).value_or(std::string(dos_name));
+}
+
+std::string Because(const std::string& what, const std::string& shown, int error) {
+  return what + " " + shown + ": " + std::strerror(error);
+}
+
+std::string Because(const std::string& what, std::string_view dos_name, int error) {
+  return Because(what, Shown(dos_name), error);
 }
 
 }  // namespace
@@ -152,15 +167,25 @@ DosFiles::~DosFiles() {
 }
 
 std::optional<DosFiles::OpenFile> DosFiles::OpenDevice(const DosName& name) {
-  if (name.device == DosName::Device::Serial) return std::nullopt;
+  if (name.device == DosName::Device::Serial) {
+    Failed("cannot open " + name.device_name + ": there is no serial port");
+    return std::nullopt;
+  }
   if (name.device == DosName::Device::Printer &&
       !(devices_.printer_attached && devices_.printer_attached(name.device_name))) {
+    Failed("cannot print on " + name.device_name + ": no printer is attached", true);
     return std::nullopt;
   }
   OpenFile file;
   file.device = name.device;
   file.device_name = name.device_name;
+  file.shown = name.device_name;
   return file;
+}
+
+bool DosFiles::Failed(std::string message, bool printer) {
+  failures_.push_back({std::move(message), printer});
+  return false;
 }
 
 bool DosFiles::Add(OpenFile file, uint16_t& handle) {
@@ -178,30 +203,52 @@ bool DosFiles::Add(OpenFile file, uint16_t& handle) {
 }
 
 bool DosFiles::Create(std::string_view dos_name, uint16_t& handle) {
+  failed_create_.reset();
+  const size_t failures_before = failures_.size();
+  const bool created = CreateNamed(dos_name, handle);
+  if (!created && failures_.size() > failures_before) {
+    failed_create_ = {std::string(dos_name), failures_.size() - 1};
+  }
+  return created;
+}
+
+bool DosFiles::CreateNamed(std::string_view dos_name, uint16_t& handle) {
   const std::optional<DosName> name = ResolveDosName(dos_name);
-  if (!name) return false;
+  if (dos_name.empty()) return Failed("cannot create a file without a name");
+  if (!name) return Failed("cannot create " + Shown(dos_name) + ": not a name DOS allows");
   if (name->device != DosName::Device::None) {
     std::optional<OpenFile> device = OpenDevice(*name);
     return device && Add(std::move(*device), handle);
   }
   OpenFile file;
+  file.shown = Shown(dos_name);
   struct stat old {};
   const bool exists = ::stat(name->path.c_str(), &old) == 0;
+  const int stat_error = errno;
   if (exists) {
-    if (S_ISDIR(old.st_mode)) return false;
+    if (S_ISDIR(old.st_mode)) return Failed(Because("cannot create", dos_name, EISDIR));
     if (!S_ISREG(old.st_mode)) {
       file.fd = OpenInPlace(name->path, O_WRONLY);
-      return file.fd >= 0 && Add(std::move(file), handle);
+      if (file.fd < 0) return Failed(Because("cannot write to", dos_name, errno));
+      return Add(std::move(file), handle);
     }
-    if (ReadOnly(old) || ::access(name->path.c_str(), W_OK) != 0) return false;
+    if (ReadOnly(old)) return Failed("cannot create " + file.shown + ": the file is read-only");
+    if (::access(name->path.c_str(), W_OK) != 0) {
+      return Failed(Because("cannot create", dos_name, errno));
+    }
     // Through a symbolic link the file it names is replaced; the link stays.
     char resolved[PATH_MAX];
-    if (::realpath(name->path.c_str(), resolved) == nullptr) return false;
+    if (::realpath(name->path.c_str(), resolved) == nullptr) {
+      return Failed(Because("cannot create", dos_name, errno));
+    }
     file.target = resolved;
   } else {
     struct stat link {};
+    if (stat_error != ENOENT) return Failed(Because("cannot create", dos_name, stat_error));
     // A link to nothing: replacing the link would not write where it points.
-    if (errno != ENOENT || ::lstat(name->path.c_str(), &link) == 0) return false;
+    if (::lstat(name->path.c_str(), &link) == 0) {
+      return Failed("cannot create " + file.shown + ": a symbolic link to nothing is there");
+    }
     file.target = name->path;
   }
   const size_t slash = file.target.rfind('/');
@@ -209,7 +256,7 @@ bool DosFiles::Create(std::string_view dos_name, uint16_t& handle) {
   const std::string base = slash == std::string::npos ? file.target : file.target.substr(slash + 1);
   std::string pattern = directory + "/." + base.substr(0, kTemporaryNameKept) + ".XXXXXX";
   file.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (file.fd < 0) return false;
+  if (file.fd < 0) return Failed(Because("cannot create", dos_name, errno));
   file.temporary = pattern;
   if (exists) {
     // The new file takes the old one's place with its owner and permissions.
@@ -225,19 +272,36 @@ bool DosFiles::Create(std::string_view dos_name, uint16_t& handle) {
 }
 
 bool DosFiles::Open(std::string_view dos_name, uint16_t& handle) {
+  // DOS programs open what they could not create: the create's reason is
+  // then the one to give, and an open that works leaves no failure at all.
+  std::optional<size_t> create_failure;
+  if (failed_create_ && failed_create_->name == dos_name) create_failure = failed_create_->index;
+  failed_create_.reset();
+  const size_t failures_before = failures_.size();
+  const bool opened = OpenNamed(dos_name, handle);
+  if (create_failure) {
+    failures_.resize(failures_before);
+    if (opened) failures_.erase(failures_.begin() + static_cast<ptrdiff_t>(*create_failure));
+  }
+  return opened;
+}
+
+bool DosFiles::OpenNamed(std::string_view dos_name, uint16_t& handle) {
   const std::optional<DosName> name = ResolveDosName(dos_name);
-  if (!name) return false;
+  if (dos_name.empty()) return Failed("cannot open a file without a name");
+  if (!name) return Failed("cannot open " + Shown(dos_name) + ": not a name DOS allows");
   if (name->device != DosName::Device::None) {
     std::optional<OpenFile> device = OpenDevice(*name);
     return device && Add(std::move(*device), handle);
   }
   OpenFile file;
+  file.shown = Shown(dos_name);
   file.fd = OpenInPlace(name->path, O_RDWR);
-  if (file.fd < 0) return false;
+  if (file.fd < 0) return Failed(Because("cannot open", dos_name, errno));
   struct stat status {};
   if (::fstat(file.fd, &status) != 0 || ReadOnly(status)) {
     ::close(file.fd);
-    return false;
+    return Failed("cannot open " + file.shown + ": the file is read-only");
   }
   return Add(std::move(file), handle);
 }
@@ -281,6 +345,9 @@ bool DosFiles::Write(uint16_t handle, std::span<const uint8_t> data, uint16_t& w
       // Each write goes to the printer at once, so a printer that refuses it
       // shows as a write of nothing.
       if (!data.empty() && !devices_.print(file.device_name, {data.begin(), data.end()})) {
+        if (!file.failed)
+          Failed("cannot print on " + file.device_name + ": the printer refused it", true);
+        file.failed = true;
         return true;
       }
       written = count;
@@ -300,13 +367,18 @@ bool DosFiles::Write(uint16_t handle, std::span<const uint8_t> data, uint16_t& w
     // while the program can still tell the reader.
     const bool ended = position >= 0 && ::ftruncate(file.fd, position) == 0 &&
                        (file.temporary.empty() || ::fsync(file.fd) == 0);
-    if (!ended) file.failed = true;
+    if (!ended) Fail(file, errno);
     return ended;
   }
   size_t done = 0;
-  if (!WriteAll(file.fd, data, done)) file.failed = true;
+  if (!WriteAll(file.fd, data, done)) Fail(file, errno);
   written = static_cast<uint16_t>(done);
   return true;
+}
+
+void DosFiles::Fail(OpenFile& file, int error) {
+  if (!file.failed) Failed(Because("cannot write", file.shown, error));
+  file.failed = true;
 }
 
 void DosFiles::Discard(OpenFile& file) {
@@ -320,9 +392,12 @@ void DosFiles::Close(uint16_t handle) {
   auto found = files_.find(handle);
   if (found == files_.end()) return;
   OpenFile& file = found->second;
-  if (!file.temporary.empty() && !file.failed && ::fsync(file.fd) == 0 && ::close(file.fd) == 0) {
-    file.fd = -1;
-    if (::rename(file.temporary.c_str(), file.target.c_str()) == 0) file.temporary.clear();
+  if (!file.temporary.empty() && !file.failed) {
+    if (::fsync(file.fd) == 0 && ::close(file.fd) == 0) {
+      file.fd = -1;
+      if (::rename(file.temporary.c_str(), file.target.c_str()) == 0) file.temporary.clear();
+    }
+    if (!file.temporary.empty()) Fail(file, errno);
   }
   Discard(file);
   files_.erase(found);

@@ -38,6 +38,14 @@ struct DosName {
 };
 std::optional<DosName> ResolveDosName(std::string_view cp437);
 
+// Why the program could not write a file or device, in the host's words,
+// for the reader once the program has ended: DOS tells the program no more
+// than that it failed.
+struct FileFailure {
+  std::string message;   // one line: "cannot create x/y.txt: No such file or directory"
+  bool printer = false;  // a printer device that is not there or refused the bytes
+};
+
 class DosFiles {
  public:
   explicit DosFiles(DosDevices devices);
@@ -57,6 +65,10 @@ class DosFiles {
   // 3Eh: a created file that every write stored whole replaces the old one.
   void Close(uint16_t handle);
 
+  // Every write that failed, in order. A create that failed and the open
+  // that DOS programs try next count as one.
+  const std::vector<FileFailure>& failures() const { return failures_; }
+
  private:
   struct OpenFile {
     int fd = -1;
@@ -65,17 +77,31 @@ class DosFiles {
     std::string temporary;  // a created file being written, beside its target
     std::string target;     // what it replaces when closed
     bool failed = false;    // a write did not store everything
+    std::string shown;      // the name in failure messages
   };
 
   std::optional<OpenFile> OpenDevice(const DosName& name);
   bool Add(OpenFile file, uint16_t& handle);
   void Discard(OpenFile& file);
   void ToConsole(std::span<const uint8_t> data);
+  bool CreateNamed(std::string_view dos_name, uint16_t& handle);
+  bool OpenNamed(std::string_view dos_name, uint16_t& handle);
+  // Records a failure; false, for returning.
+  bool Failed(std::string message, bool printer = false);
+  // A write to the file failed: the first failure is recorded.
+  void Fail(OpenFile& file, int error);
 
   DosDevices devices_;
   std::map<uint16_t, OpenFile> files_;
   // DOS's own count of the console's column, for its tab stops.
   uint8_t console_column_ = 0;
+  std::vector<FileFailure> failures_;
+  // The last create, when it failed: its name and its entry in failures_.
+  struct FailedCreate {
+    std::string name;
+    size_t index;
+  };
+  std::optional<FailedCreate> failed_create_;
 };
 
 }  // namespace tildoc::pc

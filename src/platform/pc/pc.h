@@ -151,6 +151,8 @@ class Pc {
   int exit_code() const { return exit_code_.value_or(-1); }
   bool ended() const { return exit_code_.has_value(); }
   const std::vector<ExecRequest>& exec_requests() const { return exec_requests_; }
+  // Why writes to files and devices failed, for the reader after the run.
+  const std::vector<FileFailure>& file_failures() const { return dos_files_.failures(); }
   const std::vector<ResizeRequest>& resize_requests() const { return resize_requests_; }
 
   // The services, as the bios:: and dos:: functions and the CPU emulator's
