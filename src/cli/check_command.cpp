@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/loop_finder.h"
 #include "convert/check.h"
 #include "convert/image_check.h"
 
@@ -24,7 +25,7 @@ int Check(const CheckOptions& options) {
     build.replace = options.replace;
     build.tabs = options.tabs;
     const convert::CheckResult result =
-        convert::CheckDocument(convert::ReadFile(options.input), build);
+        convert::CheckDocument(convert::ReadFile(options.input), build, FindLoops);
     if (options.format == "json") {
       std::cout << convert::FormatJson(options.input, result);
     } else {
