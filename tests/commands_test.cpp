@@ -48,6 +48,8 @@ struct FlagCase {
   const char* shown;
 };
 
+void PrintTo(const FlagCase& c, std::ostream* out) { *out << c.name; }
+
 class Flags : public ::testing::TestWithParam<FlagCase> {};
 
 TEST_P(Flags, AreSetAndDrawingGoesOn) {
@@ -282,6 +284,8 @@ struct EdgeCase {
   const char* shown;
 };
 
+void PrintTo(const EdgeCase& c, std::ostream* out) { *out << c.name; }
+
 class Edges : public ::testing::TestWithParam<EdgeCase> {};
 
 TEST_P(Edges, StepThatCannotBeMadeLetsDrawingGoOn) {
@@ -310,6 +314,8 @@ struct WallCase {
   const char* keys;
   int top_line;
 };
+
+void PrintTo(const WallCase& c, std::ostream* out) { *out << c.name; }
 
 class Walls : public ::testing::TestWithParam<WallCase> {};
 
@@ -418,6 +424,8 @@ struct LoopCase {
   std::string document;
 };
 
+void PrintTo(const LoopCase& c, std::ostream* out) { *out << c.name; }
+
 class Loops : public ::testing::TestWithParam<LoopCase> {};
 
 TEST_P(Loops, EndWithEsc) {
@@ -502,6 +510,8 @@ struct ProgramCase {
   std::string document;
   const char* keys;
 };
+
+void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
 
 class DosProgram : public ::testing::TestWithParam<ProgramCase> {};
 

@@ -98,6 +98,8 @@ TEST(PcHost, HasNoCommandsAndNoPrinterUnlessItSaysSo) {
 // Two PCs with their documents loaded: running either shows its own.
 enum class Build { Host, Cpu };
 
+void PrintTo(Build build, std::ostream* out) { *out << (build == Build::Host ? "host" : "cpu"); }
+
 class TwoPcs : public ::testing::TestWithParam<Build> {};
 
 TEST_P(TwoPcs, EachRunDrawsItsOwnDocument) {

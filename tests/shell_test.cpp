@@ -67,6 +67,8 @@ struct TailCase {
   std::string passed;  // the command text after "/C "
 };
 
+void PrintTo(const TailCase& c, std::ostream* out) { *out << c.name; }
+
 class Tails : public ::testing::TestWithParam<TailCase> {};
 
 TEST_P(Tails, AreHandedToTheCommandInterpreter) {
@@ -185,6 +187,8 @@ struct TextCase {
   std::vector<uint8_t> tail;
   std::optional<std::string> text;
 };
+
+void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
 
 class CommandTexts : public ::testing::TestWithParam<TextCase> {};
 

@@ -32,6 +32,14 @@ std::string FileText(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Bytes into the program's segment, for calling the DOS services directly.
+void Put(pc::Pc& machine, uint16_t offset, const std::string& bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    machine.At(pc::Pc::program_segment, static_cast<uint16_t>(offset + i)) =
+        static_cast<uint8_t>(bytes[i]);
+  }
+}
+
 // Everything in the test's directory, by name: no temporary file may stay.
 std::set<std::string> Entries(const std::filesystem::path& directory) {
   std::set<std::string> names;
@@ -169,19 +177,16 @@ TEST_F(Write, DeviceWithoutAnEndIsWrittenSilently) {
 }
 
 // When the name can only be opened, the write lands on the file's start; the
-// write of no bytes that follows ends the file there. On the host 3Ch empties
-// any file that 3Dh could open, so this step is shown on the DOS services.
+// write of no bytes that follows ends the file there. On the host 3Ch takes
+// nearly every file that 3Dh could open (not one in a directory the user
+// cannot write to), so this step is shown on the DOS services.
 TEST_F(Write, WriteOfNoBytesEndsAnOpenedFileAtThePosition) {
   std::ofstream(directory_ / "old.txt", std::ios::binary) << std::string(300, 'z');
   pc::ScriptHost driver({});
   pc::Pc machine(driver);
   const uint16_t segment = pc::Pc::program_segment;
-  const std::string name = "old.txt";
-  for (size_t i = 0; i <= name.size(); ++i) {
-    machine.At(segment, static_cast<uint16_t>(0x200 + i)) =
-        i < name.size() ? static_cast<uint8_t>(name[i]) : uint8_t{0};
-  }
-  for (uint16_t i = 0; i < 10; ++i) machine.At(segment, static_cast<uint16_t>(0x300 + i)) = 'a';
+  Put(machine, 0x200, std::string("old.txt", 8));
+  Put(machine, 0x300, std::string(10, 'a'));
   uint16_t handle = 0;
   uint16_t written = 0;
   ASSERT_TRUE(machine.DosOpen(segment, 0x200, 0x02, handle));
@@ -199,6 +204,8 @@ struct FailureCase {
   const char* keys;
   const char* plain_file = nullptr;  // made first, as a regular file
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class Failures : public Write, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -402,14 +409,9 @@ TEST_F(Write, ConExpandsTabsAndMovesTheCursor) {
   pc::ScriptHost driver({});
   pc::Pc machine(driver);
   const uint16_t segment = pc::Pc::program_segment;
-  const std::string name = "CON";
   const std::string text = "ab\tc\r\nd\te";
-  for (size_t i = 0; i <= name.size(); ++i) {
-    machine.At(segment, static_cast<uint16_t>(0x200 + i)) =
-        i < name.size() ? static_cast<uint8_t>(name[i]) : uint8_t{0};
-  }
-  for (size_t i = 0; i < text.size(); ++i)
-    machine.At(segment, static_cast<uint16_t>(0x300 + i)) = static_cast<uint8_t>(text[i]);
+  Put(machine, 0x200, std::string("CON", 4));
+  Put(machine, 0x300, text);
   machine.VideoSetCursor(3, 0);
   uint16_t handle = 0;
   uint16_t written = 0;
@@ -425,6 +427,26 @@ TEST_F(Write, ConExpandsTabsAndMovesTheCursor) {
   EXPECT_EQ(machine.cursor().row, 4);
   EXPECT_EQ(machine.cursor().column, 9);
   EXPECT_FALSE(std::filesystem::exists(directory_ / "CON"));
+}
+
+// As on DOS: the lowest free of the program's 20 handles, 5 to 19 for files.
+TEST_F(Write, HandlesAreTheLowestFreeOfFifteen) {
+  pc::ScriptHost driver({});
+  pc::Pc machine(driver);
+  const uint16_t segment = pc::Pc::program_segment;
+  Put(machine, 0x200, std::string("NUL", 4));
+  uint16_t handle = 0;
+  for (uint16_t expected = 5; expected < 20; ++expected) {
+    ASSERT_TRUE(machine.DosCreate(segment, 0x200, handle));
+    EXPECT_EQ(handle, expected);
+  }
+  EXPECT_FALSE(machine.DosCreate(segment, 0x200, handle));
+  machine.DosClose(7);
+  ASSERT_TRUE(machine.DosOpen(segment, 0x200, 0x02, handle));
+  EXPECT_EQ(handle, 7);
+  uint16_t written = 1;
+  EXPECT_FALSE(machine.DosWrite(20, segment, 0x200, 3, written));
+  EXPECT_EQ(written, 0);
 }
 
 struct ResolveCase {

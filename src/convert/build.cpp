@@ -27,9 +27,21 @@ std::string CodePointName(char32_t character) {
 struct Encoding {
   bool cp437;
   int tabs;
-  bool line_breaks;  // false: a line break is an error
-  bool replace;      // characters without a code page 437 form become plain ones
+  bool line_breaks;      // false: a line break is an error
+  bool replace;          // characters without a code page 437 form become plain ones
+  bool controls = true;  // false: a control byte other than tab is an error
 };
+
+// A notice line is shown by DOS TYPE, through a console (and maybe an ANSI
+// driver) that acts on control bytes: only the tab is plain text there.
+std::optional<std::string> NoticeByteProblem(uint8_t byte) {
+  // A listing would stop at it, hiding the rest of the banner.
+  if (byte == end_of_text) return "the byte 1Ah would end the banner's listing";
+  if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
+    return "the control byte " + Hex(byte, 2) + " would act on the console of a listing with TYPE";
+  }
+  return std::nullopt;
+}
 
 // One character of the input at its place, lines and columns from 1; every
 // line break is '\n'.
@@ -162,6 +174,12 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
       for (size_t k = 0; k < spaces; ++k) put(' ', unit);
       out_column += spaces;
     } else if (encoding.cp437) {
+      if (!encoding.controls) {
+        if (auto problem = NoticeByteProblem(static_cast<uint8_t>(character))) {
+          report({unit.line, unit.column, Severity::Error, *problem, "notice-byte"});
+          continue;
+        }
+      }
       put(static_cast<uint8_t>(character), unit);
       ++out_column;
     } else if (auto byte = text::UnicodeToCp437(character)) {
@@ -173,6 +191,12 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
                     ", which ends a line and cannot be shown",
                 "line-end-glyph"});
         continue;
+      }
+      if (!encoding.controls) {
+        if (auto problem = NoticeByteProblem(*byte)) {
+          report({unit.line, unit.column, Severity::Error, *problem, "notice-byte"});
+          continue;
+        }
       }
       put(*byte, unit);
       ++out_column;
@@ -257,6 +281,43 @@ bool HasEndOfText(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
+std::string DefaultTitle(std::string_view file_name, bool cp437) {
+  // A file name is host text, UTF-8 whatever the document's encoding; what
+  // the title row cannot show becomes "?", so that no name fails a build.
+  const std::span<const uint8_t> name(reinterpret_cast<const uint8_t*>(file_name.data()),
+                                      file_name.size());
+  std::string title;
+  size_t columns = 0;
+  size_t i = 0;
+  while (i < name.size() && columns < screen_columns) {
+    const size_t at = i;
+    const text::Utf8Step step = text::DecodeUtf8(name.subspan(i));
+    std::optional<char32_t> character;
+    if (step.kind == text::Utf8Step::Kind::Character) {
+      character = step.character;
+      i += step.length;
+    } else {
+      ++i;  // one "?" for each byte that starts no character
+    }
+    const bool control = character && (*character < 0x20 || *character == 0x7F);
+    const std::optional<uint8_t> byte =
+        character && !control ? text::UnicodeToCp437(*character) : std::nullopt;
+    // As code page 437 bytes, the pictures of tab, LF and CR would be read
+    // back as a tab and line breaks.
+    const bool read_back_as_control =
+        cp437 && byte && (*byte == '\t' || *byte == '\n' || *byte == '\r');
+    if (!byte || read_back_as_control) {
+      title.push_back('?');
+    } else if (cp437) {
+      title.push_back(static_cast<char>(*byte));
+    } else {
+      title.append(file_name.substr(at, i - at));
+    }
+    ++columns;
+  }
+  return title;
+}
+
 Encoded EncodeDocument(std::span<const uint8_t> text, const BuildOptions& options,
                        const Report& report) {
   CheckTabs(options.tabs);
@@ -331,15 +392,9 @@ BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& o
       return "notice line " + std::to_string(n + 1) + ", column " + std::to_string(column);
     };
     notice.push_back(Encode(Bytes(options.notice_lines[n]),
-                            {options.cp437, options.tabs, false, options.replace},
+                            {options.cp437, options.tabs, false, options.replace, false},
                             ThrowAtFirstError(place))
                          .bytes);
-    // A listing would stop at it, hiding the rest of the banner.
-    auto eot = std::find(notice.back().begin(), notice.back().end(), end_of_text);
-    if (eot != notice.back().end()) {
-      throw ConvertError(place(0, static_cast<size_t>(eot - notice.back().begin()) + 1) +
-                         ": the byte 1Ah would end the banner's listing");
-    }
   }
 
   const size_t line_count =

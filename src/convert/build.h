@@ -5,6 +5,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/diagnostics.h"
@@ -61,6 +62,12 @@ struct Encoded {
 };
 Encoded EncodeDocument(std::span<const uint8_t> text, const BuildOptions& options,
                        const Report& report);
+// The title a document gets from its file name when none is given, in the
+// text's encoding (UTF-8, or code page 437 with cp437): at most 80 columns,
+// with "?" for every character the title row cannot show (bytes that are not
+// UTF-8, characters without a code page 437 form, control characters). The
+// converter never rejects it.
+std::string DefaultTitle(std::string_view file_name, bool cp437);
 
 // Bytes below the initial stack pointer at the segment's top that DOS and
 // interrupts may write before the program sets its own stack.

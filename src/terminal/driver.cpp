@@ -166,7 +166,14 @@ void TerminalHost::HandleSignals(pc::Pc& pc) {
 }
 
 void TerminalHost::Deliver(pc::Pc& pc) {
-  while (!typed_ahead_.empty() && pc.PushKey(typed_ahead_.front())) typed_ahead_.pop_front();
+  while (!typed_ahead_.empty()) {
+    // A translation depends on what the program does with the key before,
+    // so translated keys go one at a time.
+    if (options_.translate_key && pc.buffered_keys() > 0) break;
+    const Key key = typed_ahead_.front();
+    if (!pc.PushKey(options_.translate_key ? options_.translate_key(pc, key) : key)) break;
+    typed_ahead_.pop_front();
+  }
 }
 
 void TerminalHost::DiscardTypedAhead(pc::Pc& pc) {

@@ -15,6 +15,7 @@
 
 #include "platform/pc/pc_keyboard.h"
 #include "terminal/glyphs.h"
+#include "terminal/size_notice.h"
 
 namespace tildoc::terminal {
 namespace {
@@ -286,10 +287,7 @@ void Screen::BeforeCursesDraws() {
 void Screen::DrawNotice(int rows, int columns) {
   BeforeCursesDraws();
   erase();
-  const std::vector<std::string> sentences = {
-      "This document needs a terminal", "of at least 80 columns and 25 rows.",
-      "This one has " + std::to_string(columns) + " columns and " + std::to_string(rows) + " rows.",
-      "Make it larger to see the document."};
+  const std::vector<std::string> sentences = SizeNotice(rows, columns, HaveResizeProgram());
   std::vector<std::string> lines;
   for (const std::string& sentence : sentences) {
     for (std::string& line : Wrap(sentence, columns)) lines.push_back(std::move(line));

@@ -628,6 +628,11 @@ test_ascii_glyphs_where_the_locale_is_not_utf8() {
   [ "$(screen ascii | LC_ALL=C grep -c '[^ -~]')" = 0 ] || fail "bytes beyond ASCII on the screen"
 }
 
+# More tests, each file on its own area.
+for more in "$here"/*_tests.sh; do
+  [ -e "$more" ] && source "$more"
+done
+
 # --- runner ----------------------------------------------------------------
 
 make_document

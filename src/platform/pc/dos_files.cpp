@@ -16,6 +16,8 @@ namespace tildoc::pc {
 namespace {
 
 constexpr uint8_t kTabStop = 8;
+constexpr uint16_t kFirstHandle = 5;
+constexpr uint16_t kHandles = 20;
 // Enough of the target's name to tell whose a left-over temporary file is.
 constexpr size_t kTemporaryNameKept = 64;
 // Characters DOS refuses in a name; a colon may only follow a drive letter
@@ -162,7 +164,15 @@ std::optional<DosFiles::OpenFile> DosFiles::OpenDevice(const DosName& name) {
 }
 
 bool DosFiles::Add(OpenFile file, uint16_t& handle) {
-  handle = next_handle_++;
+  // As DOS: the lowest free entry of the program's 20 handles, 0 to 4
+  // being the standard devices.
+  uint16_t free = kFirstHandle;
+  while (files_.contains(free)) ++free;
+  if (free >= kHandles) {
+    Discard(file);
+    return false;
+  }
+  handle = free;
   files_[handle] = std::move(file);
   return true;
 }

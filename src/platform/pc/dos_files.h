@@ -74,7 +74,6 @@ class DosFiles {
 
   DosDevices devices_;
   std::map<uint16_t, OpenFile> files_;
-  uint16_t next_handle_ = 5;
   // DOS's own count of the console's column, for its tab stops.
   uint8_t console_column_ = 0;
 };
