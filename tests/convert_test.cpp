@@ -399,40 +399,6 @@ TEST(Title, EncodingErrorsNameTheColumn) {
   EXPECT_EQ(ConvertErrorOf("x\n", options), "title, column 2: a line break is not allowed here");
 }
 
-// DOS's TYPE stops at the first 1Ah, which must be the banner's: across
-// documents of every size the header and the start-up code hold none, the
-// zero paragraphs that keep it out are there only when the header needs
-// them, and the padded file is still an image the viewer accepts.
-TEST(ExeHeader, HoldsNoEndOfTextBeforeTheBanner) {
-  const size_t banner_in_file = exe_header_size + (layout::banner.offset - 0x100);
-  for (Viewer viewer : {Viewer::Placeholder, Viewer::BuiltIn}) {
-    const size_t code = CodeOf(viewer).code.size();
-    size_t padded = 0;
-    for (size_t size = 0; size < 56000; size += 23) {
-      std::string text;
-      for (size_t i = 0; i < size; ++i) text += i % 60 == 59 ? '\n' : 'x';
-      const BuildResult result = BuildWith(viewer, text);
-      const auto first = std::find(result.exe.begin(), result.exe.end(), 0x1A);
-      ASSERT_GE(static_cast<size_t>(first - result.exe.begin()), banner_in_file) << size;
-      const size_t table_end =
-          size_t{ImageWord(result.image, 0x11DB)} + 2 * size_t{ImageWord(result.image, 0x11D9)};
-      const size_t data = table_end - 0x100;
-      const size_t unpadded = code == 0 ? data : (data + 15) / 16 * 16 + (code + 15) / 16 * 16;
-      const std::vector<uint8_t> header = ExeHeader(unpadded);
-      const bool needs = std::find(header.begin(), header.end(), 0x1A) != header.end();
-      ASSERT_EQ(result.image.size() != unpadded, needs) << size;
-      ASSERT_EQ((result.image.size() - unpadded) % 16, 0u) << size;
-      ASSERT_LE(result.image.size() - unpadded, 32u * 16) << size;
-      if (needs) {
-        ++padded;
-        ASSERT_EQ(ImageFromExecutable(result.exe), result.image) << size;
-      }
-    }
-    // Both the page count and the extra memory's low byte met 1Ah on the way.
-    EXPECT_GT(padded, 10u) << testing::PrintToString(viewer);
-  }
-}
-
 // A file name becomes a title that every build takes: "?" for what the title
 // row cannot show, cut at 80 columns. The title bytes as code page 437.
 struct DefaultTitleCase {
@@ -477,6 +443,40 @@ TEST(Title, DefaultTitleKeepsThePicturesOfControlBytesInUtf8Only) {
   const std::string name = "\u25CB\u25D9\u266A";
   EXPECT_EQ(DefaultTitle(name, false), name);
   EXPECT_EQ(DefaultTitle(name, true), "???");
+}
+
+// DOS's TYPE stops at the first 1Ah, which must be the banner's: across
+// documents of every size the header and the start-up code hold none, the
+// zero paragraphs that keep it out are there only when the header needs
+// them, and the padded file is still an image the viewer accepts.
+TEST(ExeHeader, HoldsNoEndOfTextBeforeTheBanner) {
+  const size_t banner_in_file = exe_header_size + (layout::banner.offset - 0x100);
+  for (Viewer viewer : {Viewer::Placeholder, Viewer::BuiltIn}) {
+    const size_t code = CodeOf(viewer).code.size();
+    size_t padded = 0;
+    for (size_t size = 0; size < 56000; size += 23) {
+      std::string text;
+      for (size_t i = 0; i < size; ++i) text += i % 60 == 59 ? '\n' : 'x';
+      const BuildResult result = BuildWith(viewer, text);
+      const auto first = std::find(result.exe.begin(), result.exe.end(), 0x1A);
+      ASSERT_GE(static_cast<size_t>(first - result.exe.begin()), banner_in_file) << size;
+      const size_t table_end =
+          size_t{ImageWord(result.image, 0x11DB)} + 2 * size_t{ImageWord(result.image, 0x11D9)};
+      const size_t data = table_end - 0x100;
+      const size_t unpadded = code == 0 ? data : (data + 15) / 16 * 16 + (code + 15) / 16 * 16;
+      const std::vector<uint8_t> header = ExeHeader(unpadded);
+      const bool needs = std::find(header.begin(), header.end(), 0x1A) != header.end();
+      ASSERT_EQ(result.image.size() != unpadded, needs) << size;
+      ASSERT_EQ((result.image.size() - unpadded) % 16, 0u) << size;
+      ASSERT_LE(result.image.size() - unpadded, 32u * 16) << size;
+      if (needs) {
+        ++padded;
+        ASSERT_EQ(ImageFromExecutable(result.exe), result.image) << size;
+      }
+    }
+    // Both the page count and the extra memory's low byte met 1Ah on the way.
+    EXPECT_GT(padded, 10u) << testing::PrintToString(viewer);
+  }
 }
 
 // ---- the text's form -----------------------------------------------------

@@ -266,7 +266,6 @@ TEST_F(OutputFile, BuildWritesStandardOutputForADash) {
   Write("doc.txt", "Hello\n");
   const Child child = RunTildoc({"build", Path("doc.txt"), "-o", "-"}, "");
   ASSERT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0) << child.err;
-  // The executable alone on standard output; what was written on stderr.
   EXPECT_EQ(child.err, "wrote standard output: 11 of 59 544 bytes used, 1 line\n");
   EXPECT_EQ(child.out, AsString(BuiltExe("Hello\n", "doc.txt")));
   EXPECT_EQ(Names(), std::vector<std::string>{"doc.txt"});

@@ -85,7 +85,8 @@ int Build(const BuildCommandOptions& options) {
     }
     convert::WriteOutput(options.output, result.exe);
     if (!options.quiet) {
-      std::cerr << "wrote " << (options.output == "-" ? "standard output" : options.output) << ": "
+      std::cerr << "wrote "
+                << (options.output == "-" ? std::string("standard output") : options.output) << ": "
                 << convert::GroupedNumber(check.bytes_used) << " of "
                 << convert::GroupedNumber(convert::document_room) << " bytes used, " << check.lines
                 << (check.lines == 1 ? " line" : " lines") << '\n';

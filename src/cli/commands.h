@@ -15,5 +15,7 @@ void AddViewCommand(CLI::App& app);
 void AddVersionCommand(CLI::App& app);
 void AddExtractCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);
+void AddPagesCommand(CLI::App& app);
+void AddRenderCommand(CLI::App& app);
 
 }  // namespace tildoc::cli

@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
   tildoc::cli::AddRunCommand(app);
   tildoc::cli::AddExtractCommand(app);
   tildoc::cli::AddInfoCommand(app);
+  tildoc::cli::AddPagesCommand(app);
+  tildoc::cli::AddRenderCommand(app);
 #if defined(TILDOC_HAVE_TERMINAL)
   tildoc::cli::AddViewCommand(app);
 #endif

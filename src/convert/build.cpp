@@ -157,6 +157,11 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
   out.columns.reserve(units.size() + units.size() / 16);
   size_t out_column = 0;  // for tab stops: bytes since the line's start
   auto put = [&](uint8_t byte, const Unit& unit) {
+    if (!encoding.controls) {
+      if (auto problem = NoticeByteProblem(byte)) {
+        report({unit.line, unit.column, Severity::Error, *problem, "notice-control"});
+      }
+    }
     out.bytes.push_back(byte);
     out.columns.push_back(unit.column);
   };
@@ -174,12 +179,6 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
       for (size_t k = 0; k < spaces; ++k) put(' ', unit);
       out_column += spaces;
     } else if (encoding.cp437) {
-      if (!encoding.controls) {
-        if (auto problem = NoticeByteProblem(static_cast<uint8_t>(character))) {
-          report({unit.line, unit.column, Severity::Error, *problem, "notice-byte"});
-          continue;
-        }
-      }
       put(static_cast<uint8_t>(character), unit);
       ++out_column;
     } else if (auto byte = text::UnicodeToCp437(character)) {
@@ -191,12 +190,6 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
                     ", which ends a line and cannot be shown",
                 "line-end-glyph"});
         continue;
-      }
-      if (!encoding.controls) {
-        if (auto problem = NoticeByteProblem(*byte)) {
-          report({unit.line, unit.column, Severity::Error, *problem, "notice-byte"});
-          continue;
-        }
       }
       put(*byte, unit);
       ++out_column;

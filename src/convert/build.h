@@ -50,6 +50,13 @@ BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& o
 // that has no code page 437 form or is not valid UTF-8.
 std::vector<uint8_t> PrepareText(std::span<const uint8_t> text, const BuildOptions& options);
 
+// The title a document gets from its file name when none is given, in the
+// text's encoding (UTF-8, or code page 437 with cp437): at most 80 columns,
+// with "?" for every character the title row cannot show (bytes that are not
+// UTF-8, characters without a code page 437 form, control characters). The
+// converter never rejects it.
+std::string DefaultTitle(std::string_view file_name, bool cp437);
+
 // Receives every diagnostic of the text's conversion in the order of the text.
 using Report = std::function<void(const Diagnostic&)>;
 
@@ -62,12 +69,6 @@ struct Encoded {
 };
 Encoded EncodeDocument(std::span<const uint8_t> text, const BuildOptions& options,
                        const Report& report);
-// The title a document gets from its file name when none is given, in the
-// text's encoding (UTF-8, or code page 437 with cp437): at most 80 columns,
-// with "?" for every character the title row cannot show (bytes that are not
-// UTF-8, characters without a code page 437 form, control characters). The
-// converter never rejects it.
-std::string DefaultTitle(std::string_view file_name, bool cp437);
 
 // Bytes below the initial stack pointer at the segment's top that DOS and
 // interrupts may write before the program sets its own stack.

@@ -628,6 +628,35 @@ test_ascii_glyphs_where_the_locale_is_not_utf8() {
   [ "$(screen ascii | LC_ALL=C grep -c '[^ -~]')" = 0 ] || fail "bytes beyond ASCII on the screen"
 }
 
+test_watch_reloads_on_save_and_keeps_the_place() {
+  local path=$work/watched.txt
+  for i in $(seq 1 60); do printf 'Watched line %d\n' "$i"; done >"$path"
+  start watch -- watched.txt --watch
+  wait_for watch "Row=0001" || return 1
+  keys watch PgDn
+  wait_for watch "Row=0024" || return 1
+  # An editor's save: a new file renamed over the old one.
+  sed 's/^Watched line 30$/Watched line 30, saved again/' "$path" >"$path.new" && mv "$path.new" "$path"
+  wait_for watch "saved again" || return 1
+  same_as_run watch watched.txt "PgDn" || return 1
+  # A save that does not build: its error on the footer, the last good
+  # document still shown and still moving.
+  printf 'a bad \377 byte\n' >>"$path"
+  wait_for watch "watched.txt: line 61, column 7: byte FFh is not valid UTF-8" || return 1
+  keys watch Down
+  wait_for watch "Watched line 47" || return 1
+  screen watch | tail -1 | grep -qF "byte FFh is not valid UTF-8" ||
+    fail "the error left the footer: $(screen watch | tail -1)" || return 1
+  # Written in place and good again: the error goes, the place stays.
+  sed '$d' "$path" >"$path.new" && cat "$path.new" >"$path" && rm "$path.new"
+  wait_gone watch "not valid UTF-8" || return 1
+  same_as_run watch watched.txt "PgDn Down" || return 1
+  # A shorter document: the view goes to its last page.
+  for i in $(seq 1 30); do printf 'Watched line %d\n' "$i"; done >"$path"
+  wait_for watch "Row=0008" || return 1
+  same_as_run watch watched.txt "End"
+}
+
 # More tests, each file on its own area.
 for more in "$here"/*_tests.sh; do
   [ -e "$more" ] && source "$more"
