@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/loop_finder.h"
 #include "convert/build.h"
 #include "convert/unicode_tables.h"
 #include "temporary_directory.h"
@@ -237,6 +238,51 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.name);
     });
 
+// Loops are found by running the document on the viewer core.
+struct LoopCheckCase {
+  const char* name;
+  std::string text;
+  std::vector<std::string> loops;  // "LINE:COLUMN" of each loop warning
+};
+
+class LoopCheck : public testing::TestWithParam<LoopCheckCase> {};
+
+std::string Lines(int count, const std::string& word = "filler") {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += word + " " + std::to_string(i) + "\n";
+  return text;
+}
+
+TEST_P(LoopCheck, FoundByRunningTheDocument) {
+  BuildOptions options;
+  const CheckResult result = CheckDocument(AsBytes(GetParam().text), options, cli::FindLoops);
+  std::vector<std::string> loops;
+  for (const Diagnostic& d : result.diagnostics) {
+    if (d.name == "loop") loops.push_back(std::to_string(d.line) + ":" + std::to_string(d.column));
+  }
+  EXPECT_EQ(loops, GetParam().loops) << FormatJson("doc", result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoopCheck,
+    testing::Values(
+        LoopCheckCase{"TopOnTheFirstPage", "Top ~/T\n" + Lines(30), {"1:5"}},
+        LoopCheckCase{"TopFurtherDown", Lines(30) + "back ~/T\n", {}},
+        LoopCheckCase{"ZOnTheFirstPage", "a\n~/Z\n", {"2:1"}},
+        LoopCheckCase{"DosCommandOnTheFirstPage", "x\n~/X{dir}\n" + Lines(30), {"2:1"}},
+        LoopCheckCase{"DosCommandFurtherDown", Lines(30) + "~/X{dir}\n", {}},
+        LoopCheckCase{"DigitWithItsAnchorOnThePage", "a\n~#1 b ~/1\n", {"2:7"}},
+        LoopCheckCase{"DigitWithItsAnchorFurtherOn", "~/1\n" + Lines(30) + "~#1 here\n" + Lines(30), {}},
+        LoopCheckCase{"SearchThatFindsItsOwnPage", "a\n~/{zzz}\nzzz\n", {"2:1"}},
+        LoopCheckCase{
+            "SearchThatLeavesThePage", "~/{target}\n" + Lines(40) + "target\n" + Lines(40), {}},
+        LoopCheckCase{"WallsTooClose", Lines(40) + "wall ~/D\nmid\nback ~/U\n" + Lines(40), {"41:6"}},
+        LoopCheckCase{"WallsApart", Lines(40) + "wall ~/D\n" + Lines(30) + "back ~/U\n" + Lines(40), {}},
+        LoopCheckCase{"WaitsAreNoLoop", "~/W slide\n" + Lines(30), {}}),
+    [](const testing::TestParamInfo<LoopCheckCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
 TEST(Check, SortsByPlace) {
   // The mark check runs after every line, and still its warning comes first.
   const CheckResult result = Check("~/5 ~x\n\u20AC\n");
@@ -304,7 +350,8 @@ TEST(Check, SamplesAreClean) {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
-    const CheckResult result = Check(text.str());
+    BuildOptions options;
+    const CheckResult result = CheckDocument(AsBytes(text.str()), options, cli::FindLoops);
     EXPECT_EQ(result.errors + result.warnings, 0u) << name << "\n" << FormatJson(name, result);
   }
 }

@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/document_options.h"
+#include "cli/loop_finder.h"
 #include "convert/build.h"
 #include "convert/check.h"
 #include "convert/image_check.h"
@@ -56,7 +57,7 @@ int Build(const BuildCommandOptions& options) {
     const std::vector<uint8_t> text = convert::ReadInput(options.input);
     // The checks of tildoc check: errors stop the build, warnings are shown
     // (and with --strict stop it too); notes are left to tildoc check.
-    const convert::CheckResult check = convert::CheckDocument(text, build);
+    const convert::CheckResult check = convert::CheckDocument(text, build, FindLoops);
     for (const convert::Diagnostic& diagnostic : check.diagnostics) {
       if (diagnostic.severity == convert::Severity::Note) continue;
       std::cerr << convert::FormatDiagnostic(convert::InputName(options.input), diagnostic) << '\n';

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/loop_finder.h"
 #include "convert/check.h"
 #include "convert/image_check.h"
 
@@ -24,12 +25,13 @@ int Check(const CheckOptions& options) {
     build.replace = options.replace;
     build.tabs = options.tabs;
     const convert::CheckResult result =
-        convert::CheckDocument(convert::ReadFile(options.input), build);
+        convert::CheckDocument(convert::ReadInput(options.input), build, FindLoops);
+    const std::string name = convert::InputName(options.input);
     if (options.format == "json") {
-      std::cout << convert::FormatJson(options.input, result);
+      std::cout << convert::FormatJson(name, result);
     } else {
       for (const convert::Diagnostic& diagnostic : result.diagnostics) {
-        std::cout << convert::FormatDiagnostic(options.input, diagnostic) << '\n';
+        std::cout << convert::FormatDiagnostic(name, diagnostic) << '\n';
       }
       std::cout << convert::Summary(result) << '\n';
     }
@@ -48,7 +50,9 @@ void AddCheckCommand(CLI::App& app) {
   CLI::App* check = app.add_subcommand(
       "check",
       "Report every mistake in a text document: exit 0 when clean, 1 with warnings, 2 with errors");
-  check->add_option("document", options->input, "The text document (UTF-8 unless --cp437)")
+  check
+      ->add_option("document", options->input,
+                   "The text document (UTF-8 unless --cp437); - reads standard input")
       ->required();
   check->add_flag("--cp437", options->cp437, "The document is code page 437 bytes");
   check->add_flag("--replace", options->replace,

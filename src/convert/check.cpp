@@ -46,7 +46,15 @@ struct CommandSeen {
   size_t tilde, end;  // the command's bytes in the document
   uint8_t letter;
   size_t column;  // shown columns before it on its line
+  size_t line = 0;
 };
+
+// The commands that can bring their own line back into view: they end the
+// drawing or leave a request that redraws.
+bool CanLoop(uint8_t letter) {
+  return (letter >= '0' && letter <= '9') || letter == 'T' || letter == 'X' || letter == 'Z' ||
+         letter == kOpenBrace || letter == 'U' || letter == 'D';
+}
 
 class Checker {
  public:
@@ -64,6 +72,8 @@ class Checker {
     for (size_t line = 0; line + 1 < line_starts_.size(); ++line) CheckLine(line);
     CheckMarks();
   }
+
+  void CheckLoops(const LoopFinder& find_loops);
 
   // Where the LineTable and the text stop fitting into the segment.
   void CheckSize(size_t room) {
@@ -109,6 +119,8 @@ class Checker {
   // Digits jumped to by a command or named as a key, with the place to report.
   std::vector<std::pair<uint8_t, size_t>> wanted_marks_;
   std::vector<std::pair<uint8_t, size_t>> named_keys_;
+  std::vector<CommandSeen> commands_;
+  size_t current_line_ = 0;
 };
 
 // The checker's side of the line walk the viewer draws with.
@@ -160,6 +172,8 @@ struct LineVisitor {
       closed = ReadBracedText(bytes, position, [&](uint8_t) { ++argument_end; });
     }
     command.end = position;
+    command.line = checker.current_line_;
+    checker.commands_.push_back(command);
     checker.CheckCommand(command, checker.Range(argument_start, argument_end), braced, closed);
     checker.CheckRawTail(line_start, command);
     return Next::GoOn;  // the rest of the line is checked even after one that ends the drawing
@@ -168,6 +182,7 @@ struct LineVisitor {
 
 void Checker::CheckLine(size_t line) {
   const size_t start = line_starts_[line];
+  current_line_ = line;
   LineVisitor visitor{*this, start};
   WalkLine(bytes_, start, SIZE_MAX, visitor);
   if (visitor.width > screen_columns) {
@@ -352,6 +367,43 @@ void Checker::CheckMarks() {
   }
 }
 
+// The runs start at the top and at each line with a command that can loop;
+// the command to blame for a loop is the first such one in the window the
+// run ended with.
+void Checker::CheckLoops(const LoopFinder& find_loops) {
+  constexpr size_t most_runs = 256;  // enough for any real document, bounded for any other
+  std::vector<size_t> starts;
+  for (const CommandSeen& command : commands_) {
+    if (!IsCommandLetter(command.letter) || !CanLoop(command.letter)) continue;
+    if (command.line != 0 && (starts.empty() || starts.back() != command.line)) {
+      starts.push_back(command.line);
+    }
+    if (starts.size() == most_runs) break;
+  }
+  if (commands_.empty()) return;
+  std::vector<size_t> blamed;
+  for (const LoopSeen& loop : find_loops(bytes_.bytes, starts)) {
+    auto culprit = std::find_if(commands_.begin(), commands_.end(), [&](const CommandSeen& c) {
+      return IsCommandLetter(c.letter) && CanLoop(c.letter) && c.line >= loop.top_line &&
+             c.line < loop.top_line + window_rows && c.column < screen_columns &&
+             (!loop.command_after_each_key || c.letter == 'X');
+    });
+    if (culprit == commands_.end()) continue;
+    if (std::find(blamed.begin(), blamed.end(), culprit->tilde) != blamed.end()) continue;
+    blamed.push_back(culprit->tilde);
+    const std::string written = Quote(Range(culprit->tilde, culprit->end), 40);
+    const std::string top = std::to_string(loop.top_line + 1);
+    Emit(culprit->tilde, Severity::Warning,
+         loop.command_after_each_key
+             ? "the document loops by itself: after every key it comes back to " + written +
+                   " on the page from line " + top + ", which runs again"
+             : "the document loops by itself: drawing the page from line " + top + " runs " +
+                   written +
+                   " again and again without reading a key (a reader can only leave with Esc)",
+         "loop");
+  }
+}
+
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
@@ -417,16 +469,20 @@ std::string GroupedNumber(size_t value) {
   return out;
 }
 
-CheckResult CheckDocument(std::span<const uint8_t> text, const BuildOptions& options) {
+CheckResult CheckDocument(std::span<const uint8_t> text, const BuildOptions& options,
+                          const LoopFinder& find_loops) {
   CheckResult result;
-  bool errors = false;
   const Encoded encoded = EncodeDocument(text, options, [&](const Diagnostic& diagnostic) {
-    errors = errors || diagnostic.severity == Severity::Error;
     result.diagnostics.push_back(diagnostic);
   });
   Checker checker(encoded, result.diagnostics);
   checker.CheckSize(document_room);
   checker.Run();
+  // Only a document that builds can run.
+  const bool builds = std::none_of(
+      result.diagnostics.begin(), result.diagnostics.end(),
+      [](const Diagnostic& diagnostic) { return diagnostic.severity == Severity::Error; });
+  if (find_loops && builds) checker.CheckLoops(find_loops);
   result.bytes_used = encoded.bytes.size() + 2 * checker.LineCount();
   result.lines = checker.LineCount() - 1;
   std::stable_sort(result.diagnostics.begin(), result.diagnostics.end(),

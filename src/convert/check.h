@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,9 +22,25 @@ struct CheckResult {
   size_t lines = 0;       // the document's lines
 };
 
+// What a headless run of a document saw: the window's first line when it
+// looped, and how: commands that redraw without a key read, or a DOS command
+// run again after each key.
+struct LoopSeen {
+  size_t top_line;
+  bool command_after_each_key;
+};
+
+// Runs a prepared document (code page 437, CR LF lines) on the viewer core,
+// headless, from its start and after going to each of the given lines, and
+// tells each run that found it looping.
+using LoopFinder = std::function<std::vector<LoopSeen>(std::span<const uint8_t> document,
+                                                       const std::vector<size_t>& start_lines)>;
+
 // Every diagnostic of the text as `tildoc build` with these options would
-// convert it, and of its markup as the viewer would read it.
-CheckResult CheckDocument(std::span<const uint8_t> text, const BuildOptions& options);
+// convert it, and of its markup as the viewer would read it; with a loop
+// finder, also the places where the document loops by itself.
+CheckResult CheckDocument(std::span<const uint8_t> text, const BuildOptions& options,
+                          const LoopFinder& find_loops = nullptr);
 
 // "2 errors, 5 warnings; 41 210 of 59 544 bytes used" (and the notes, if any).
 std::string Summary(const CheckResult& result);
