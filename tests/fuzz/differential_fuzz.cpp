@@ -1,0 +1,145 @@
+// A small random document with markup and a random key script, run on the
+// host core and as the DOS program on the emulated CPU: both must leave the
+// same screen, attributes, cursor, exit code, segment and DOS requests.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "convert/build.h"
+#include "harness.h"
+
+using namespace tildoc;
+
+namespace {
+
+// Text, markup escapes, embedded commands (each with what it reads after
+// it) and characters that the document's code page has.
+constexpr std::array<const char*, 64> pieces{"Line",
+                                             "word",
+                                             " ",
+                                             "   ",
+                                             "\t",
+                                             "~~",
+                                             "~{",
+                                             "~",
+                                             "{",
+                                             "}",
+                                             "~#1",
+                                             "~#5",
+                                             "~#9",
+                                             "~#",
+                                             "~1E",
+                                             "~70",
+                                             "~4F",
+                                             "~0",
+                                             "~F",
+                                             "~/U",
+                                             "~/D",
+                                             "~/T",
+                                             "~/S",
+                                             "~/B",
+                                             "~/Z",
+                                             "~/Q",
+                                             "~/O",
+                                             "~/N",
+                                             "~/P",
+                                             "~/R",
+                                             "~/W",
+                                             "~/X{echo hi}",
+                                             "~/X{",
+                                             "~/H{Head}",
+                                             "~/H{",
+                                             "~/F{Foot}",
+                                             "~/F",
+                                             "~/{word}",
+                                             "~/{Line}",
+                                             "~/{",
+                                             "~/1",
+                                             "~/5",
+                                             "~/9",
+                                             "~/",
+                                             "~/~",
+                                             "\xC3\xA9",
+                                             "\xE2\x96\x91",
+                                             "\xE2\x94\x80",
+                                             "\xC3\x9F",
+                                             "\xE2\x96\x88",
+                                             "x",
+                                             "0",
+                                             "Z",
+                                             "\r",
+                                             "~/U~/D",
+                                             "~/S~/Z",
+                                             "~0F~/H{~1Ex}",
+                                             "0123456789012345678901234567890123456789",
+                                             "\xC2\xA0",
+                                             "~/#",
+                                             "~7~",
+                                             "#",
+                                             "~/Y",
+                                             "~/W~/W"};
+
+std::string RandomDocument(FuzzedDataProvider& data) {
+  std::string text;
+  int lines = data.ConsumeIntegralInRange(1, 60);
+  for (int line = 0; line < lines && data.remaining_bytes() > 0; ++line) {
+    int count = data.ConsumeIntegralInRange(0, 12);
+    for (int i = 0; i < count; ++i) {
+      uint8_t choice = data.ConsumeIntegral<uint8_t>();
+      if (choice < 224) {
+        text += pieces[choice % pieces.size()];
+      } else {
+        // Any printable character.
+        text += static_cast<char>(0x20 + data.ConsumeIntegralInRange(0, 0x5E));
+      }
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char character : text) {
+    auto c = static_cast<unsigned char>(character);
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider input(data, size);
+  constexpr std::array<uint8_t, 3> modes{3, 7, 2};
+  uint8_t mode = modes[input.ConsumeIntegralInRange<size_t>(0, modes.size() - 1)];
+  convert::BuildOptions options;
+  options.title = input.ConsumeBool() ? "Fuzz" : "";
+  options.tabs = input.ConsumeIntegralInRange(0, 9);
+  std::string keys = fuzz::RandomKeyScript(input, 16, fuzz::Keys::All);
+  std::string document = RandomDocument(input);
+
+  convert::BuildResult built;
+  try {
+    built = convert::BuildExecutable(
+        {reinterpret_cast<const uint8_t*>(document.data()), document.size()}, options);
+  } catch (const convert::ConvertError&) {
+    return 0;
+  }
+  test::Screen host = fuzz::RunViewer(fuzz::Viewer::Host, built.image, {}, keys, mode);
+  test::Screen dos = fuzz::RunViewer(fuzz::Viewer::Dos, built.image, built.exe, keys, mode);
+  std::string differences = test::Differences(host, dos);
+  if (!differences.empty()) {
+    fuzz::Fail("the host core and the DOS program disagree:\n" + differences + "document: \"" +
+               Escaped(document) + "\"\nkeys: " + keys + "\nmode " + std::to_string(mode) +
+               ", tabs " + std::to_string(options.tabs) + ", title \"" + options.title + "\"");
+  }
+  return 0;
+}

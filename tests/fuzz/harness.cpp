@@ -1,0 +1,143 @@
+#include "harness.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/cpu/cpu.h"
+#include "platform/pc/run.h"
+#include "platform/pc/script.h"
+
+namespace tildoc::fuzz {
+
+namespace {
+
+// The key script's driver, counting the PC's upcalls.
+class BoundedDriver : public pc::Driver {
+ public:
+  explicit BoundedDriver(const std::string& keys) : script_(pc::ParseKeyScript(keys)) {}
+
+  uint32_t Ticks() override { return script_.Ticks(); }
+  void Poll(pc::Pc& pc) override {
+    Count();
+    script_.Poll(pc);
+  }
+  void Spin(pc::Pc& pc) override {
+    Count();
+    script_.Spin(pc);
+  }
+  void WaitForKey(pc::Pc& pc) override {
+    Count();
+    script_.WaitForKey(pc);
+  }
+
+ private:
+  void Count() {
+    if (++upcalls_ > max_upcalls) {
+      Fail("the viewer polled " + std::to_string(max_upcalls) + " times without ending (tick " +
+           std::to_string(script_.Ticks()) + ")");
+    }
+  }
+
+  pc::ScriptDriver script_;
+  uint64_t upcalls_ = 0;
+};
+
+// Attaches the PC to the host's services for the DOS program's run, whose
+// command and printer hooks may look for it.
+class CurrentPcScope {
+ public:
+  explicit CurrentPcScope(pc::Pc& machine) { pc::SetCurrentPc(&machine); }
+  ~CurrentPcScope() { pc::SetCurrentPc(nullptr); }
+  CurrentPcScope(const CurrentPcScope&) = delete;
+  CurrentPcScope& operator=(const CurrentPcScope&) = delete;
+};
+
+test::Screen Capture(pc::Pc& machine, std::optional<int> exit_code) {
+  test::Screen screen;
+  for (uint8_t row = 0; row < 25; ++row) {
+    for (uint8_t column = 0; column < 80; ++column) {
+      pc::Cell cell = machine.cell(row, column);
+      screen.characters.push_back(cell.character);
+      screen.attributes.push_back(cell.attribute);
+    }
+  }
+  screen.cursor_row = machine.cursor().row;
+  screen.cursor_column = machine.cursor().column;
+  screen.exit_code = exit_code;
+  screen.segment.assign(machine.segment(), machine.segment() + 0x10000);
+  screen.exec_requests = machine.exec_requests();
+  screen.resize_requests = machine.resize_requests();
+  screen.bells = machine.bells();
+  return screen;
+}
+
+}  // namespace
+
+test::Screen RunViewer(Viewer viewer, std::span<const uint8_t> image, std::span<const uint8_t> exe,
+                       const std::string& keys, uint8_t mode) {
+  BoundedDriver driver(keys);
+  pc::Pc machine(driver);
+  machine.set_video_mode(mode);
+  try {
+    machine.Load(image, {"COMSPEC=/bin/sh", "PATH=/usr/bin:/bin"});
+  } catch (const std::exception& error) {
+    Fail(std::string("a checked image does not load: ") + error.what());
+  }
+  std::optional<int> exit_code;
+  try {
+    if (viewer == Viewer::Host) {
+      exit_code = pc::RunHostViewer(machine);
+    } else {
+      CurrentPcScope scope(machine);
+      cpu::CpuOptions options = cpu::OptionsFor(realmode::ViewerProgram());
+      // Well below libFuzzer's own timeout, so that the fault names the place.
+      options.time_limit = std::chrono::milliseconds(10'000);
+      exit_code = cpu::RunProgram(machine, exe, options).exit_code;
+    }
+  } catch (const std::exception& error) {
+    Fail(std::string(viewer == Viewer::Host ? "host core: " : "DOS program: ") + error.what());
+  }
+  return Capture(machine, exit_code);
+}
+
+std::string RandomKeyScript(FuzzedDataProvider& data, size_t max_tokens, Keys keys) {
+  // The viewer's keys, the prompts' editing keys and a few characters to type.
+  static constexpr std::array<const char*, 44> names{
+      "Up",    "Down",      "Left", "Right",  "Home",  "End",    "PgUp", "PgDn",     "Esc",
+      "Enter", "Backspace", "Tab",  "Space",  "Del",   "Ins",    "F1",   "F2",       "F3",
+      "F4",    "F5",        "F6",   "F7",     "F8",    "F9",     "F10",  "T",        "F",
+      "C",     "N",         "S",    "U",      "t",     "f",      "y",    "n",        "a",
+      "1",     "5",         "9",    "Ctrl-S", "Alt-S", "Ctrl-C", "Kp5",  "Shift-Tab"};
+  std::string script;
+  size_t tokens = data.ConsumeIntegralInRange<size_t>(0, max_tokens);
+  for (size_t i = 0; i < tokens && data.remaining_bytes() > 0; ++i) {
+    if (!script.empty()) script += ' ';
+    uint8_t choice = data.ConsumeIntegral<uint8_t>();
+    if (choice < 200) {
+      std::string name = names[choice % names.size()];
+      if (keys == Keys::NoFieldEntry && name == "Enter") name = "Down";
+      script += name;
+    } else if (choice < 240) {
+      script += "wait:" + std::to_string(data.ConsumeIntegralInRange<int>(1, 40));
+    } else {
+      auto ascii = data.ConsumeIntegral<uint8_t>();
+      auto scan = data.ConsumeIntegral<uint8_t>();
+      if (keys == Keys::NoFieldEntry && ascii == 0x0D) ascii = 0x0E;
+      if (ascii == '/' || ascii == '\\' || ascii == '.' || ascii == ':') ascii = 'x';
+      char token[16];
+      std::snprintf(token, sizeof token, "key:%02X:%02X", ascii, scan);
+      script += token;
+    }
+  }
+  return script;
+}
+
+void Fail(const std::string& what) {
+  std::fprintf(stderr, "\n==== fuzz finding: %s\n", what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace tildoc::fuzz
