@@ -17,7 +17,7 @@ namespace {
 using namespace tildoc;
 
 uint64_t Instructions(const convert::BuildResult& built, const std::string& keys) {
-  pc::ScriptDriver driver(pc::ParseKeyScript(keys));
+  pc::ScriptHost driver(pc::ParseKeyScript(keys));
   pc::Pc machine(driver);
   machine.Load(built.image, {});
   cpu::CpuOptions options = cpu::OptionsFor(realmode::ViewerProgram());

@@ -6,6 +6,7 @@ packages=(
   build-essential g++ cmake ninja-build pkg-config
   libgtest-dev libcli11-dev libncurses-dev libunicorn-dev
   tmux nodejs
+  scdoc dpkg-dev lintian man-db
 )
 
 missing=()

@@ -1,4 +1,4 @@
-// The converter: code page 437, the image it lays out byte for byte with
+// The converter: the image it lays out byte for byte with
 // either viewer, the MZ header, the text's form, large documents on the
 // emulated PC, and tildoc build.
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@
 
 #include "cli/commands.h"
 #include "convert/build.h"
-#include "convert/cp437.h"
 #include "convert/image_check.h"
 #include "convert/image_template.h"
 #include "image/layout.h"
@@ -58,59 +57,6 @@ std::string ConvertErrorOf(std::string_view text, BuildOptions options = {}) {
     return error.what();
   }
   return "(no error)";
-}
-
-// ---- code page 437 -------------------------------------------------------
-
-struct GlyphCase {
-  uint8_t byte;
-  char32_t glyph;
-};
-
-class Cp437Glyph : public testing::TestWithParam<GlyphCase> {};
-
-TEST_P(Cp437Glyph, MapsBothWays) {
-  EXPECT_EQ(Cp437ToUnicode(GetParam().byte), GetParam().glyph);
-  EXPECT_EQ(UnicodeToCp437(GetParam().glyph), GetParam().byte);
-}
-
-INSTANTIATE_TEST_SUITE_P(Glyphs, Cp437Glyph,
-                         testing::Values(GlyphCase{0x01, U'\u263A'}, GlyphCase{0x02, U'\u263B'},
-                                         GlyphCase{0x07, U'\u2022'}, GlyphCase{0x0A, U'\u25D9'},
-                                         GlyphCase{0x0D, U'\u266A'}, GlyphCase{0x18, U'\u2191'},
-                                         GlyphCase{0x1A, U'\u2192'}, GlyphCase{0x1F, U'\u25BC'},
-                                         GlyphCase{0x20, U' '}, GlyphCase{0x41, U'A'},
-                                         GlyphCase{0x7E, U'~'}, GlyphCase{0x7F, U'\u2302'},
-                                         GlyphCase{0x80, U'\u00C7'}, GlyphCase{0x9E, U'\u20A7'},
-                                         GlyphCase{0xB0, U'\u2591'}, GlyphCase{0xC9, U'\u2554'},
-                                         GlyphCase{0xDB, U'\u2588'}, GlyphCase{0xE1, U'\u00DF'},
-                                         GlyphCase{0xE3, U'\u03C0'}, GlyphCase{0xFE, U'\u25A0'},
-                                         GlyphCase{0xFF, U'\u00A0'}));
-
-TEST(Cp437, EveryByteHasItsOwnGlyphAndComesBack) {
-  std::set<char32_t> seen;
-  for (unsigned byte = 1; byte <= 0xFF; ++byte) {
-    const char32_t glyph = Cp437ToUnicode(static_cast<uint8_t>(byte));
-    EXPECT_TRUE(seen.insert(glyph).second) << "byte " << byte;
-    if (byte < 0x20 || byte == 0x7F) {
-      EXPECT_GE(glyph, 0x80u) << "byte " << byte;
-    }
-    EXPECT_EQ(UnicodeToCp437(glyph), byte) << "byte " << byte;
-  }
-  EXPECT_EQ(Cp437ToUnicode(0), U'\0');
-}
-
-TEST(Cp437, AsciiAndControlCharactersAreTheirOwnBytes) {
-  for (char32_t c = 0; c < 0x80; ++c) EXPECT_EQ(UnicodeToCp437(c), c);
-}
-
-TEST(Cp437, LookalikesAndMissingCharacters) {
-  EXPECT_EQ(UnicodeToCp437(U'\u03B2'), 0xE1);          // beta, drawn as sharp s
-  EXPECT_EQ(UnicodeToCp437(U'\u03BC'), 0xE6);          // mu, drawn as micro
-  EXPECT_EQ(UnicodeToCp437(U'\u20AC'), std::nullopt);  // euro
-  EXPECT_EQ(UnicodeToCp437(U'\u4E2D'), std::nullopt);
-  EXPECT_EQ(UnicodeToCp437(U'\U0001F600'), std::nullopt);
-  EXPECT_EQ(UnicodeToCp437(U'\u00C0'), std::nullopt);  // A grave: not in this code page
 }
 
 // ---- the image, byte for byte --------------------------------------------
@@ -475,7 +421,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"TabsOfOne", "a\tb\n", "a b\r\n", false, 1},
         TextCase{"TabsKept", "a\tb\n", "a\tb\r\n", false, 0},
         TextCase{"TabAfterMultibyteCountsOneColumn", "\u00e9\tx\n", "\x82" + Spaces(7) + "x\r\n"},
-        TextCase{"GlyphsToControlBytes", "\u263A\u263B\u2302\u25D9\n", "\x01\x02\x7F\x0A\r\n"},
+        TextCase{"GlyphsToControlBytes", "\u263A\u263B\u2302\u25CB\u2192\n",
+                 "\x01\x02\x7F\x09\x1A\r\n"},
         TextCase{"ControlCharactersKept", "a\x07\x1A\x00z\n"s, "a\x07\x1A\x00z\r\n"s},
         TextCase{"BoxDrawing", "\u2554\u2550\u2557\n", "\xC9\xCD\xBB\r\n"},
         TextCase{"ByteOrderMarkDropped", "\xEF\xBB\xBFhi\n", "hi\r\n"},
@@ -514,9 +461,17 @@ INSTANTIATE_TEST_SUITE_P(
                       "ab\ncd\xE9"
                       "f",
                       "line 2, column 3: byte E9h is not valid UTF-8"},
+        TextErrorCase{"LineFeedGlyph", "ab\u25D9\n",
+                      "line 1, column 3: U+25D9 is the glyph of the byte 0Ah, which ends a line "
+                      "and cannot be shown"},
+        TextErrorCase{"CarriageReturnGlyph", "\n\u266A",
+                      "line 2, column 1: U+266A is the glyph of the byte 0Dh, which ends a line "
+                      "and cannot be shown"},
         TextErrorCase{"LoneContinuation", "\x80", "line 1, column 1: byte 80h is not valid UTF-8"},
         TextErrorCase{"Overlong", "a\xC0\x80", "line 1, column 2: byte C0h is not valid UTF-8"},
         TextErrorCase{"OverlongThreeBytes", "\xE0\x80\xAF",
+                      "line 1, column 1: byte E0h is not valid UTF-8"},
+        TextErrorCase{"OverlongLetter", "\xE0\x81\x81",
                       "line 1, column 1: byte E0h is not valid UTF-8"},
         TextErrorCase{"Surrogate", "\xED\xA0\x80", "line 1, column 1: byte EDh is not valid UTF-8"},
         TextErrorCase{"BeyondUnicode", "\xF4\x90\x80\x80",
@@ -623,7 +578,7 @@ TEST_P(CodeBeyondTheSegment, IsAcceptedAndLoadsWhole) {
   EXPECT_EQ(ImageFromExecutable(result.exe), result.image);
 
   // On the emulated PC the whole load image lies from PSP:0100h.
-  pc::ScriptDriver driver(pc::ParseKeyScript("End"));
+  pc::ScriptHost driver(pc::ParseKeyScript("End"));
   pc::Pc machine(driver);
   machine.Load(result.image, {});
   const auto loaded = machine.memory().subspan(0x10000 + 0x100, result.image.size());
@@ -635,7 +590,7 @@ TEST_P(CodeBeyondTheSegment, IsAcceptedAndLoadsWhole) {
   // The DOS program finds its code there and shows the document's end, as
   // the host core does.
   EXPECT_FALSE(cpu::RunOnCpu(machine, result.exe).has_value());
-  pc::ScriptDriver host_driver(pc::ParseKeyScript("End"));
+  pc::ScriptHost host_driver(pc::ParseKeyScript("End"));
   pc::Pc host(host_driver);
   host.Load(result.image, {});
   EXPECT_FALSE(pc::RunHostViewer(host).has_value());
@@ -667,7 +622,7 @@ TEST(EmulatedPc, LoadsAnImageUpToTheEndOfItsMemory) {
   // From PSP:0100h at 10100h to the video memory at A0000h.
   std::vector<uint8_t> image(0xA0000 - 0x10100);
   for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i % 251);
-  pc::ScriptDriver driver(pc::ParseKeyScript(""));
+  pc::ScriptHost driver(pc::ParseKeyScript(""));
   pc::Pc machine(driver);
   machine.Load(image, {});
   EXPECT_EQ(machine.SegmentWord(0), 0x20CD);  // the PSP's INT 20h
@@ -678,7 +633,7 @@ TEST(EmulatedPc, LoadsAnImageUpToTheEndOfItsMemory) {
 
 TEST(EmulatedPc, ImageLargerThanItsMemoryIsAnError) {
   const std::vector<uint8_t> image(0xA0000 - 0x10100 + 1);
-  pc::ScriptDriver driver(pc::ParseKeyScript(""));
+  pc::ScriptHost driver(pc::ParseKeyScript(""));
   pc::Pc machine(driver);
   try {
     machine.Load(image, {});

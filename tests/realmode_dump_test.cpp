@@ -38,7 +38,7 @@ TEST_P(RealModeScreenDump, SavesTheScreenTheCursorAndTheMode) {
   const std::string document = file.string() + "\n";
   const convert::BuildResult built = test::BuildWithProgram(program, document);
 
-  pc::ScriptDriver driver({});
+  pc::ScriptHost driver({});
   pc::Pc machine(driver);
   machine.set_video_mode(mode);
   machine.Load(built.image, {});

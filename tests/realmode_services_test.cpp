@@ -60,7 +60,7 @@ class Probe {
   explicit Probe(std::string keys, uint8_t mode = 3)
       : driver_(pc::ParseKeyScript(keys)), machine_(driver_) {
     machine_.set_video_mode(mode);
-    machine_.exec_handler = [](pc::ExecRequest&) { return true; };
+    driver_.execute = [](pc::Pc&, pc::ExecRequest&) { return true; };
   }
   pc::Pc& machine() { return machine_; }
 
@@ -82,7 +82,7 @@ class Probe {
   }
 
  private:
-  pc::ScriptDriver driver_;
+  pc::ScriptHost driver_;
   pc::Pc machine_;
 };
 
@@ -90,15 +90,14 @@ Seen RunProbeOnHost(const convert::BuildResult& built, const std::string& keys,
                     const std::string& file, uint8_t mode = 3) {
   Probe probe(keys, mode);
   probe.Load(built);
-  pc::SetCurrentPc(&probe.machine());
   std::optional<int> exit_code;
   try {
+    pc::AttachedPc attached(probe.machine());
     probe::ProbeMain();
   } catch (const pc::ProgramExit& exit) {
     exit_code = exit.code();
   } catch (const pc::ScriptEnded&) {
   }
-  pc::SetCurrentPc(nullptr);
   return probe.Capture(exit_code, file);
 }
 

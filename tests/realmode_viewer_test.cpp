@@ -101,7 +101,7 @@ class RealModeOlderProcessor : public ::testing::TestWithParam<cpu::Processor> {
 
 TEST_P(RealModeOlderProcessor, GetsTheMessageAndNothingElse) {
   const convert::BuildResult built = BuildRealViewer(test::NumberedLines(5), "Old");
-  pc::ScriptDriver driver(pc::ParseKeyScript(""));
+  pc::ScriptHost driver(pc::ParseKeyScript(""));
   pc::Pc machine(driver);
   machine.Load(built.image, {"COMSPEC=C:\\COMMAND.COM"});
   cpu::CpuOptions options = cpu::OptionsFor(realmode::ViewerProgram());
@@ -132,7 +132,7 @@ TEST(RealModeViewer, RunsADocumentWhoseCodeLiesBeyondTheSegment) {
   const convert::BuildResult built = BuildRealViewer(document, "Long");
   ASSERT_GT(built.image.size(), 0x10000u - 0x100);
 
-  pc::ScriptDriver driver(pc::ParseKeyScript("End"));
+  pc::ScriptHost driver(pc::ParseKeyScript("End"));
   pc::Pc machine(driver);
   machine.Load(built.image, {"COMSPEC=C:\\COMMAND.COM"});
   EXPECT_FALSE(cpu::RunOnCpu(machine, built.exe).has_value());
@@ -145,7 +145,7 @@ TEST(RealModeViewer, RunsADocumentWhoseCodeLiesBeyondTheSegment) {
 
   // With only the segment's part of the image loaded, the code beyond it is
   // missing: the harness refuses to run what lies there instead.
-  pc::ScriptDriver partial_driver(pc::ParseKeyScript("End"));
+  pc::ScriptHost partial_driver(pc::ParseKeyScript("End"));
   pc::Pc partial(partial_driver);
   partial.Load(std::span(built.image).first(0x10000 - 0x100), {"COMSPEC=C:\\COMMAND.COM"});
   EXPECT_THROW(cpu::RunOnCpu(partial, built.exe), std::logic_error);
@@ -164,10 +164,10 @@ TEST(RealModeViewer, ComesBackFromADosCommand) {
   ASSERT_GT(code_paragraphs, 0);
   for (Build build : {Build::Host, Build::Cpu}) {
     SCOPED_TRACE(build == Build::Host ? "host" : "cpu");
-    pc::ScriptDriver driver(pc::ParseKeyScript("PgDn a"));
-    pc::Pc machine(driver);
+    pc::ScriptHost driver(pc::ParseKeyScript("PgDn a"));
     int runs = 0;
-    machine.exec_handler = [&runs](pc::ExecRequest&) { return ++runs > 0; };
+    driver.execute = [&runs](pc::Pc&, pc::ExecRequest&) { return ++runs > 0; };
+    pc::Pc machine(driver);
     machine.Load(built.image, {"COMSPEC=C:\\COMMAND.COM"});
     const std::optional<int> exit_code =
         build == Build::Host ? pc::RunHostViewer(machine) : cpu::RunOnCpu(machine, built.exe);

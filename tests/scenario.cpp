@@ -66,11 +66,11 @@ enum class Build : uint8_t { Host, Cpu };
 
 Screen RunOn(Build build, const Scenario& scenario) {
   convert::BuildResult built = BuildDocument(scenario);
-  pc::ScriptDriver driver(pc::ParseKeyScript(scenario.keys));
-  pc::Pc machine(driver);
+  pc::ScriptHost host(pc::ParseKeyScript(scenario.keys));
+  host.execute = scenario.exec_handler;
+  host.printer = scenario.printer;
+  pc::Pc machine(host);
   machine.set_video_mode(scenario.mode);
-  machine.exec_handler = scenario.exec_handler;
-  machine.printer = scenario.printer;
   machine.Load(built.image, {"COMSPEC=/bin/sh", "PATH=/usr/bin:/bin"});
   if (scenario.setup) scenario.setup(machine);
   std::optional<int> exit_code =

@@ -24,7 +24,7 @@ struct Scenario {
   // Runs after loading, before the viewer starts: to preset fields.
   std::function<void(pc::Pc&)> setup;
   // Runs a document's shell command; unset, nothing runs.
-  std::function<bool(pc::ExecRequest&)> exec_handler;
+  std::function<bool(pc::Pc&, pc::ExecRequest&)> exec_handler;
   std::function<bool(const std::string&, const std::vector<uint8_t>&)> printer;
   // Only for what the DOS program cannot show the same way; say why.
   bool host_only = false;

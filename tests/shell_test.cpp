@@ -11,7 +11,7 @@
 #include <fstream>
 #include <map>
 
-#include "convert/cp437.h"
+#include "text/cp437.h"
 #include "image/layout.h"
 #include "platform/pc/shell_exec.h"
 #include "scenario.h"
@@ -25,7 +25,7 @@ constexpr uint16_t kProgramSegment = pc::Pc::program_segment;
 
 Screen View(const std::string& document, const std::string& keys = "",
             std::function<void(pc::Pc&)> setup = nullptr,
-            std::function<bool(pc::ExecRequest&)> exec_handler = nullptr) {
+            std::function<bool(pc::Pc&, pc::ExecRequest&)> exec_handler = nullptr) {
   Scenario scenario;
   scenario.document = document;
   scenario.keys = keys;
@@ -140,8 +140,8 @@ TEST(Shell, KeyAfterTheMessageGoesHomeWithTheLeadingColour) {
 }
 
 TEST(Shell, CommandsOutputStartsAtTheTopLeftOnEitherPath) {
-  auto print = [](pc::ExecRequest&) {
-    for (char c : std::string("out\r\n")) pc::CurrentPc().VideoTeletype(static_cast<uint8_t>(c));
+  auto print = [](pc::Pc& machine, pc::ExecRequest&) {
+    for (char c : std::string("out\r\n")) machine.VideoTeletype(static_cast<uint8_t>(c));
     return true;
   };
   for (const char* keys : {"PgDn", "S PgDn"}) {
@@ -155,7 +155,7 @@ TEST(Shell, CommandsOutputStartsAtTheTopLeftOnEitherPath) {
 }
 
 TEST(Shell, KeyLeftInTheBufferByTheCommandEndsTheWaitAtOnce) {
-  auto type_ahead = [](pc::ExecRequest&) { return pc::CurrentPc().PushKey({'y', 0x15}); };
+  auto type_ahead = [](pc::Pc& machine, pc::ExecRequest&) { return machine.PushKey({'y', 0x15}); };
   Screen screen = View(Lines(60, {{30, "~/X{ver}"}}), "PgDn", nullptr, type_ahead);
   EXPECT_EQ(screen.Word(layout::top_line.offset), 0);
   EXPECT_EQ(screen.Row(1), "Line 1");
@@ -210,20 +210,20 @@ class HostShell : public InTemporaryDirectory {
   Screen Run(const std::string& command, bool consent,
              const std::vector<std::string>& environment = {"COMSPEC=/bin/sh",
                                                             "PATH=/usr/bin:/bin"}) {
-    auto setup = [&](pc::Pc& machine) {
-      SetEnvironment(machine, environment);
-      pc::ShellOptions options;
-      if (consent) {
-        options.consent = [this](const pc::ShellCommand& asked) {
-          asked_.push_back(asked);
-          return true;
-        };
-      }
-      options.to_unicode = convert::Cp437ToUnicode;
-      options.from_unicode = convert::UnicodeToCp437;
-      machine.exec_handler = pc::ShellExecHandler(machine, options);
-    };
+    pc::ShellOptions options;
+    if (consent) {
+      options.consent = [this](const pc::ShellCommand& asked) {
+        asked_.push_back(asked);
+        return true;
+      };
+    }
+    options.to_unicode = text::Cp437ToUnicode;
+    options.from_unicode = text::UnicodeToCp437;
+    auto setup = [&](pc::Pc& machine) { SetEnvironment(machine, environment); };
     Scenario scenario;
+    scenario.exec_handler = [options](pc::Pc& machine, pc::ExecRequest& request) {
+      return pc::ShellExecHandler(machine, options)(request);
+    };
     scenario.document = "~/X{" + command + "}\n";
     scenario.title = "Test";
     scenario.setup = setup;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "terminal/glyphs.h"
+#include "text/cp437.h"
 
 namespace tildoc::terminal {
 namespace {
@@ -53,11 +54,11 @@ TEST(Glyphs, EveryGlyphIsDistinctAndTypesBackToItsByte) {
     const char32_t glyph = CellGlyph(static_cast<uint8_t>(byte));
     if (byte == 0x20) continue;
     EXPECT_TRUE(seen.insert(glyph).second) << byte;
-    EXPECT_EQ(Cp437FromUnicode(glyph), byte) << byte;
+    EXPECT_EQ(text::UnicodeToCp437(glyph), byte) << byte;
   }
-  EXPECT_EQ(Cp437FromUnicode(U' '), 0x20);
-  EXPECT_EQ(Cp437FromUnicode(U'\u00A0'), 0xFF);
-  EXPECT_FALSE(Cp437FromUnicode(U'€').has_value());
+  EXPECT_EQ(text::UnicodeToCp437(U' '), 0x20);
+  EXPECT_EQ(text::UnicodeToCp437(U'\u00A0'), 0xFF);
+  EXPECT_FALSE(text::UnicodeToCp437(U'€').has_value());
 }
 
 TEST(Glyphs, AsciiStandInsArePrintable) {
@@ -72,20 +73,6 @@ TEST(Glyphs, AsciiStandInsArePrintable) {
   EXPECT_EQ(AsciiGlyph(0x82), 'e');
   EXPECT_EQ(AsciiGlyph(0xDB), '#');
   EXPECT_EQ(AsciiGlyph(0x00), ' ');
-}
-
-TEST(Glyphs, Utf8Encoding) {
-  struct Case {
-    char32_t character;
-    std::string bytes;
-  };
-  for (const Case& c : {Case{U'A', "A"}, Case{U'é', "\xC3\xA9"}, Case{U'░', "\xE2\x96\x91"},
-                        Case{U'\U0001F600', "\xF0\x9F\x98\x80"}, Case{U'\u07FF', "\xDF\xBF"},
-                        Case{U'\u0800', "\xE0\xA0\x80"}}) {
-    std::string out;
-    AppendUtf8(out, c.character);
-    EXPECT_EQ(out, c.bytes) << uint32_t(c.character);
-  }
 }
 
 }  // namespace

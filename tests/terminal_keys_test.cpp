@@ -161,6 +161,11 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"UTF-8 e acute", "\xC3\xA9", "82/00 "},
         DecodeCase{"UTF-8 smiley", "\xE2\x98\xBA", "01/00 "},
         DecodeCase{"UTF-8 not in code page 437", "\xE2\x82\xAC", ""},
+        DecodeCase{"overlong UTF-8 is no key", "\xE0\x81\x81", ""},
+        DecodeCase{"broken UTF-8 keeps the key after it",
+                   "\xE2\x82"
+                   "a",
+                   "61/1E "},
         DecodeCase{"stray continuation byte",
                    "\x80"
                    "a",

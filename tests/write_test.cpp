@@ -137,7 +137,7 @@ TEST_F(Write, DeviceWithoutAnEndIsWrittenSilently) {
 // any file that 3Dh could open, so this step is shown on the DOS services.
 TEST_F(Write, WriteOfNoBytesEndsAnOpenedFileAtThePosition) {
   std::ofstream(directory_ / "old.txt", std::ios::binary) << std::string(300, 'z');
-  pc::ScriptDriver driver({});
+  pc::ScriptHost driver({});
   pc::Pc machine(driver);
   const uint16_t segment = pc::Pc::program_segment;
   const std::string name = "old.txt";

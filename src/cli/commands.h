@@ -11,5 +11,8 @@ inline int exit_code = 0;
 void AddBuildCommand(CLI::App& app);
 void AddRunCommand(CLI::App& app);
 void AddViewCommand(CLI::App& app);
+void AddVersionCommand(CLI::App& app);
+void AddExtractCommand(CLI::App& app);
+void AddInfoCommand(CLI::App& app);
 
 }  // namespace tildoc::cli

@@ -5,7 +5,7 @@
 #include "cli/document_options.h"
 #include "cli/host_environment.h"
 #include "cli/screen_dump.h"
-#include "convert/cp437.h"
+#include "text/cp437.h"
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
 #include "platform/pc/shell_exec.h"
@@ -24,8 +24,8 @@ struct RunOptions {
 int Run(const RunOptions& options) {
   try {
     std::vector<uint8_t> image = LoadImage(options.document);
-    pc::ScriptDriver driver(pc::ParseKeyScript(options.keys));
-    pc::Pc machine(driver);
+    pc::ScriptHost host(pc::ParseKeyScript(options.keys));
+    pc::Pc machine(host);
     machine.set_video_mode(static_cast<uint8_t>(options.document.mode));
     machine.Load(image, HostEnvironment());
     // A document's shell commands are its author's code: without the reader's
@@ -33,9 +33,10 @@ int Run(const RunOptions& options) {
     if (options.document.allow_commands) {
       pc::ShellOptions shell;
       shell.consent = [](const pc::ShellCommand&) { return true; };
-      shell.to_unicode = convert::Cp437ToUnicode;
-      shell.from_unicode = convert::UnicodeToCp437;
-      machine.exec_handler = pc::ShellExecHandler(machine, shell);
+      shell.to_unicode = text::Cp437ToUnicode;
+      shell.from_unicode = text::UnicodeToCp437;
+      host.execute = [run = pc::ShellExecHandler(machine, shell)](
+                         pc::Pc&, pc::ExecRequest& request) { return run(request); };
     }
     std::optional<int> exit_code = pc::RunHostViewer(machine);
     std::cout << ScreenText(machine);

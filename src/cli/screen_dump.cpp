@@ -1,33 +1,15 @@
 #include "cli/screen_dump.h"
 
-#include "convert/cp437.h"
+#include "text/host_text.h"
+#include "text/utf8.h"
 
 namespace tildoc::cli {
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 std::string ScreenText(const pc::Pc& pc) {
   std::string out;
   for (uint8_t row = 0; row < 25; ++row) {
     for (uint8_t column = 0; column < 80; ++column) {
-      uint8_t character = pc.cell(row, column).character;
-      AppendUtf8(out, character == 0 ? U' ' : convert::Cp437ToUnicode(character));
+      text::AppendUtf8(out, text::ScreenGlyph(pc.cell(row, column).character));
     }
     out.push_back('\n');
   }

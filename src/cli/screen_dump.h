@@ -7,10 +7,9 @@
 
 namespace tildoc::cli {
 
-// 25 lines of 80 glyphs in UTF-8, NUL as a space.
+// 25 lines of 80 glyphs in UTF-8, as the PC shows them (NUL and FFh blank).
 std::string ScreenText(const pc::Pc& pc);
 // 25 lines of 160 hexadecimal digits: every cell's attribute.
 std::string ScreenAttributes(const pc::Pc& pc);
-void AppendUtf8(std::string& out, char32_t character);
 
 }  // namespace tildoc::cli

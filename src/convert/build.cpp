@@ -5,7 +5,8 @@
 #include <functional>
 #include <optional>
 
-#include "convert/cp437.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace tildoc::convert {
 namespace {
@@ -20,44 +21,6 @@ std::string CodePointName(char32_t character) {
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(character));
   return text;
-}
-
-// One character of UTF-8 from text[i], advancing i; no value when the bytes
-// there are not a well-formed character (overlong forms and surrogates
-// included).
-std::optional<char32_t> DecodeUtf8(std::span<const uint8_t> text, size_t& i) {
-  const uint8_t lead = text[i];
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  size_t length;
-  char32_t value;
-  uint8_t low = 0x80, high = 0xBF;  // range of the byte after the lead
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    value = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = lead & 0x0Fu;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    value = lead & 0x07u;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() - i < length) return std::nullopt;
-  for (size_t k = 1; k < length; ++k) {
-    const uint8_t next = text[i + k];
-    if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return std::nullopt;
-    value = (value << 6) | (next & 0x3Fu);
-  }
-  i += length;
-  return value;
 }
 
 // Names a place in the input for an error message, lines and columns from 1.
@@ -87,13 +50,13 @@ std::vector<uint8_t> Encode(std::span<const uint8_t> text, const Encoding& encod
     if (encoding.cp437) {
       character = text[i++];
     } else {
-      const size_t at = i;
-      auto decoded = DecodeUtf8(text, i);
-      if (!decoded) {
-        throw ConvertError(place(line, column) + ": byte " + Hex(text[at], 2) +
+      const text::Utf8Step step = text::DecodeUtf8(text.subspan(i));
+      if (step.kind != text::Utf8Step::Kind::Character) {
+        throw ConvertError(place(line, column) + ": byte " + Hex(text[i], 2) +
                            " is not valid UTF-8");
       }
-      character = *decoded;
+      character = step.character;
+      i += step.length;
     }
     if (character == '\n' || character == '\r') {
       if (!encoding.line_breaks)
@@ -114,7 +77,14 @@ std::vector<uint8_t> Encode(std::span<const uint8_t> text, const Encoding& encod
     } else if (encoding.cp437) {
       out.push_back(static_cast<uint8_t>(character));
       ++out_column;
-    } else if (auto byte = UnicodeToCp437(character)) {
+    } else if (auto byte = text::UnicodeToCp437(character)) {
+      // The glyphs of CR and LF name bytes that end a line wherever they
+      // stand; the viewer can never show them.
+      if (*byte == '\r' || *byte == '\n') {
+        throw ConvertError(place(line, column) + ": " + CodePointName(character) +
+                           " is the glyph of the byte " + Hex(*byte, 2) +
+                           ", which ends a line and cannot be shown");
+      }
       out.push_back(*byte);
       ++out_column;
     } else {

@@ -23,6 +23,10 @@ inline uint8_t* SegmentPointer(uint16_t offset) { return segment_base + offset; 
 
 inline uint8_t ReadByte(uint16_t offset) { return *SegmentPointer(offset); }
 inline void WriteByte(uint16_t offset, uint8_t value) { *SegmentPointer(offset) = value; }
+// The segment as a reader of bytes, for the markup scanners.
+struct SegmentBytes {
+  uint8_t operator()(uint16_t offset) const { return ReadByte(offset); }
+};
 inline uint16_t ReadWord(uint16_t offset) {
   return static_cast<uint16_t>(ReadByte(offset) |
                                (ReadByte(static_cast<uint16_t>(offset + 1)) << 8));

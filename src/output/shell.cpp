@@ -74,14 +74,13 @@ bool FindComspec(uint16_t environment, uint16_t& value) {
 
 uint8_t CopyBracedText(uint16_t& position, uint16_t destination, uint8_t room) {
   uint8_t stored = 0;
-  for (;;) {
-    uint8_t byte = ReadByte(position++);
-    if (byte == '}' || byte == kCarriageReturn) return stored;
+  ReadBracedText(SegmentBytes{}, position, [&](uint8_t byte) {
     if (stored < room) {
       WriteByte(static_cast<uint16_t>(destination + stored), byte);
       ++stored;
     }
-  }
+  });
+  return stored;
 }
 
 void RunShellCommand(uint16_t& position) {

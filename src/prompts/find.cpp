@@ -12,7 +12,6 @@ namespace tildoc {
 namespace {
 
 constexpr uint8_t kFindFieldColumn = 15;  // just after "Enter string:"
-constexpr uint8_t kNumberSign = 0x23;
 
 uint8_t FoldCase(uint8_t byte) {
   return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - 0x20) : byte;
@@ -102,25 +101,8 @@ LineScan MatchInLine(uint16_t position, uint16_t line_end) {
 }
 
 LineScan FindAnchorInLine(uint16_t position, uint16_t line_end, uint8_t digit) {
-  bool after_tilde = false;
-  while (position < line_end) {
-    uint8_t byte = ReadByte(position++);
-    if (byte == kCarriageReturn) return NotFound();
-    if (!after_tilde) {
-      after_tilde = byte == kTilde;
-      continue;
-    }
-    // A doubled tilde is a literal one: its second tilde starts nothing.
-    after_tilde = false;
-    if (byte != kNumberSign) continue;
-    if (position >= line_end) return NotFound();
-    uint8_t mark = ReadByte(position++);
-    if (mark == kCarriageReturn) return NotFound();
-    if (mark == digit) return {true, position};
-    // A tilde in the digit's place begins an escape of its own.
-    after_tilde = mark == kTilde;
-  }
-  return NotFound();
+  bool found = FindAnchor(SegmentBytes{}, position, line_end, digit);
+  return {found, found ? position : uint16_t{0}};
 }
 
 Next StartSearch() {

@@ -15,20 +15,22 @@ bool IsInterrupt(Key key) { return key.ascii == 0x03 && key.scan == 0x2E; }
 
 }  // namespace
 
-RealDriver::RealDriver(Screen& screen, SignalWatch& signals, KeyDecoder& decoder,
-                       DriverOptions options)
+TerminalHost::TerminalHost(Screen& screen, SignalWatch& signals, KeyDecoder& decoder,
+                           DriverOptions options)
     : screen_(screen), signals_(signals), decoder_(decoder), options_(options) {
-  last_idle_ = last_draw_ = Now();
+  last_look_ = last_idle_ = last_draw_ = Now();
 }
 
-uint32_t RealDriver::Ticks() { return clock_.Ticks(); }
+uint32_t TerminalHost::Ticks() { return clock_.Ticks(); }
 
-void RealDriver::Poll(pc::Pc& pc) {
+void TerminalHost::Look(pc::Pc& pc) {
+  const uint64_t now = Now();
+  if (now - last_look_ < static_cast<uint64_t>(options_.look_interval_us)) return;
+  last_look_ = now;
   Wait(pc, 0);
   Deliver(pc);
   // A program that goes on working without ever waiting (a document whose
   // commands redraw it again and again) is still shown, now and then.
-  const uint64_t now = Now();
   const uint64_t busy = static_cast<uint64_t>(options_.busy_redraw_ms) * 1000;
   if (now - last_idle_ >= busy && now - last_draw_ >= busy) {
     screen_.Draw(pc);
@@ -36,30 +38,61 @@ void RealDriver::Poll(pc::Pc& pc) {
   }
 }
 
-void RealDriver::Spin(pc::Pc& pc) {
-  // The program waits for the next tick or a key: sleep until one comes.
-  Wait(pc, static_cast<int64_t>(MicrosecondsToNextTick(Now())));
-  Deliver(pc);
-  last_idle_ = last_draw_ = Now();
+void TerminalHost::Worked(pc::Pc& pc) {
+  last_poll_.reset();
+  Look(pc);
 }
 
-void RealDriver::WaitForKey(pc::Pc& pc) {
+void TerminalHost::Polled(pc::Pc& pc, pc::Poll what) {
+  const bool again = last_poll_ == what;
+  last_poll_ = what;
+  if (!again) {
+    Look(pc);
+    return;
+  }
+  // The program waits for the next tick or a key: sleep until one comes.
+  Idle(pc);
+  Wait(pc, static_cast<int64_t>(MicrosecondsToNextTick(Now())));
+  Deliver(pc);
+  last_look_ = last_idle_ = last_draw_ = Now();
+}
+
+void TerminalHost::WaitsForKey(pc::Pc& pc) {
+  last_poll_.reset();
   for (;;) {
     Deliver(pc);
     if (pc.buffered_keys() > 0) break;
     Wait(pc, -1);
   }
-  last_idle_ = last_draw_ = Now();
+  last_look_ = last_idle_ = last_draw_ = Now();
 }
 
-Key RealDriver::ReadKey(pc::Pc& pc) {
-  while (typed_ahead_.empty()) Wait(pc, -1);
+void TerminalHost::KeyRead(pc::Pc&, pc::Key) { last_poll_.reset(); }
+
+void TerminalHost::Idle(pc::Pc& pc) {
+  if (pc.bells() != bells_) {
+    bells_ = pc.bells();
+    screen_.Beep();
+  }
+  screen_.Draw(pc);
+}
+
+std::optional<Key> TerminalHost::ReadKey(pc::Pc& pc, std::optional<uint64_t> deadline) {
+  while (typed_ahead_.empty()) {
+    if (!deadline) {
+      Wait(pc, -1);
+      continue;
+    }
+    const uint64_t now = Now();
+    if (now >= *deadline) return std::nullopt;
+    Wait(pc, static_cast<int64_t>(*deadline - now));
+  }
   const Key key = typed_ahead_.front();
   typed_ahead_.pop_front();
   return key;
 }
 
-void RealDriver::Wait(pc::Pc& pc, int64_t timeout_microseconds) {
+void TerminalHost::Wait(pc::Pc& pc, int64_t timeout_microseconds) {
   if (escape_deadline_ != 0) {
     const uint64_t now = Now();
     const int64_t until_deadline =
@@ -86,7 +119,7 @@ void RealDriver::Wait(pc::Pc& pc, int64_t timeout_microseconds) {
   }
 }
 
-void RealDriver::ReadInput() {
+void TerminalHost::ReadInput() {
   char bytes[4096];
   const ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
@@ -99,7 +132,7 @@ void RealDriver::ReadInput() {
   TakeKeys(keys);
 }
 
-void RealDriver::TakeKeys(std::vector<Key>& keys) {
+void TerminalHost::TakeKeys(std::vector<Key>& keys) {
   for (const Key& key : keys) {
     // Ctrl-C leaves the viewer, as it leaves any terminal program.
     if (IsInterrupt(key)) throw TerminalSignal(SIGINT);
@@ -111,7 +144,7 @@ void RealDriver::TakeKeys(std::vector<Key>& keys) {
   }
 }
 
-void RealDriver::HandleSignals(pc::Pc& pc) {
+void TerminalHost::HandleSignals(pc::Pc& pc) {
   if (const int ending = signals_.ending_signal(); ending != 0) throw TerminalSignal(ending);
   bool redraw = signals_.TakeResize();
   if (signals_.TakeStop() && !screen_.suspended()) {
@@ -130,13 +163,20 @@ void RealDriver::HandleSignals(pc::Pc& pc) {
   }
 }
 
-void RealDriver::Deliver(pc::Pc& pc) {
+void TerminalHost::Deliver(pc::Pc& pc) {
   while (!typed_ahead_.empty() && pc.PushKey(typed_ahead_.front())) typed_ahead_.pop_front();
 }
 
-void RealDriver::DiscardTypedAhead() { typed_ahead_.clear(); }
+void TerminalHost::DiscardTypedAhead(pc::Pc& pc) {
+  // What the terminal holds unread is typed ahead too.
+  Wait(pc, 0);
+  std::vector<Key> held;
+  decoder_.Flush(held);
+  escape_deadline_ = 0;
+  typed_ahead_.clear();
+}
 
-int RealDriver::WaitForChild(int pid) {
+int TerminalHost::WaitForChild(int pid) {
   bool passed_on = false;
   int status = 0;
   for (;;) {

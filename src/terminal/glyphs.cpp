@@ -3,8 +3,6 @@
 #include <array>
 #include <string_view>
 
-#include "convert/cp437.h"
-
 namespace tildoc::terminal {
 namespace {
 
@@ -32,36 +30,6 @@ constexpr std::array<char, 256> ascii_like = [] {
 
 }  // namespace
 
-char32_t CellGlyph(uint8_t character) {
-  if (character == 0x00 || character == 0xFF) return U' ';
-  return convert::Cp437ToUnicode(character);
-}
-
 char AsciiGlyph(uint8_t character) { return ascii_like[character]; }
-
-std::optional<uint8_t> Cp437FromUnicode(char32_t character) {
-  // Only what a terminal can type: control characters are keys, not text.
-  if (character < 0x20 || character == 0x7F) return std::nullopt;
-  return convert::UnicodeToCp437(character);
-}
-
-void AppendUtf8(std::string& out, char32_t character) {
-  const uint32_t c = character;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 }  // namespace tildoc::terminal

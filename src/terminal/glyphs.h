@@ -5,23 +5,19 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
+
+#include "text/host_text.h"
+#include "text/utf8.h"
 
 namespace tildoc::terminal {
 
 // The glyph of a cell's character; NUL and FFh show as a space.
-char32_t CellGlyph(uint8_t character);
+inline char32_t CellGlyph(uint8_t character) { return text::ScreenGlyph(character); }
 
 // A printable ASCII character that looks like the glyph, for terminals that
 // cannot show Unicode.
 char AsciiGlyph(uint8_t character);
 
-// The code page 437 byte whose glyph is this character, for characters typed
-// on the terminal; none for characters code page 437 lacks.
-std::optional<uint8_t> Cp437FromUnicode(char32_t character);
-
-// Appends the UTF-8 form of a character.
-void AppendUtf8(std::string& out, char32_t character);
+using text::AppendUtf8;
 
 }  // namespace tildoc::terminal

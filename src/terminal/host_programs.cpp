@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "terminal/glyphs.h"
+#include "text/host_text.h"
 
 namespace tildoc::terminal {
 namespace {
@@ -35,35 +36,14 @@ int WaitFor(pid_t pid) {
 }  // namespace
 
 std::string HostText(std::string_view cp437, bool utf8) {
+  if (utf8) return text::HostText(cp437, text::HostUse::Text).value();
   std::string out;
-  for (char c : cp437) {
-    const uint8_t byte = static_cast<uint8_t>(c);
-    if (byte == '\t' || (byte >= 0x20 && byte < 0x7F)) {
-      out += c;
-    } else if (utf8) {
-      AppendUtf8(out, CellGlyph(byte));
-    } else {
-      out += AsciiGlyph(byte);
-    }
-  }
+  for (char c : cp437) out += c == '\t' ? c : AsciiGlyph(static_cast<uint8_t>(c));
   return out;
 }
 
 std::string PrintableText(std::span<const uint8_t> data) {
-  std::string out;
-  for (size_t i = 0; i < data.size(); ++i) {
-    const uint8_t byte = data[i];
-    if (byte == '\r' && i + 1 < data.size() && data[i + 1] == '\n') {
-      out += '\n';
-      ++i;
-    } else if (byte == '\n' || byte == '\r' || byte == '\t' || byte == '\f' ||
-               (byte >= 0x20 && byte < 0x7F)) {
-      out += static_cast<char>(byte);
-    } else {
-      AppendUtf8(out, CellGlyph(byte));
-    }
-  }
-  return out;
+  return text::HostText(data, text::HostUse::Print).value();
 }
 
 bool IsExecutable(const std::string& path) {

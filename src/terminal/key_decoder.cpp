@@ -3,7 +3,8 @@
 #include <array>
 
 #include "platform/pc/pc_keyboard.h"
-#include "terminal/glyphs.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace tildoc::terminal {
 namespace {
@@ -198,13 +199,6 @@ std::vector<int> Parameters(std::string_view text) {
     }
   }
   return numbers;
-}
-
-size_t Utf8Length(uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
 }
 
 }  // namespace
@@ -444,21 +438,22 @@ size_t KeyDecoder::DecodeHighByte(std::vector<Key>& keys, bool flushing) {
     if (base >= 0x21 && base < 0x7F) Put(keys, keyboard::AltKey(base));
     return 1;
   }
-  const size_t length = Utf8Length(lead);
-  if (length == 0) return 1;
-  if (held_.size() < length) return flushing ? held_.size() : 0;
-  char32_t character = lead & (0xFF >> (length + 1));
-  for (size_t i = 1; i < length; ++i) {
-    const uint8_t next = static_cast<uint8_t>(held_[i]);
-    if ((next & 0xC0) != 0x80) return i;  // broken: drop the bytes before
-    character = (character << 6) | (next & 0x3F);
+  const text::Utf8Step step = text::DecodeUtf8(held_);
+  switch (step.kind) {
+    case text::Utf8Step::Kind::Incomplete:
+      return flushing ? step.length : 0;
+    case text::Utf8Step::Kind::Invalid:
+      return step.length;  // dropped; decoding goes on at the byte that broke it
+    case text::Utf8Step::Kind::Character:
+      break;
   }
   // A character typed on the terminal enters with no scan code, as one
-  // entered on the keypad with Alt held does.
-  if (std::optional<uint8_t> byte = Cp437FromUnicode(character)) {
+  // entered on the keypad with Alt held does. Only characters beyond ASCII
+  // come here (UTF-8 has no other form of ASCII), so none is a control key.
+  if (std::optional<uint8_t> byte = text::UnicodeToCp437(step.character)) {
     keys.push_back({*byte, 0});
   }
-  return length;
+  return step.length;
 }
 
 }  // namespace tildoc::terminal

@@ -51,30 +51,24 @@ class TerminalSession {
       : options_(options),
         decoder_(screen_.utf8() ? KeyDecoder::HighBytes::Utf8 : KeyDecoder::HighBytes::Meta),
         signals_(screen_.shell_modes(), screen_.reset_string()),
-        driver_(screen_, signals_, decoder_, {.escape_delay_ms = options.escape_delay_ms}),
-        pc_(driver_) {
+        host_(*this),
+        pc_(host_) {
     AddTerminfoKeys(decoder_);
   }
 
   Outcome Run(std::span<const uint8_t> image, const std::vector<std::string>& environment) {
     pc_.set_video_mode(options_.video_mode);
-    pc_.on_idle = [this] { Show(); };
-    pc_.exec_handler = [this](pc::ExecRequest& request) { return RunCommand(request); };
     // Without a spooler the printer devices cannot be opened, so the
     // program's write fails the way it fails on a PC without a printer.
-    if (std::optional<std::vector<std::string>> spooler = FindPrintSpooler()) {
-      pc_.printer = [command = *spooler](const std::string&, const std::vector<uint8_t>& data) {
-        return SendToSpooler(command, PrintableText(data));
-      };
-    }
+    spooler_ = FindPrintSpooler();
     try {
       pc_.Load(image, environment);
       const std::optional<int> exit_code = pc::RunHostViewer(pc_);
-      Show();
+      host_.Idle(pc_);
       screen_.Close(&pc_);
       return {exit_code.value_or(0), 0};
     } catch (const LeaveDocument&) {
-      Show();
+      host_.Idle(pc_);
       screen_.Close(&pc_);
       return {0, 0};
     } catch (const TerminalSignal& ended) {
@@ -88,13 +82,24 @@ class TerminalSession {
   }
 
  private:
-  void Show() {
-    if (pc_.bells() != bells_) {
-      bells_ = pc_.bells();
-      screen_.Beep();
+  // The terminal's host, with the document's commands and the printer.
+  class Host final : public TerminalHost {
+   public:
+    explicit Host(TerminalSession& session)
+        : TerminalHost(session.screen_, session.signals_, session.decoder_,
+                       {.escape_delay_ms = session.options_.escape_delay_ms}),
+          session_(session) {}
+    bool Execute(pc::Pc&, pc::ExecRequest& request) override {
+      return session_.RunCommand(request);
     }
-    screen_.Draw(pc_);
-  }
+    bool HasPrinter(const std::string&) override { return session_.spooler_.has_value(); }
+    bool Print(const std::string&, std::span<const uint8_t> data) override {
+      return session_.spooler_ && SendToSpooler(*session_.spooler_, PrintableText(data));
+    }
+
+   private:
+    TerminalSession& session_;
+  };
 
   // DOS EXEC on the host: the command interpreter is the host's shell, and
   // a document's command runs only with the reader's consent.
@@ -110,7 +115,7 @@ class TerminalSession {
     int status = -1;
     try {
       const int pid = StartShell(request.program, command);
-      if (pid > 0) status = driver_.WaitForChild(pid);
+      if (pid > 0) status = host_.WaitForChild(pid);
     } catch (...) {
       signals_.IgnoreKeyboardSignals(false);
       throw;
@@ -121,7 +126,7 @@ class TerminalSession {
     screen_.WriteText(DollarString(pc_, layout::press_any_key_message.offset,
                                    layout::press_any_key_message.size, screen_.utf8()));
     screen_.RawInput();
-    driver_.PushFront(driver_.ReadKey(pc_));
+    host_.PushFront(*host_.ReadKey(pc_));
     screen_.Resume();
     screen_.Draw(pc_, true);
     return status != -1;
@@ -129,21 +134,21 @@ class TerminalSession {
 
   bool Consent(const std::string& command) {
     // Only a key pressed after the question answers it.
-    driver_.DiscardTypedAhead();
+    host_.DiscardTypedAhead(pc_);
     const std::vector<std::string> question = {
         "This document wants to run a command on this computer:", "  " + command, "",
         "Run this command from the document? (y/N) ", "Esc leaves the document."};
     screen_.Draw(pc_, true);
     screen_.ShowQuestion(question);
-    driver_.set_overlay([this, &question] { screen_.ShowQuestion(question); });
+    host_.set_overlay([this, &question] { screen_.ShowQuestion(question); });
     Key answer{};
     try {
-      answer = driver_.ReadKey(pc_);
+      answer = *host_.ReadKey(pc_);
     } catch (...) {
-      driver_.set_overlay({});
+      host_.set_overlay({});
       throw;
     }
-    driver_.set_overlay({});
+    host_.set_overlay({});
     screen_.Draw(pc_, true);
     if (answer.ascii == 0x1B) throw LeaveDocument();
     return answer.ascii == 'y' || answer.ascii == 'Y';
@@ -153,9 +158,9 @@ class TerminalSession {
   Screen screen_;
   KeyDecoder decoder_;
   SignalWatch signals_;
-  RealDriver driver_;
+  Host host_;
   pc::Pc pc_;
-  int bells_ = 0;
+  std::optional<std::vector<std::string>> spooler_;
 };
 
 }  // namespace

@@ -26,44 +26,26 @@ Next DrawLineWithSkip(int32_t line) {
   return DrawLine(position);
 }
 
+// Markup met while drawing acts on the screen and the segment's state.
+struct SegmentLine {
+  uint8_t row;
+  // A command may have drawn a frame row: every column places the cursor.
+  void Place(uint8_t column, uint16_t) { PlaceCursor(row, column); }
+  void Show(uint8_t character, uint8_t) {
+    if (Get(layout::output_hidden) == 0) PutCell(character, Get(layout::text_attribute));
+  }
+  void Colour(uint8_t attribute) { Set(layout::text_attribute, attribute); }
+  void Anchor() {}
+  void Text(Escape) {}
+  Next Command(uint16_t& position) { return RunEmbeddedCommand(position); }
+};
+
 }  // namespace
 
 Next DrawLine(uint16_t position) {
   if (Get(layout::quit_request) != 0) return Next::GoOn;
-  uint8_t row = static_cast<uint8_t>(Get(layout::draw_row));
-  uint8_t column = 0;
-  while (column < screen_columns) {
-    PlaceCursor(row, column);
-    uint8_t character = ReadByte(position++);
-    if (character == kCarriageReturn || character == kLineFeed) return Next::GoOn;
-    if (character == kTilde) {
-      uint8_t next = ReadByte(position);
-      if (next == kTilde || next == '{') {
-        // A doubled tilde shows one; a tilde before a brace shows the brace.
-        character = next;
-        ++position;
-      } else if (next == '/') {
-        ++position;
-        Next after = RunEmbeddedCommand(position);
-        if (after != Next::GoOn) return after;
-        continue;  // the command may have drawn a frame row: place the cursor again
-      } else if (next == '#') {
-        position = static_cast<uint16_t>(position + 2);  // the anchor's digit, whatever it is
-        continue;
-      } else if (HexValue(next) >= 0) {
-        int low = HexValue(ReadByte(static_cast<uint16_t>(position + 1)));
-        if (low >= 0) {
-          Set(layout::text_attribute, static_cast<uint8_t>(HexValue(next) * 16 + low));
-          position = static_cast<uint16_t>(position + 2);
-        }
-        continue;  // a lone digit is read next as text
-      }
-      // Any other byte after a tilde: the tilde shows and that byte is read as usual.
-    }
-    if (Get(layout::output_hidden) == 0) PutCell(character, Get(layout::text_attribute));
-    ++column;
-  }
-  return Next::GoOn;
+  return WalkLine(SegmentBytes{}, position, screen_columns,
+                  SegmentLine{static_cast<uint8_t>(Get(layout::draw_row))});
 }
 
 Next DrawPage() {

@@ -129,7 +129,7 @@ int Main(const std::filesystem::path& dir) {
                    TableEnd(built.image), each.table_end);
       return 1;
     }
-    pc::ScriptDriver driver(pc::ParseKeyScript(each.keys));
+    pc::ScriptHost driver(pc::ParseKeyScript(each.keys));
     pc::Pc machine(driver);
     machine.Load(built.image, {"COMSPEC=C:\\COMMAND.COM"});
     if (pc::RunHostViewer(machine) != 0) {

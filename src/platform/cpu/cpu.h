@@ -57,7 +57,7 @@ struct CpuRun {
 // segment, whose PSP, environment block and whole load image Pc::Load has set
 // up (std::logic_error if the code there is not the executable's), with CS:IP
 // and SS:SP from the header and the memory block it asks for. Ends when the
-// program ends (its exit code) or the Pc's driver ends the run (ScriptEnded:
+// program ends (its exit code) or the Pc's host ends the run (ScriptEnded:
 // no exit code). Throws CpuFault for what the program must not do; other
 // exceptions of the Pc propagate.
 CpuRun RunProgram(pc::Pc& pc, std::span<const uint8_t> exe, const CpuOptions& options);

@@ -3,18 +3,11 @@
 namespace tildoc::cpu {
 
 std::optional<int> RunOnCpu(pc::Pc& pc, std::span<const uint8_t> exe) {
-  // The PC's own hooks (a program that a command runs, a printer) may ask
-  // for the running PC, as they do under the host core.
-  pc::SetCurrentPc(&pc);
-  try {
-    std::optional<int> exit_code =
-        RunProgram(pc, exe, OptionsFor(realmode::ViewerProgram())).exit_code;
-    pc::SetCurrentPc(nullptr);
-    return exit_code;
-  } catch (...) {
-    pc::SetCurrentPc(nullptr);
-    throw;
-  }
+  // The host may run core code of its own while the program runs (a test's
+  // command that reads the segment): the core sees this PC, as it does when
+  // the host build runs.
+  pc::AttachedPc attached(pc);
+  return RunProgram(pc, exe, OptionsFor(realmode::ViewerProgram())).exit_code;
 }
 
 }  // namespace tildoc::cpu

@@ -21,7 +21,7 @@ constexpr uint8_t kColumns = 80;
 constexpr uint32_t kMemoryTop = 0xA0000;
 }  // namespace
 
-Pc::Pc(Driver& driver) : driver_(driver), memory_(memory_size, 0) {
+Pc::Pc(PcHost& host) : host_(host), memory_(memory_size, 0) {
   // A blank screen in light grey on black, as DOS leaves it.
   for (uint16_t segment : {uint16_t{0xB000}, uint16_t{0xB800}}) {
     for (uint16_t i = 0; i < kRows * kColumns; ++i) {
@@ -66,8 +66,6 @@ void Pc::Load(std::span<const uint8_t> image, const std::vector<std::string>& en
   at += 2;
   const char* name = "C:\\DOC.EXE";
   std::memcpy(&memory_[base + at], name, std::strlen(name));
-
-  segment_base = segment();
 }
 
 uint8_t Pc::SegmentByte(uint16_t offset) const {
@@ -91,38 +89,26 @@ bool Pc::PushKey(Key key) {
   return true;
 }
 
-void Pc::Called(Service service) {
-  bool repeated = service == last_service_ && service != Service::Other;
-  last_service_ = service;
-  if (service == Service::Other) return;
-  if (repeated) {
-    if (on_idle) on_idle();
-    driver_.Spin(*this);
-  } else {
-    driver_.Poll(*this);
-  }
-}
-
 // Video.
 
 uint8_t Pc::VideoGetMode() {
-  Called(Service::Other);
+  host_.Worked(*this);
   return video_mode_;
 }
 
 void Pc::VideoSetCursor(uint8_t row, uint8_t column) {
-  Called(Service::Other);
+  host_.Worked(*this);
   cursor_row_ = row;
   cursor_column_ = column;
 }
 
 bios::CursorPosition Pc::VideoReadCursor() {
-  Called(Service::Other);
+  host_.Worked(*this);
   return {cursor_row_, cursor_column_};
 }
 
 void Pc::VideoWriteCharAttr(uint8_t character, uint8_t attribute, uint16_t count) {
-  Called(Service::Other);
+  host_.Worked(*this);
   uint32_t cell_index = static_cast<uint32_t>(cursor_row_) * kColumns + cursor_column_;
   for (uint32_t i = 0; i < count && cell_index + i < kRows * kColumns; ++i) {
     uint16_t at = static_cast<uint16_t>((cell_index + i) * 2);
@@ -139,12 +125,15 @@ void Pc::NewLine() {
   // The new bottom row takes the attribute of the cell at the cursor.
   uint8_t attribute =
       At(frame_segment(), static_cast<uint16_t>((cursor_row_ * kColumns + cursor_column_) * 2 + 1));
-  last_service_ = Service::Other;
-  VideoScroll(true, 1, attribute, 0, 0, kRows - 1, kColumns - 1);
+  Scroll(true, 1, attribute, 0, 0, kRows - 1, kColumns - 1);
 }
 
 void Pc::VideoTeletype(uint8_t character) {
-  Called(Service::Other);
+  host_.Worked(*this);
+  Teletype(character);
+}
+
+void Pc::Teletype(uint8_t character) {
   switch (character) {
     case 0x0D:
       cursor_column_ = 0;
@@ -171,7 +160,12 @@ void Pc::VideoTeletype(uint8_t character) {
 
 void Pc::VideoScroll(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
                      uint8_t bottom, uint8_t right) {
-  Called(Service::Other);
+  host_.Worked(*this);
+  Scroll(up, lines, attribute, top, left, bottom, right);
+}
+
+void Pc::Scroll(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
+                uint8_t bottom, uint8_t right) {
   bottom = std::min<uint8_t>(bottom, kRows - 1);
   right = std::min<uint8_t>(right, kColumns - 1);
   if (top > bottom || left > right) return;
@@ -200,34 +194,33 @@ void Pc::VideoScroll(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uin
 // Keyboard and timer.
 
 Key Pc::KeyboardRead() {
-  Called(Service::Other);
-  while (keys_.empty()) {
-    if (on_idle) on_idle();
-    driver_.WaitForKey(*this);
+  if (keys_.empty()) {
+    host_.Idle(*this);
+    do {
+      host_.WaitsForKey(*this);
+    } while (keys_.empty());
   }
   Key key = keys_.front();
   keys_.pop_front();
+  host_.KeyRead(*this, key);
   return key;
 }
 
 bool Pc::KeyboardStatus(Key& key) {
-  if (keys_.empty())
-    Called(Service::KeyStatus);
-  else
-    last_service_ = Service::KeyStatus;
+  host_.Polled(*this, Poll::Keyboard);
   if (keys_.empty()) return false;
   key = keys_.front();
   return true;
 }
 
 bios::TickCount Pc::TimerRead() {
-  Called(Service::Ticks);
-  uint32_t ticks = driver_.Ticks();
+  host_.Polled(*this, Poll::Clock);
+  uint32_t ticks = host_.Ticks();
   return {static_cast<uint16_t>(ticks >> 16), static_cast<uint16_t>(ticks)};
 }
 
 uint8_t Pc::PortRead(uint16_t port) {
-  Called(Service::Other);
+  host_.Worked(*this);
   uint16_t expected = video_mode_ == 7 ? 0x3BA : 0x3DA;
   if (port != expected) return 0xFF;
   // Bit 0 toggles as it is read: retrace starts and ends at every other read.
@@ -236,7 +229,7 @@ uint8_t Pc::PortRead(uint16_t port) {
 }
 
 void Pc::StoreWord(uint16_t segment, uint16_t offset, uint16_t value) {
-  Called(Service::Other);
+  host_.Worked(*this);
   At(segment, offset) = static_cast<uint8_t>(value);
   At(segment, static_cast<uint16_t>(offset + 1)) = static_cast<uint8_t>(value >> 8);
 }
@@ -244,12 +237,11 @@ void Pc::StoreWord(uint16_t segment, uint16_t offset, uint16_t value) {
 // DOS.
 
 void Pc::DosDisplayString(uint16_t segment, uint16_t offset) {
-  Called(Service::Other);
+  host_.Worked(*this);
   for (uint16_t i = 0; i < 0xFFFF; ++i) {
     uint8_t character = At(segment, static_cast<uint16_t>(offset + i));
     if (character == '$') break;
-    last_service_ = Service::Other;
-    VideoTeletype(character);
+    Teletype(character);
   }
 }
 
@@ -276,7 +268,7 @@ std::optional<std::string> Pc::PrinterDevice(const std::string& name) const {
 bool Pc::OpenName(const std::string& name, bool create, uint16_t& handle) {
   OpenFile file;
   if (auto device = PrinterDevice(name)) {
-    if (!printer) return false;
+    if (!host_.HasPrinter(*device)) return false;
     file.device = *device;
   } else {
     if (name.empty()) return false;
@@ -290,19 +282,19 @@ bool Pc::OpenName(const std::string& name, bool create, uint16_t& handle) {
 }
 
 bool Pc::DosCreate(uint16_t segment, uint16_t name, uint16_t& handle) {
-  Called(Service::Other);
+  host_.Worked(*this);
   return OpenName(ReadAsciiz(segment, name), true, handle);
 }
 
 bool Pc::DosOpen(uint16_t segment, uint16_t name, uint8_t access, uint16_t& handle) {
-  Called(Service::Other);
+  host_.Worked(*this);
   if ((access & 0x07) > 2) return false;
   return OpenName(ReadAsciiz(segment, name), false, handle);
 }
 
 bool Pc::DosWrite(uint16_t handle, uint16_t segment, uint16_t data, uint16_t count,
                   uint16_t& written) {
-  Called(Service::Other);
+  host_.Worked(*this);
   written = 0;
   auto found = files_.find(handle);
   if (found == files_.end()) return false;
@@ -312,7 +304,7 @@ bool Pc::DosWrite(uint16_t handle, uint16_t segment, uint16_t data, uint16_t cou
   if (file.fd < 0) {
     // Each write goes to the printer at once, so a printer that refuses it
     // shows as a write of nothing.
-    if (count > 0 && (!printer || !printer(file.device, bytes))) return true;
+    if (count > 0 && !host_.Print(file.device, bytes)) return true;
     written = count;
     return true;
   }
@@ -335,7 +327,7 @@ bool Pc::DosWrite(uint16_t handle, uint16_t segment, uint16_t data, uint16_t cou
 }
 
 void Pc::DosClose(uint16_t handle) {
-  Called(Service::Other);
+  host_.Worked(*this);
   auto found = files_.find(handle);
   if (found == files_.end()) return;
   OpenFile& file = found->second;
@@ -344,13 +336,13 @@ void Pc::DosClose(uint16_t handle) {
 }
 
 bool Pc::DosResize(uint16_t segment, uint16_t paragraphs) {
-  Called(Service::Other);
+  host_.Worked(*this);
   resize_requests_.push_back({segment, paragraphs});
   return segment == program_segment;
 }
 
 bool Pc::DosExecute(uint16_t path_segment, uint16_t path, uint16_t block_segment, uint16_t block) {
-  Called(Service::Other);
+  host_.Worked(*this);
   auto word = [&](uint16_t offset) {
     return static_cast<uint16_t>(At(block_segment, static_cast<uint16_t>(block + offset)) |
                                  At(block_segment, static_cast<uint16_t>(block + offset + 1)) << 8);
@@ -369,30 +361,24 @@ bool Pc::DosExecute(uint16_t path_segment, uint16_t path, uint16_t block_segment
     request.tail.push_back(
         At(request.tail_segment, static_cast<uint16_t>(request.tail_offset + i)));
   }
-  bool ran = exec_handler ? exec_handler(request) : false;
+  bool ran = host_.Execute(*this, request);
   request.ran = ran;
   exec_requests_.push_back(std::move(request));
-  last_service_ = Service::Other;
   return ran;
 }
 
 void Pc::DosTerminate(int code) {
-  Called(Service::Other);
+  host_.Worked(*this);
   exit_code_ = code;
-  if (on_idle) on_idle();
+  host_.Idle(*this);
 }
 
-// The current PC.
+// The host's defaults.
 
-namespace {
-Pc* current_pc = nullptr;
-}
-
-void SetCurrentPc(Pc* pc) { current_pc = pc; }
-
-Pc& CurrentPc() {
-  if (current_pc == nullptr) throw std::logic_error("no emulated PC is running");
-  return *current_pc;
-}
+void PcHost::KeyRead(Pc&, Key) {}
+void PcHost::Idle(Pc&) {}
+bool PcHost::Execute(Pc&, ExecRequest&) { return false; }
+bool PcHost::HasPrinter(const std::string&) { return false; }
+bool PcHost::Print(const std::string&, std::span<const uint8_t>) { return false; }
 
 }  // namespace tildoc::pc

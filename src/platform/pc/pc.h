@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -37,22 +36,50 @@ class ScriptEnded : public std::exception {
 };
 
 class Pc;
+struct ExecRequest;
 
-// Drives the clock and brings keys in. The virtual driver follows a key script
-// with time that passes only while the program polls; the real one follows a
-// monotonic clock and the terminal.
-class Driver {
+// What the program does, as the PC tells its host.
+enum class Poll : uint8_t {
+  Keyboard,  // key status (service 01h): whether a key waits
+  Clock,     // the tick count (timer service 00h)
+};
+
+// Whatever runs the emulated PC: a key script on a virtual clock (tests,
+// `tildoc run`), the terminal on a real one (`tildoc view`). Every upcall the
+// PC makes is one of these; the PC makes each from the service it belongs to
+// and says itself whether the program works, polls or waits. From any upcall
+// but Idle the host may bring keys in (Pc::PushKey) and may end the run by
+// throwing (ScriptEnded, or an exception of its own, which propagates out of
+// RunHostViewer and cpu::RunOnCpu).
+class PcHost {
  public:
-  virtual ~Driver() = default;
-  // The current tick count.
+  virtual ~PcHost() = default;
+
+  // The BIOS tick count: ticks since midnight, about 18.2 a second.
   virtual uint32_t Ticks() = 0;
-  // The program looked at the clock or the keyboard once, between other work.
-  virtual void Poll(Pc& pc) = 0;
-  // The program polls the clock or the keyboard again and again: it is waiting
-  // for the next tick or a key.
-  virtual void Spin(Pc& pc) = 0;
-  // The program waits for a key and the buffer is empty.
-  virtual void WaitForKey(Pc& pc) = 0;
+  // The program called a service that does work (video, DOS, the CRT status
+  // port, a store into the frame buffer), once per call, before it acts.
+  virtual void Worked(Pc& pc) = 0;
+  // The program looked at the keyboard or the clock without waiting. For the
+  // keyboard the answer is taken after this call: a key brought in here is
+  // seen at once.
+  virtual void Polled(Pc& pc, Poll what) = 0;
+  // The program waits for a key (service 00h) and the buffer is empty; called
+  // again until a key is in it.
+  virtual void WaitsForKey(Pc& pc) = 0;
+  // The program took a key from the buffer.
+  virtual void KeyRead(Pc& pc, Key key);
+  // The screen is complete for now: the program is about to wait for a key,
+  // or has ended. A host that shows the screen draws it here.
+  virtual void Idle(Pc& pc);
+  // DOS EXEC (4Bh): runs the request's program and says whether it ran. By
+  // default nothing runs, and the call fails as when the program cannot be found.
+  virtual bool Execute(Pc& pc, ExecRequest& request);
+  // Whether a printer device (PRN, LPT1 to LPT3) opens, and each write to
+  // it, which says whether the printer took the bytes. By default there is no
+  // printer: the device does not open.
+  virtual bool HasPrinter(const std::string& device);
+  virtual bool Print(const std::string& device, std::span<const uint8_t> data);
 };
 
 struct Cell {
@@ -75,9 +102,6 @@ struct ResizeRequest {
   uint16_t paragraphs;
 };
 
-// Which service the program called last, to tell a spinning poll from a single one.
-enum class Service : uint8_t { None, KeyStatus, Ticks, Other };
-
 class Pc {
  public:
   static constexpr uint32_t memory_size = 0x100000;
@@ -88,13 +112,13 @@ class Pc {
   static constexpr uint16_t environment_size = 0x1000 - 0x0500;
   static constexpr size_t key_buffer_size = 15;
 
-  explicit Pc(Driver& driver);
+  explicit Pc(PcHost& host);
   Pc(const Pc&) = delete;
   Pc& operator=(const Pc&) = delete;
 
   // Loads an image (bytes from segment offset 100h on) into the program's
   // memory block behind a PSP as DOS would, with an environment block holding the
-  // given "NAME=value" strings, and points the core at it.
+  // given "NAME=value" strings.
   void Load(std::span<const uint8_t> image, const std::vector<std::string>& environment);
 
   // Memory.
@@ -114,22 +138,13 @@ class Pc {
   // Keys: the BIOS buffer holds 15; PushKey refuses one more.
   bool PushKey(Key key);
   size_t buffered_keys() const { return keys_.size(); }
-  Driver& driver() { return driver_; }
+  PcHost& host() { return host_; }
 
   // DOS.
   int exit_code() const { return exit_code_.value_or(-1); }
   bool ended() const { return exit_code_.has_value(); }
   const std::vector<ExecRequest>& exec_requests() const { return exec_requests_; }
   const std::vector<ResizeRequest>& resize_requests() const { return resize_requests_; }
-  // Runs an executed program; returns whether it ran. Unset: nothing runs,
-  // and the call fails as when the program cannot be found.
-  std::function<bool(ExecRequest&)> exec_handler;
-  // Receives each write to a printer device; returns whether the printer
-  // took it. Unset: the device cannot be opened.
-  std::function<bool(const std::string& device, const std::vector<uint8_t>& data)> printer;
-  // Called whenever the frame buffer or the cursor may have changed and the
-  // program is about to wait; the terminal draws from here.
-  std::function<void()> on_idle;
 
   // The services, as the bios:: and dos:: functions and the CPU emulator's
   // interrupt hooks call them.
@@ -170,13 +185,16 @@ class Pc {
     std::string device;  // or a printer device
   };
 
-  void Called(Service service);
   std::string ReadAsciiz(uint16_t segment, uint16_t offset);
   std::optional<std::string> PrinterDevice(const std::string& name) const;
   bool OpenName(const std::string& name, bool create, uint16_t& handle);
   void NewLine();
+  // The services' work, without the upcall: for one service that uses another.
+  void Teletype(uint8_t character);
+  void Scroll(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+              uint8_t right);
 
-  Driver& driver_;
+  PcHost& host_;
   std::vector<uint8_t> memory_;
   uint8_t video_mode_ = 3;
   uint8_t cursor_row_ = 0;
@@ -184,7 +202,6 @@ class Pc {
   uint8_t status_toggle_ = 0;
   int bells_ = 0;
   std::deque<Key> keys_;
-  Service last_service_ = Service::None;
   std::map<uint16_t, OpenFile> files_;
   uint16_t next_handle_ = 5;
   std::optional<int> exit_code_;
@@ -192,8 +209,21 @@ class Pc {
   std::vector<ResizeRequest> resize_requests_;
 };
 
-// The PC that the host's bios:: and dos:: functions serve.
-void SetCurrentPc(Pc* pc);
-Pc& CurrentPc();
+// Attaches a PC to the core for as long as it lives: the host's bios:: and
+// dos:: functions answer from it, and the core's segment is its program
+// segment. Scopes nest: at its end the PC it replaced (or none) is attached
+// again. RunHostViewer attaches its PC itself; a core function called outside
+// any scope finds no PC (std::logic_error).
+class AttachedPc {
+ public:
+  explicit AttachedPc(Pc& pc);
+  ~AttachedPc();
+  AttachedPc(const AttachedPc&) = delete;
+  AttachedPc& operator=(const AttachedPc&) = delete;
+
+ private:
+  Pc* previous_pc_;
+  uint8_t* previous_segment_;
+};
 
 }  // namespace tildoc::pc

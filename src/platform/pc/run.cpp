@@ -5,18 +5,13 @@
 namespace tildoc::pc {
 
 std::optional<int> RunHostViewer(Pc& pc) {
-  SetCurrentPc(&pc);
+  AttachedPc attached(pc);
   try {
     ViewerMain();
   } catch (const ProgramExit& exit) {
-    SetCurrentPc(nullptr);
     return exit.code();
   } catch (const ScriptEnded&) {
-    SetCurrentPc(nullptr);
     return std::nullopt;
-  } catch (...) {
-    SetCurrentPc(nullptr);
-    throw;
   }
 }
 

@@ -77,36 +77,61 @@ std::vector<ScriptedKey> ParseKeyScript(const std::string& script) {
   return keys;
 }
 
-void ScriptDriver::Deliver(Pc& pc) {
+void ScriptHost::Deliver(Pc& pc) {
   while (next_ < keys_.size() && keys_[next_].moment <= ticks_ && pc.PushKey(keys_[next_].key)) {
     ++next_;
-    last_delivery_ = ticks_;
+    last_read_ = ticks_;
   }
-  if (next_ == keys_.size() && ticks_ - last_delivery_ > idle_limit) throw ScriptEnded();
+  // Keys the buffer has no room for wait, but not for ever: a program that
+  // reads none ends too.
+  const uint32_t since =
+      next_ < keys_.size() ? std::max(last_read_, keys_[next_].moment) : last_read_;
+  if (ticks_ > since && ticks_ - since > idle_limit) throw ScriptEnded();
 }
 
-void ScriptDriver::Advance(Pc& pc) {
-  ++ticks_;
-  fraction_ = 0;
+void ScriptHost::Pass(Pc& pc, uint32_t units) {
+  units_ += units;
+  if (units_ >= units_per_tick) {
+    ticks_ += units_ / units_per_tick;
+    units_ %= units_per_tick;
+  }
   Deliver(pc);
 }
 
-void ScriptDriver::Poll(Pc& pc) {
-  if (++fraction_ >= polls_per_tick) {
-    Advance(pc);
-  } else {
-    Deliver(pc);
-  }
+void ScriptHost::Worked(Pc& pc) {
+  last_poll_.reset();
+  Pass(pc, work_units);
 }
 
-void ScriptDriver::Spin(Pc& pc) { Advance(pc); }
+void ScriptHost::Polled(Pc& pc, Poll what) {
+  const bool again = last_poll_ == what;
+  last_poll_ = what;
+  Pass(pc, again ? units_per_tick - units_ : poll_units);
+}
 
-void ScriptDriver::WaitForKey(Pc& pc) {
+void ScriptHost::WaitsForKey(Pc& pc) {
   if (next_ >= keys_.size()) throw ScriptEnded();
-  ticks_ = std::max(ticks_, keys_[next_].moment);
-  fraction_ = 0;
+  if (keys_[next_].moment > ticks_) {
+    ticks_ = keys_[next_].moment;
+    units_ = 0;
+  }
+  last_poll_.reset();
   Deliver(pc);
-  // A full buffer cannot happen here: the program is waiting because it is empty.
+}
+
+void ScriptHost::KeyRead(Pc&, Key) {
+  last_poll_.reset();
+  last_read_ = ticks_;
+}
+
+bool ScriptHost::Execute(Pc& pc, ExecRequest& request) {
+  return execute ? execute(pc, request) : false;
+}
+
+bool ScriptHost::HasPrinter(const std::string&) { return static_cast<bool>(printer); }
+
+bool ScriptHost::Print(const std::string& device, std::span<const uint8_t> data) {
+  return printer ? printer(device, std::vector<uint8_t>(data.begin(), data.end())) : false;
 }
 
 }  // namespace tildoc::pc

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,33 +27,53 @@ struct ScriptedKey {
 // character by character, wait:N (the next key N ticks later) and key:AA:SS.
 std::vector<ScriptedKey> ParseKeyScript(const std::string& script);
 
-// Time passes only while the program polls: a repeated poll of the clock or
-// the keyboard means the program is waiting, so a whole tick passes; a single
-// poll between other work lets a sixty-fourth of a tick pass, so that even a
-// program that redraws in a loop reaches the script's next key. A read with
-// an empty buffer lets the clock run on to the next key.
-class ScriptDriver : public Driver {
+// The host of tests and `tildoc run`: a virtual clock and a key script,
+// deterministic, the same for the host core and the DOS program. Time passes
+// with what the program does: a sixty-fourth of a tick for each poll, a
+// 1024th for each other service call (so a document that redraws itself
+// forever still reaches the script's next key), and a whole tick for a poll
+// that repeats the one just before with nothing between (the program waits
+// for the clock or a key). A wait for a key with the buffer empty moves the
+// clock on to the next key's moment. Keys are given at their moment as far as
+// the BIOS buffer has room.
+//
+// The run ends (ScriptEnded) when the program waits for a key after the
+// script's last one, or once the script is done and the program has not read
+// a key for idle_limit ticks.
+class ScriptHost : public PcHost {
  public:
-  // How long a program may go on polling after the last key before the run ends.
   static constexpr uint32_t idle_limit = 1000;
-  static constexpr uint32_t polls_per_tick = 64;
+  static constexpr uint32_t units_per_tick = 0x10000;
+  static constexpr uint32_t poll_units = units_per_tick / 64;
+  static constexpr uint32_t work_units = units_per_tick / 1024;
 
-  explicit ScriptDriver(std::vector<ScriptedKey> keys) : keys_(std::move(keys)) {}
+  explicit ScriptHost(std::vector<ScriptedKey> keys) : keys_(std::move(keys)) {}
+
+  // Runs a DOS EXEC; unset, nothing runs and the call fails.
+  std::function<bool(Pc&, ExecRequest&)> execute;
+  // Takes each write to a printer device and says whether it took it; unset,
+  // there is no printer.
+  std::function<bool(const std::string& device, const std::vector<uint8_t>& data)> printer;
 
   uint32_t Ticks() override { return ticks_; }
-  void Poll(Pc& pc) override;
-  void Spin(Pc& pc) override;
-  void WaitForKey(Pc& pc) override;
+  void Worked(Pc& pc) override;
+  void Polled(Pc& pc, Poll what) override;
+  void WaitsForKey(Pc& pc) override;
+  void KeyRead(Pc& pc, Key key) override;
+  bool Execute(Pc& pc, ExecRequest& request) override;
+  bool HasPrinter(const std::string& device) override;
+  bool Print(const std::string& device, std::span<const uint8_t> data) override;
 
  private:
+  void Pass(Pc& pc, uint32_t units);
   void Deliver(Pc& pc);
-  void Advance(Pc& pc);
 
   std::vector<ScriptedKey> keys_;
   size_t next_ = 0;
   uint32_t ticks_ = 0;
-  uint32_t fraction_ = 0;
-  uint32_t last_delivery_ = 0;
+  uint32_t units_ = 0;             // of the current tick
+  std::optional<Poll> last_poll_;  // the poll just before, with nothing since
+  uint32_t last_read_ = 0;         // when the program last read or was given a key
 };
 
 }  // namespace tildoc::pc

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "image/layout.h"
+#include "text/utf8.h"
 
 namespace tildoc::pc {
 
@@ -20,36 +21,16 @@ constexpr uint32_t kEnvironmentLimit = 0x8000;
 constexpr size_t kKeptOutput = 0x10000;
 constexpr uint8_t kTabStop = 8;
 
-void AppendUtf8(std::string& out, char32_t character) {
-  auto put = [&out](uint32_t byte) { out.push_back(static_cast<char>(byte)); };
-  uint32_t c = character;
-  if (c < 0x80) {
-    put(c);
-  } else if (c < 0x800) {
-    put(0xC0 | c >> 6);
-    put(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    put(0xE0 | c >> 12);
-    put(0x80 | (c >> 6 & 0x3F));
-    put(0x80 | (c & 0x3F));
-  } else {
-    put(0xF0 | c >> 18);
-    put(0x80 | (c >> 12 & 0x3F));
-    put(0x80 | (c >> 6 & 0x3F));
-    put(0x80 | (c & 0x3F));
-  }
-}
-
 // ASCII stays as it is: the PC's pictures for control bytes are not meant.
-std::string ToHost(const std::string& text, const ShellOptions& options) {
-  if (options.to_unicode == nullptr) return text;
+std::string ToHost(const std::string& command, const ShellOptions& options) {
+  if (options.to_unicode == nullptr) return command;
   std::string out;
-  for (char c : text) {
+  for (char c : command) {
     auto byte = static_cast<uint8_t>(c);
     if (byte < 0x80) {
       out.push_back(c);
     } else {
-      AppendUtf8(out, options.to_unicode(byte));
+      text::AppendUtf8(out, options.to_unicode(byte));
     }
   }
   return out;
@@ -57,37 +38,16 @@ std::string ToHost(const std::string& text, const ShellOptions& options) {
 
 // UTF-8 from the host; what is not valid UTF-8, or has no code page 437
 // form, shows as "?".
-std::string ToPc(const std::string& text, const ShellOptions& options) {
-  if (options.from_unicode == nullptr) return text;
+std::string ToPc(const std::string& output, const ShellOptions& options) {
+  if (options.from_unicode == nullptr) return output;
   std::string out;
   size_t i = 0;
-  while (i < text.size()) {
-    auto lead = static_cast<uint8_t>(text[i]);
-    if (lead < 0x80) {
-      out.push_back(static_cast<char>(lead));
-      ++i;
-      continue;
-    }
-    size_t length = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (lead >= 0xF5) length = 0;
-    char32_t character = length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
-    bool valid = length != 0 && i + length <= text.size();
-    for (size_t k = 1; valid && k < length; ++k) {
-      auto next = static_cast<uint8_t>(text[i + k]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      character = character << 6 | (next & 0x3Fu);
-    }
-    if (valid && ((length == 3 && character < 0x800) || (length == 4 && character < 0x10000) ||
-                  (character >= 0xD800 && character <= 0xDFFF) || character > 0x10FFFF)) {
-      valid = false;
-    }
-    if (!valid) {
-      out.push_back('?');
-      ++i;
-      continue;
-    }
-    out.push_back(static_cast<char>(options.from_unicode(character).value_or('?')));
-    i += length;
+  while (i < output.size()) {
+    const text::Utf8Step step = text::DecodeUtf8(std::string_view(output).substr(i));
+    std::optional<uint8_t> byte;
+    if (step.kind == text::Utf8Step::Kind::Character) byte = options.from_unicode(step.character);
+    out.push_back(static_cast<char>(byte.value_or('?')));
+    i += step.length;
   }
   return out;
 }

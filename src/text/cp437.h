@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
-namespace tildoc::convert {
+namespace tildoc::text {
 
 // The code page 437 byte for a character. ASCII (00h-7Fh) is its own byte,
 // control characters included; the glyphs the PC draws for the control bytes
@@ -16,4 +18,9 @@ std::optional<uint8_t> UnicodeToCp437(char32_t character);
 // U+00A0. 00h gives U+0000; how a NUL cell looks is the caller's choice.
 char32_t Cp437ToUnicode(uint8_t byte);
 
-}  // namespace tildoc::convert
+// UTF-8 from the host as code page 437 bytes, for text a PC shows: each
+// ill-formed sequence, and each character without a code page 437 form,
+// becomes `replacement`. ASCII, control characters included, is unchanged.
+std::string Cp437FromUtf8(std::string_view utf8, char replacement = '?');
+
+}  // namespace tildoc::text

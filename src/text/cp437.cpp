@@ -1,10 +1,12 @@
-#include "convert/cp437.h"
+#include "text/cp437.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace tildoc::convert {
+#include "text/utf8.h"
+
+namespace tildoc::text {
 namespace {
 
 // The glyph the PC's character generator draws for every byte. 00h has no
@@ -83,4 +85,18 @@ std::optional<uint8_t> UnicodeToCp437(char32_t character) {
 
 char32_t Cp437ToUnicode(uint8_t byte) { return glyphs[byte]; }
 
-}  // namespace tildoc::convert
+std::string Cp437FromUtf8(std::string_view utf8, char replacement) {
+  std::string out;
+  out.reserve(utf8.size());
+  size_t at = 0;
+  while (at < utf8.size()) {
+    const Utf8Step step = DecodeUtf8(utf8.substr(at));
+    std::optional<uint8_t> byte;
+    if (step.kind == Utf8Step::Kind::Character) byte = UnicodeToCp437(step.character);
+    out.push_back(byte ? static_cast<char>(*byte) : replacement);
+    at += step.length;
+  }
+  return out;
+}
+
+}  // namespace tildoc::text

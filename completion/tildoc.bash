@@ -1,0 +1,71 @@
+# bash completion for tildoc: subcommands, their options, and file names
+# filtered by what each subcommand reads.
+
+# Files of one kind, and directories to go on into:
+#   text      documents to build (anything but executables and pictures)
+#   document  what view and run show: a text file or an executable
+#   program   executables only
+#   any       any file
+_tildoc_files() {
+  local kind=$1 cur=$2 name
+  compopt -o filenames 2>/dev/null
+  while IFS= read -r name; do
+    if [ ! -d "$name" ]; then
+      case $kind:${name,,} in
+        text:*.exe | text:*.com | text:*.png | text:*.html) continue ;;
+        program:*.exe | program:*.com) ;;
+        program:*) continue ;;
+      esac
+    fi
+    COMPREPLY+=("$name")
+  done < <(compgen -f -- "$cur")
+}
+
+_tildoc() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  local command="" i
+  COMPREPLY=()
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    case ${COMP_WORDS[i]} in
+      -*) ;;
+      *) command=${COMP_WORDS[i]} && break ;;
+    esac
+  done
+
+  # One line per subcommand: its options, then the kind of file it reads.
+  local options files
+  case $command in
+    "")
+      if [[ $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "--help --version" -- "$cur")
+      else
+        mapfile -t COMPREPLY < <(compgen -W "build run view extract info version" -- "$cur")
+      fi
+      return
+      ;;
+    build) options="-o --output --title --notice --cp437 --tabs" files=text ;;
+    run) options="--keys --attrs --cursor --allow-commands --mode --title --cp437 --tabs" files=document ;;
+    view) options="--pager-keys --restore-screen --allow-commands --mode --title --cp437 --tabs" files=document ;;
+    extract) options="-o --output --cp437 --crlf --title --notice" files=program ;;
+    info) options="--format --cp437 --tabs" files=document ;;
+    version) options="" files="" ;;
+    *) return ;;
+  esac
+
+  # Options that take a value.
+  case $prev in
+    -o | --output | --notice)
+      _tildoc_files any "$cur"
+      return
+      ;;
+    --title | --tabs | --mode | --keys | --format) return ;;
+  esac
+
+  if [[ $cur == -* || -z $files ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "$options --help" -- "$cur")
+  else
+    _tildoc_files "$files" "$cur"
+  fi
+}
+
+complete -F _tildoc tildoc

@@ -1,0 +1,16 @@
+// tildoc --version and tildoc version.
+#include <iostream>
+
+#include "cli/commands.h"
+#include "cli/version.h"
+
+namespace tildoc::cli {
+
+void AddVersionCommand(CLI::App& app) {
+  app.set_version_flag(
+      "--version", [] { return "tildoc " + version::Text(); }, "Print the version and exit");
+  CLI::App* command = app.add_subcommand("version", "Print the version");
+  command->callback([] { std::cout << "tildoc " << version::Text() << '\n'; });
+}
+
+}  // namespace tildoc::cli

@@ -1,0 +1,44 @@
+// What a document holds, for an author or a cautious reader who wants to know
+// before running it: sizes, marks, the commands it runs and where.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+#include "convert/image_contents.h"
+#include "convert/viewer_identity.h"
+
+namespace tildoc::convert {
+
+// A DOS command the document runs, with its whole text, also the part past
+// the 123 bytes the viewer hands to the command interpreter.
+struct ShellCommandUse {
+  size_t line;  // from 1
+  std::vector<uint8_t> text;
+};
+
+struct DocumentInfo {
+  ImageContents contents;
+  size_t document_bytes = 0;
+  size_t lines = 0;
+  size_t bytes_left = 0;  // in the 64 KB segment, after the text and the LineTable
+  // Lines from 1, in order, each line once per key.
+  std::map<uint8_t, std::vector<size_t>> marks;     // by digit, "0" to "9"
+  std::map<uint8_t, std::vector<size_t>> commands;  // by letter, the viewer's commands only
+  std::vector<ShellCommandUse> shell_commands;
+  ViewerOrigin viewer = ViewerOrigin::Unknown;
+};
+
+// The most command text the viewer passes on.
+inline constexpr size_t most_shell_command_text = 123;
+
+// Describes a load image that has passed ImageFromExecutable's checks. Marks
+// are those the viewer's anchor scan finds; commands are read from each
+// line's start as the viewer draws it with no sideways scroll, over the
+// whole line.
+DocumentInfo DescribeImage(std::span<const uint8_t> image);
+
+}  // namespace tildoc::convert

@@ -1,0 +1,286 @@
+// tildoc extract and tildoc info: an executable back to the text that builds
+// it again byte for byte, and what a document holds.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "convert/build.h"
+#include "convert/document_info.h"
+#include "convert/image_check.h"
+#include "convert/image_contents.h"
+#include "convert/image_template.h"
+#include "image/layout.h"
+#include "temporary_directory.h"
+
+namespace tildoc::convert {
+namespace {
+
+std::span<const uint8_t> AsBytes(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string SampleText(const char* name) {
+  return ReadText(std::string(TILDOC_SOURCE_DIR) + "/samples/" + name);
+}
+
+// Every byte 01h-FFh in the text; CR and LF as its line ends.
+std::string EveryByte() {
+  std::string text;
+  for (int byte = 1; byte <= 0xFF; ++byte) {
+    if (byte == '\r' || byte == '\n') continue;
+    text.push_back(static_cast<char>(byte));
+    if (byte % 32 == 0) text += "\r\n";
+  }
+  return text + "\r\n";
+}
+
+// Builds, extracts in the given form, and builds what came out with the same
+// title and notice.
+struct RoundTrip {
+  std::vector<uint8_t> first;
+  std::vector<uint8_t> second;
+};
+
+RoundTrip BuildExtractBuild(std::string_view text, BuildOptions options, bool cp437_out,
+                            bool crlf) {
+  RoundTrip trip;
+  trip.first = BuildExecutable(AsBytes(text), options).exe;
+  const ImageContents contents = ReadImageContents(ImageFromExecutable(trip.first));
+  EXPECT_TRUE(contents.title_as_built);
+  EXPECT_TRUE(contents.banner_as_built);
+  BuildOptions again;
+  again.cp437 = cp437_out;
+  again.tabs = cp437_out ? 0 : 8;
+  again.title = ExtractText(contents.title, cp437_out, false);
+  for (const auto& line : contents.notice_lines) {
+    again.notice_lines.push_back(ExtractText(line, cp437_out, false));
+  }
+  const std::string extracted = ExtractText(contents.text, cp437_out, crlf);
+  trip.second = BuildExecutable(AsBytes(extracted), again).exe;
+  return trip;
+}
+
+struct RoundTripCase {
+  const char* name;
+  bool cp437_out;
+  bool crlf;
+};
+
+class ExtractRoundTrip : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(ExtractRoundTrip, EveryByteBuildsTheSameExecutable) {
+  BuildOptions options;
+  options.cp437 = true;
+  options.tabs = 0;  // keeps the byte 09h
+  options.title = "\x01 Every byte \x7F\xFE";
+  options.notice_lines = {"\x02\x09\x1A-free notice \x80\xFF", "", "last"};
+  options.notice_lines[0].erase(options.notice_lines[0].find('\x1A'), 1);
+  const RoundTrip trip =
+      BuildExtractBuild(EveryByte(), options, GetParam().cp437_out, GetParam().crlf);
+  EXPECT_EQ(trip.first, trip.second);
+}
+
+TEST_P(ExtractRoundTrip, SamplesBuildTheSameExecutable) {
+  for (const char* sample : {"tour.txt", "slides.txt"}) {
+    BuildOptions options;
+    options.title = "Sample \u263A";
+    options.notice_lines = {"Notice line", "(c) \u00E9t\u00E9"};
+    const RoundTrip trip =
+        BuildExtractBuild(SampleText(sample), options, GetParam().cp437_out, GetParam().crlf);
+    EXPECT_EQ(trip.first, trip.second) << sample;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ExtractRoundTrip,
+                         testing::Values(RoundTripCase{"Utf8", false, false},
+                                         RoundTripCase{"Utf8CrLf", false, true},
+                                         RoundTripCase{"Cp437", true, false}),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+TEST(ExtractText, ControlBytesBecomeTheirGlyphs) {
+  EXPECT_EQ(ExtractText(AsBytes("a\x09\x1A\x7F\x01~1F\r\n\x82\xFF\r\n"), false, false),
+            "a\u25CB\u2192\u2302\u263A~1F\n\u00E9\u00A0\n");
+  EXPECT_EQ(ExtractText(AsBytes("a\x09\r\nb\r\n"), true, true), "a\x09\r\nb\r\n");
+  EXPECT_EQ(ExtractText(AsBytes("a\rb\r\n"), false, false), "a\u266Ab\n");
+}
+
+TEST(ExtractText, NamesBytesARebuildCannotGiveBack) {
+  EXPECT_EQ(
+      ExtractionWarnings(AsBytes("ok\r\nx\ry\r\n"), false),
+      std::vector<std::string>{
+          "line 2: a CR byte that ends no line; a rebuild refuses it or makes it a line end"});
+  EXPECT_EQ(ExtractionWarnings(AsBytes("\t\r\n\t\r\n"), true),
+            std::vector<std::string>{
+                "line 1: a tab byte; rebuild with --tabs 0 to keep tabs as they are"});
+  EXPECT_TRUE(ExtractionWarnings(AsBytes("\t\r\n"), false).empty());
+}
+
+TEST(ImageContents, NoticesAnImageLaidOutByAnotherBuilder) {
+  BuildOptions options;
+  options.title = "Title";
+  options.notice_lines = {"one", "two"};
+  std::vector<uint8_t> image = BuildExecutable(AsBytes("x\n"), options).image;
+  ImageContents contents = ReadImageContents(image);
+  EXPECT_EQ(std::string(contents.title.begin(), contents.title.end()), "Title");
+  ASSERT_EQ(contents.notice_lines.size(), 2u);
+  EXPECT_EQ(std::string(contents.notice_lines[1].begin(), contents.notice_lines[1].end()), "two");
+  EXPECT_TRUE(contents.title_as_built && contents.banner_as_built);
+
+  image[ImageIndex(layout::header_text.offset)] = 'L';  // no longer centred
+  image[ImageIndex(layout::banner.end() - 2)] = ' ';    // something after the closing line
+  contents = ReadImageContents(image);
+  EXPECT_FALSE(contents.title_as_built);
+  EXPECT_FALSE(contents.banner_as_built);
+}
+
+// The markup as the viewer reads it: what is a mark, a command, an argument.
+TEST(DocumentInfo, FindsMarksCommandsAndDosCommands) {
+  const std::string long_command(130, 'c');
+  const std::string text =
+      "~1F~/H{Title ~/X{not a command}}~#1\n"  // 1
+      "~~/X{shown, not run} ~~#2 ~{/T\n"       // 2
+      "~/X{dir /w}~/W ~/s ~/Y~#1~/1\n"         // 3
+      "~/F{help ~#3}~/{find me}~/Q~#\n"  // 4: the viewer's anchor scan reads braces; "~#" CR is no
+                                         // mark
+      "~/X" +
+      long_command +
+      "\n"  // 5: no brace, no argument
+      "~/X{" +
+      long_command + "}~/D\n";  // 6
+  BuildOptions options;
+  const DocumentInfo info = DescribeImage(BuildExecutable(AsBytes(text), options).image);
+  using Lines = std::vector<size_t>;
+  EXPECT_EQ(info.marks, (std::map<uint8_t, Lines>{{'1', {1, 3}}, {'3', {4}}}));
+  EXPECT_EQ(info.commands, (std::map<uint8_t, Lines>{{'H', {1}},
+                                                     {'X', {3, 5, 6}},
+                                                     {'W', {3}},
+                                                     {'1', {3}},
+                                                     {'F', {4}},
+                                                     {'{', {4}},
+                                                     {'Q', {4}},
+                                                     {'D', {6}}}));
+  ASSERT_EQ(info.shell_commands.size(), 2u);
+  EXPECT_EQ(info.shell_commands[0].line, 3u);
+  EXPECT_EQ(std::string(info.shell_commands[0].text.begin(), info.shell_commands[0].text.end()),
+            "dir /w");
+  EXPECT_EQ(info.shell_commands[1].text.size(), 130u);
+  EXPECT_EQ(info.lines, 6u);
+  EXPECT_EQ(info.document_bytes, text.size() + 6);  // CR added to every line
+  EXPECT_EQ(info.bytes_left, document_room - info.document_bytes - 2 * 7);
+}
+
+TEST(DocumentInfo, TellsThisViewerFromOthers) {
+  BuildOptions options;
+  std::vector<uint8_t> image = BuildExecutable(AsBytes("x\n"), options).image;
+  EXPECT_EQ(IdentifyViewer(image), ViewerOrigin::ThisVersion);
+
+  std::vector<uint8_t> other_code = image;
+  other_code[other_code.size() - 20] ^= 0x55;
+  EXPECT_EQ(IdentifyViewer(other_code), ViewerOrigin::OtherBuild);
+  std::vector<uint8_t> other_data = image;
+  other_data[ImageIndex(layout::main_routine + 4)] ^= 0x55;
+  EXPECT_EQ(IdentifyViewer(other_data), ViewerOrigin::OtherBuild);
+
+  const ViewerCode placeholder{};
+  EXPECT_EQ(IdentifyViewer(BuildExecutable(AsBytes("x\n"), options, placeholder).image),
+            ViewerOrigin::OtherBuild);
+
+  std::vector<uint8_t> foreign = other_code;
+  foreign[ImageIndex(layout::banner.offset + 40)] = 'X';  // not tildoc's second banner line
+  EXPECT_EQ(IdentifyViewer(foreign), ViewerOrigin::Unknown);
+  std::vector<uint8_t> other_layout = other_code;
+  other_layout[ImageIndex(layout::write_prompt.offset)] = 'X';
+  EXPECT_EQ(IdentifyViewer(other_layout), ViewerOrigin::Unknown);
+}
+
+// The commands as a user calls them.
+struct Result {
+  std::string out;
+  int status;
+};
+
+Result Tildoc(const std::string& arguments) {
+  const std::string command = std::string(TILDOC_BINARY) + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  Result result{"", -1};
+  if (pipe == nullptr) return result;
+  std::array<char, 4096> buffer{};
+  size_t n = 0;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    result.out.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+class ExtractCommand : public test::InTemporaryDirectory {};
+
+TEST_F(ExtractCommand, TitleNoticeAndTextBuildTheSameExecutable) {
+  WriteText("notice.txt", "First notice line\n\n\u263A third\n");
+  const std::string sample = std::string(TILDOC_SOURCE_DIR) + "/samples/tour.txt";
+  ASSERT_EQ(
+      Tildoc("build " + sample + " -o TOUR.EXE --title ' A \u00E9 title ' --notice notice.txt")
+          .status,
+      0);
+  const Result extract = Tildoc("extract TOUR.EXE -o back.txt --title --notice back-notice.txt");
+  ASSERT_EQ(extract.status, 0) << extract.out;
+  EXPECT_EQ(extract.out, " A \u00E9 title \n");
+  EXPECT_EQ(ReadText("back.txt"), SampleText("tour.txt"));
+  EXPECT_EQ(ReadText("back-notice.txt"), ReadText("notice.txt"));
+  ASSERT_EQ(
+      Tildoc("build back.txt -o AGAIN.EXE --title ' A \u00E9 title ' --notice back-notice.txt")
+          .status,
+      0);
+  EXPECT_EQ(ReadText("AGAIN.EXE"), ReadText("TOUR.EXE"));
+}
+
+TEST_F(ExtractCommand, RefusesWhatIsNoImageAndWritesNothing) {
+  WriteText("text.txt", "just text\n");
+  Result result = Tildoc("extract text.txt -o out.txt");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "tildoc extract: text.txt: not an MS-DOS executable: no MZ signature\n");
+  EXPECT_FALSE(std::filesystem::exists("out.txt"));
+  ASSERT_EQ(Tildoc("build text.txt -o T.EXE").status, 0);
+  result = Tildoc("extract T.EXE --title");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.out.find("give -o"), std::string::npos) << result.out;
+}
+
+TEST_F(ExtractCommand, InfoNamesEveryDosCommandInFull) {
+  WriteText("doc.txt", "~#2intro\n~/X{echo hello & dir}\n~/W~/2\n");
+  ASSERT_EQ(Tildoc("build doc.txt -o DOC.EXE --title Doc").status, 0);
+  Result result = Tildoc("info DOC.EXE");
+  ASSERT_EQ(result.status, 0) << result.out;
+  EXPECT_NE(result.out.find("title: Doc\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("  ~#2 (F2) on line 1\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("  line 2: echo hello & dir\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("  ~/W on line 3\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("viewer: the viewer of this tildoc version"), std::string::npos);
+  result = Tildoc("info DOC.EXE --format json");
+  ASSERT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(result.out,
+            "{\"title\": \"Doc\", \"notice\": [], \"document_bytes\": 41, \"lines\": 3, "
+            "\"bytes_left\": " +
+                std::to_string(document_room - 41 - 8) +
+                ", \"marks\": {\"2\": [1]}, \"commands\": {\"2\": [3], \"W\": [3], \"X\": [2]}, "
+                "\"dos_commands\": [{\"line\": 2, \"text\": \"echo hello & dir\"}], "
+                "\"viewer\": \"this-version\"}\n");
+}
+
+}  // namespace
+}  // namespace tildoc::convert

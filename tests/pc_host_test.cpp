@@ -1,0 +1,213 @@
+// The emulated PC and its host: which upcall each service makes, the core
+// attached to one PC at a time, and the script host's virtual time.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/build.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/run.h"
+#include "platform/pc/script.h"
+#include "scenario.h"
+#if defined(TILDOC_HAVE_CPU)
+#include "platform/cpu/cpu.h"
+#endif
+
+namespace tildoc {
+namespace {
+
+// Writes down every upcall; keys come from a list, one per wait.
+class RecordingHost : public pc::PcHost {
+ public:
+  std::vector<std::string> calls;
+  std::vector<pc::Key> keys_to_give;
+
+  uint32_t Ticks() override { return 7; }
+  void Worked(pc::Pc&) override { calls.push_back("worked"); }
+  void Polled(pc::Pc&, pc::Poll what) override {
+    calls.push_back(what == pc::Poll::Keyboard ? "polled keyboard" : "polled clock");
+  }
+  void WaitsForKey(pc::Pc& pc) override {
+    calls.push_back("waits");
+    if (keys_to_give.empty()) throw pc::ScriptEnded();
+    pc.PushKey(keys_to_give.front());
+    keys_to_give.erase(keys_to_give.begin());
+  }
+  void KeyRead(pc::Pc&, pc::Key key) override {
+    calls.push_back("read " + std::string(1, static_cast<char>(key.ascii)));
+  }
+  void Idle(pc::Pc&) override { calls.push_back("idle"); }
+};
+
+TEST(PcHost, HearsThePollsWithAKeyWaitingOrNot) {
+  RecordingHost host;
+  pc::Pc machine(host);
+  pc::Key key{};
+  EXPECT_FALSE(machine.KeyboardStatus(key));
+  ASSERT_TRUE(machine.PushKey({'a', 0x1E}));
+  // A program that spins on the key status with a key waiting still lets
+  // its host look at the terminal and the clock.
+  EXPECT_TRUE(machine.KeyboardStatus(key));
+  EXPECT_TRUE(machine.KeyboardStatus(key));
+  EXPECT_EQ(machine.TimerRead().low, 7);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"polled keyboard", "polled keyboard",
+                                                  "polled keyboard", "polled clock"}));
+}
+
+TEST(PcHost, HearsAWaitOnlyWhenTheBufferIsEmpty) {
+  RecordingHost host;
+  host.keys_to_give = {{'b', 0x30}};
+  pc::Pc machine(host);
+  ASSERT_TRUE(machine.PushKey({'a', 0x1E}));
+  EXPECT_EQ(machine.KeyboardRead().ascii, 'a');
+  EXPECT_EQ(machine.KeyboardRead().ascii, 'b');
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"read a", "idle", "waits", "read b"}));
+  EXPECT_THROW(machine.KeyboardRead(), pc::ScriptEnded);
+}
+
+TEST(PcHost, HearsWorkForEveryOtherService) {
+  RecordingHost host;
+  pc::Pc machine(host);
+  machine.VideoSetCursor(1, 2);
+  machine.VideoWriteCharAttr('x', 0x1F, 3);
+  machine.VideoTeletype('y');
+  machine.VideoScroll(true, 1, 0x07, 0, 0, 24, 79);
+  machine.PortRead(0x3DA);
+  machine.StoreWord(0xB800, 0, 0x1F41);
+  EXPECT_EQ(host.calls, std::vector<std::string>(6, "worked"));
+}
+
+TEST(PcHost, HasNoCommandsAndNoPrinterUnlessItSaysSo) {
+  // The defaults: EXEC fails and is recorded, a printer does not open.
+  RecordingHost host;
+  pc::Pc machine(host);
+  const uint16_t segment = pc::Pc::program_segment;
+  const std::string name = "LPT1";
+  for (size_t i = 0; i <= name.size(); ++i) {
+    machine.At(segment, static_cast<uint16_t>(0x200 + i)) =
+        i < name.size() ? static_cast<uint8_t>(name[i]) : uint8_t{0};
+  }
+  uint16_t handle = 0;
+  EXPECT_FALSE(machine.DosCreate(segment, 0x200, handle));
+  EXPECT_FALSE(machine.DosExecute(segment, 0x200, segment, 0x300));
+  ASSERT_EQ(machine.exec_requests().size(), 1u);
+  EXPECT_FALSE(machine.exec_requests()[0].ran);
+}
+
+// Two PCs with their documents loaded: running either shows its own.
+enum class Build { Host, Cpu };
+
+class TwoPcs : public ::testing::TestWithParam<Build> {};
+
+TEST_P(TwoPcs, EachRunDrawsItsOwnDocument) {
+#if !defined(TILDOC_HAVE_CPU)
+  if (GetParam() == Build::Cpu) GTEST_SKIP() << "no CPU emulator";
+#endif
+  test::Scenario first_document;
+  first_document.document = "First document\n";
+  test::Scenario second_document;
+  second_document.document = "Second document\n";
+  const convert::BuildResult first_built = test::BuildDocument(first_document);
+  const convert::BuildResult second_built = test::BuildDocument(second_document);
+  pc::ScriptHost first_host({});
+  pc::ScriptHost second_host({});
+  pc::Pc first(first_host);
+  pc::Pc second(second_host);
+  first.Load(first_built.image, {});
+  second.Load(second_built.image, {});
+  auto run = [&](pc::Pc& machine, const convert::BuildResult& built) {
+#if defined(TILDOC_HAVE_CPU)
+    if (GetParam() == Build::Cpu) return cpu::RunOnCpu(machine, built.exe);
+#endif
+    (void)built;
+    return pc::RunHostViewer(machine);
+  };
+  auto row = [](const pc::Pc& machine, uint8_t number) {
+    std::string text;
+    for (uint8_t column = 0; column < 80; ++column)
+      text.push_back(static_cast<char>(machine.cell(number, column).character));
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  // The first one loaded runs first, then the other, then the first again.
+  run(first, first_built);
+  EXPECT_EQ(row(first, 1), "First document");
+  EXPECT_EQ(row(second, 1), "");
+  run(second, second_built);
+  EXPECT_EQ(row(second, 1), "Second document");
+  EXPECT_EQ(row(first, 1), "First document");
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, TwoPcs, ::testing::Values(Build::Host, Build::Cpu),
+                         [](const ::testing::TestParamInfo<Build>& build) {
+                           return build.param == Build::Host ? "Host" : "Cpu";
+                         });
+
+TEST(AttachedPc, NestsAndLeavesNoneAttachedAtTheEnd) {
+  pc::ScriptHost host({});
+  pc::Pc outer(host);
+  pc::Pc inner(host);
+  {
+    pc::AttachedPc attach_outer(outer);
+    {
+      pc::AttachedPc attach_inner(inner);
+      bios::SetCursor(3, 4);
+    }
+    bios::SetCursor(5, 6);
+  }
+  EXPECT_EQ(inner.cursor().row, 3);
+  EXPECT_EQ(outer.cursor().row, 5);
+  EXPECT_THROW(bios::SetCursor(0, 0), std::logic_error);
+}
+
+// The script host's time.
+
+TEST(ScriptHost, TimePassesWithWorkSoASpinningProgramReachesTheNextKey) {
+  pc::ScriptHost host(pc::ParseKeyScript("wait:5 a"));
+  pc::Pc machine(host);
+  // A program that only draws, never polling the keyboard or the clock.
+  int calls = 0;
+  while (machine.buffered_keys() == 0) {
+    machine.VideoSetCursor(0, 0);
+    ASSERT_LT(++calls, 1'000'000) << "the key never came";
+  }
+  EXPECT_EQ(host.Ticks(), 5u);
+}
+
+TEST(ScriptHost, RepeatedPollsLetWholeTicksPass) {
+  pc::ScriptHost host({});
+  pc::Pc machine(host);
+  machine.TimerRead();
+  const uint32_t start = host.Ticks();
+  for (int i = 0; i < 8; ++i) machine.TimerRead();
+  EXPECT_EQ(host.Ticks(), start + 8);
+}
+
+TEST(ScriptHost, EndsAProgramThatNeverReadsAKey) {
+  // Done with the script, and the program only works.
+  pc::ScriptHost done(pc::ParseKeyScript("a"));
+  pc::Pc machine(done);
+  EXPECT_THROW(for (;;) machine.VideoSetCursor(0, 0), pc::ScriptEnded);
+  EXPECT_GT(done.Ticks(), pc::ScriptHost::idle_limit);
+
+  // Keys the full buffer cannot take do not keep it going for ever either.
+  std::string keys;
+  for (int i = 0; i < 20; ++i) keys += "a ";
+  pc::ScriptHost stuck(pc::ParseKeyScript(keys));
+  pc::Pc full(stuck);
+  EXPECT_THROW(for (;;) full.VideoSetCursor(0, 0), pc::ScriptEnded);
+  EXPECT_EQ(full.buffered_keys(), pc::Pc::key_buffer_size);
+}
+
+TEST(ScriptHost, ReadingKeysKeepsTheRunGoing) {
+  pc::ScriptHost host(pc::ParseKeyScript("a"));
+  pc::Pc machine(host);
+  machine.KeyboardRead();
+  // Well within the limit after the last key was read, work goes on.
+  for (uint32_t i = 0; i < 500 * 1024; ++i) machine.VideoSetCursor(0, 0);
+  EXPECT_GE(host.Ticks(), 500u);
+  EXPECT_THROW(machine.KeyboardRead(), pc::ScriptEnded);
+}
+
+}  // namespace
+}  // namespace tildoc
