@@ -2,8 +2,10 @@
 // host core and as the DOS program on the emulated CPU: both must leave the
 // same screen, attributes, cursor, exit code, segment and DOS requests.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "convert/build.h"
@@ -133,8 +135,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const convert::ConvertError&) {
     return 0;
   }
+  // To look at an input: TILDOC_FUZZ_SHOW=1 differential_fuzz FILE.
+  static const bool show = std::getenv("TILDOC_FUZZ_SHOW") != nullptr;
+  if (show) {
+    std::fprintf(stderr, "document: \"%s\"\nkeys: %s\nmode %d, tabs %d, title \"%s\"\n",
+                 Escaped(document).c_str(), keys.c_str(), mode, options.tabs,
+                 options.title.c_str());
+  }
+  auto start = std::chrono::steady_clock::now();
   test::Screen host = fuzz::RunViewer(fuzz::Viewer::Host, built.image, {}, keys, mode);
+  auto host_end = std::chrono::steady_clock::now();
   test::Screen dos = fuzz::RunViewer(fuzz::Viewer::Dos, built.image, built.exe, keys, mode);
+  if (show) {
+    auto dos_end = std::chrono::steady_clock::now();
+    using std::chrono::milliseconds;
+    std::fprintf(
+        stderr, "host core %lld ms, DOS program %lld ms\n",
+        static_cast<long long>(std::chrono::duration_cast<milliseconds>(host_end - start).count()),
+        static_cast<long long>(
+            std::chrono::duration_cast<milliseconds>(dos_end - host_end).count()));
+  }
   std::string differences = test::Differences(host, dos);
   if (!differences.empty()) {
     fuzz::Fail("the host core and the DOS program disagree:\n" + differences + "document: \"" +

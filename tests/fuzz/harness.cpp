@@ -13,45 +13,44 @@ namespace tildoc::fuzz {
 
 namespace {
 
-// The key script's driver, counting the PC's upcalls.
-class BoundedDriver : public pc::Driver {
+// The key script's host, counting the PC's upcalls.
+class BoundedHost : public pc::PcHost {
  public:
-  explicit BoundedDriver(const std::string& keys) : script_(pc::ParseKeyScript(keys)) {}
+  explicit BoundedHost(const std::string& keys) : script_(pc::ParseKeyScript(keys)) {}
 
   uint32_t Ticks() override { return script_.Ticks(); }
-  void Poll(pc::Pc& pc) override {
+  void Worked(pc::Pc& pc) override {
     Count();
-    script_.Poll(pc);
+    script_.Worked(pc);
   }
-  void Spin(pc::Pc& pc) override {
+  void Polled(pc::Pc& pc, pc::Poll what) override {
     Count();
-    script_.Spin(pc);
+    script_.Polled(pc, what);
   }
-  void WaitForKey(pc::Pc& pc) override {
+  void WaitsForKey(pc::Pc& pc) override {
     Count();
-    script_.WaitForKey(pc);
+    script_.WaitsForKey(pc);
+  }
+  void KeyRead(pc::Pc& pc, pc::Key key) override { script_.KeyRead(pc, key); }
+  void Idle(pc::Pc& pc) override { script_.Idle(pc); }
+  bool Execute(pc::Pc& pc, pc::ExecRequest& request) override {
+    return script_.Execute(pc, request);
+  }
+  bool HasPrinter(const std::string& device) override { return script_.HasPrinter(device); }
+  bool Print(const std::string& device, std::span<const uint8_t> data) override {
+    return script_.Print(device, data);
   }
 
  private:
   void Count() {
     if (++upcalls_ > max_upcalls) {
-      Fail("the viewer polled " + std::to_string(max_upcalls) + " times without ending (tick " +
-           std::to_string(script_.Ticks()) + ")");
+      Fail("the viewer made " + std::to_string(max_upcalls) +
+           " service calls without ending (tick " + std::to_string(script_.Ticks()) + ")");
     }
   }
 
-  pc::ScriptDriver script_;
+  pc::ScriptHost script_;
   uint64_t upcalls_ = 0;
-};
-
-// Attaches the PC to the host's services for the DOS program's run, whose
-// command and printer hooks may look for it.
-class CurrentPcScope {
- public:
-  explicit CurrentPcScope(pc::Pc& machine) { pc::SetCurrentPc(&machine); }
-  ~CurrentPcScope() { pc::SetCurrentPc(nullptr); }
-  CurrentPcScope(const CurrentPcScope&) = delete;
-  CurrentPcScope& operator=(const CurrentPcScope&) = delete;
 };
 
 test::Screen Capture(pc::Pc& machine, std::optional<int> exit_code) {
@@ -77,8 +76,8 @@ test::Screen Capture(pc::Pc& machine, std::optional<int> exit_code) {
 
 test::Screen RunViewer(Viewer viewer, std::span<const uint8_t> image, std::span<const uint8_t> exe,
                        const std::string& keys, uint8_t mode) {
-  BoundedDriver driver(keys);
-  pc::Pc machine(driver);
+  BoundedHost host(keys);
+  pc::Pc machine(host);
   machine.set_video_mode(mode);
   try {
     machine.Load(image, {"COMSPEC=/bin/sh", "PATH=/usr/bin:/bin"});
@@ -90,10 +89,12 @@ test::Screen RunViewer(Viewer viewer, std::span<const uint8_t> image, std::span<
     if (viewer == Viewer::Host) {
       exit_code = pc::RunHostViewer(machine);
     } else {
-      CurrentPcScope scope(machine);
+      pc::AttachedPc attached(machine);
       cpu::CpuOptions options = cpu::OptionsFor(realmode::ViewerProgram());
-      // Well below libFuzzer's own timeout, so that the fault names the place.
-      options.time_limit = std::chrono::milliseconds(10'000);
+      // A document that loops until the script's idle time has passed takes
+      // many seconds here under the sanitizers. Below run.sh's timeout, so
+      // that the fault names the place.
+      options.time_limit = std::chrono::milliseconds(100'000);
       exit_code = cpu::RunProgram(machine, exe, options).exit_code;
     }
   } catch (const std::exception& error) {

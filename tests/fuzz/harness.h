@@ -16,9 +16,11 @@ namespace tildoc::fuzz {
 
 enum class Viewer : uint8_t { Host, Dos };
 
-// Upcalls of the emulated PC to its driver in one run; a viewer that polls
-// longer has outlived any key script of these targets by far.
-inline constexpr uint64_t max_upcalls = 2'000'000;
+// Upcalls of the emulated PC to its host in one run. Time passes with each
+// (at least a 1024th of a tick), so a viewer still running after this many has
+// outlived any key script of these targets (at most 16 keys and 40-tick waits,
+// then the script host's 1000 idle ticks) by far.
+inline constexpr uint64_t max_upcalls = 4'000'000;
 
 // Runs the viewer on an emulated PC loaded with image (and, for the DOS
 // program, its executable exe) in the given video mode, driven by the key

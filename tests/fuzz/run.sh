@@ -35,9 +35,13 @@ fuzz() {
   local name=$1 out=$work/$1
   mkdir -p "$out/corpus" "$out/scratch"
   cp "$root/tests/fuzz/${name}_seeds/"* "$out/corpus/"
+  # A document that loops keeps the DOS program busy on the emulated CPU for
+  # its whole idle time, many seconds under the sanitizers.
+  local timeout=25
+  [ "$name" != differential ] || timeout=150
   # The viewer's T command writes its files into the current folder.
   (cd "$out/scratch" &&
-    "$root/$dir/tests/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=25 \
+    "$root/$dir/tests/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout="$timeout" \
       -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$out/" "$out/corpus" \
       >"$out/log" 2>&1)
 }
