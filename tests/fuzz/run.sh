@@ -17,6 +17,7 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(image convert key_decoder key_script differential)
 
+bash scripts/install-deps.sh
 command -v clang++ >/dev/null ||
   { echo "tests/fuzz/run.sh: clang++ is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
 
