@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build-fuzz/ (or $TILDOC_FUZZ_BUILD)
-# and runs each for SECONDS (default 60) from its seed corpus. A crash, a
+# and runs each for SECONDS (default 60) from its seed corpus and the inputs
+# of faults it found before (NAME_seeds/, NAME_crashes/). A crash, a
 # sanitizer report, a timeout or a difference between the builds fails the
 # run; the input that did it is printed in hexadecimal and base64 and kept
 # under the work folder named at the end.
@@ -35,7 +36,11 @@ export LSAN_OPTIONS=suppressions=$root/tests/fuzz/lsan.supp
 fuzz() {
   local name=$1 out=$work/$1
   mkdir -p "$out/corpus" "$out/scratch"
+  # Inputs that once found a fault start the run too.
   cp "$root/tests/fuzz/${name}_seeds/"* "$out/corpus/"
+  if [ -d "$root/tests/fuzz/${name}_crashes" ]; then
+    cp "$root/tests/fuzz/${name}_crashes/"* "$out/corpus/"
+  fi
   # A document that loops keeps the DOS program busy on the emulated CPU for
   # its whole idle time, many seconds under the sanitizers.
   local timeout=25
