@@ -15,82 +15,63 @@ using namespace tildoc;
 
 namespace {
 
-// Text, markup escapes, embedded commands (each with what it reads after
-// it) and characters that the document's code page has.
-constexpr std::array<const char*, 64> pieces{"Line",
-                                             "word",
-                                             " ",
-                                             "   ",
-                                             "\t",
-                                             "~~",
-                                             "~{",
-                                             "~",
-                                             "{",
-                                             "}",
-                                             "~#1",
-                                             "~#5",
-                                             "~#9",
-                                             "~#",
-                                             "~1E",
-                                             "~70",
-                                             "~4F",
-                                             "~0",
-                                             "~F",
-                                             "~/U",
-                                             "~/D",
-                                             "~/T",
-                                             "~/S",
-                                             "~/B",
-                                             "~/Z",
-                                             "~/Q",
-                                             "~/O",
-                                             "~/N",
-                                             "~/P",
-                                             "~/R",
-                                             "~/W",
-                                             "~/X{echo hi}",
-                                             "~/X{",
-                                             "~/H{Head}",
-                                             "~/H{",
-                                             "~/F{Foot}",
-                                             "~/F",
-                                             "~/{word}",
-                                             "~/{Line}",
-                                             "~/{",
-                                             "~/1",
-                                             "~/5",
-                                             "~/9",
-                                             "~/",
-                                             "~/~",
-                                             "\xC3\xA9",
-                                             "\xE2\x96\x91",
-                                             "\xE2\x94\x80",
-                                             "\xC3\x9F",
-                                             "\xE2\x96\x88",
-                                             "x",
-                                             "0",
-                                             "Z",
-                                             "\r",
-                                             "~/U~/D",
-                                             "~/S~/Z",
-                                             "~0F~/H{~1Ex}",
-                                             "0123456789012345678901234567890123456789",
-                                             "\xC2\xA0",
-                                             "~/#",
-                                             "~7~",
-                                             "#",
-                                             "~/Y",
-                                             "~/W~/W"};
+// Text, markup escapes and characters that the document's code page has.
+constexpr std::array<const char*, 32> text_pieces{"Line",
+                                                  "word",
+                                                  " ",
+                                                  "   ",
+                                                  "\t",
+                                                  "~~",
+                                                  "~{",
+                                                  "~",
+                                                  "{",
+                                                  "}",
+                                                  "~#1",
+                                                  "~#5",
+                                                  "~#9",
+                                                  "~#",
+                                                  "~1E",
+                                                  "~70",
+                                                  "~4F",
+                                                  "~0",
+                                                  "~F",
+                                                  "~7~",
+                                                  "#",
+                                                  "\xC3\xA9",
+                                                  "\xE2\x96\x91",
+                                                  "\xE2\x94\x80",
+                                                  "\xC3\x9F",
+                                                  "\xE2\x96\x88",
+                                                  "\xC2\xA0",
+                                                  "x",
+                                                  "0",
+                                                  "Z",
+                                                  "\r",
+                                                  "0123456789012345678901234567890123456789"};
 
+// Embedded commands, with what some of them read after them.
+constexpr std::array<const char*, 32> command_pieces{
+    "~/U",       "~/D", "~/T",      "~/S",      "~/B",          "~/Z",  "~/Q",       "~/O",
+    "~/N",       "~/P", "~/R",      "~/W",      "~/X{echo hi}", "~/X{", "~/H{Head}", "~/H{",
+    "~/F{Foot}", "~/F", "~/{word}", "~/{Line}", "~/{",          "~/1",  "~/5",       "~/9",
+    "~/",        "~/~", "~/U~/D",   "~/S~/Z",   "~0F~/H{~1Ex}", "~/#",  "~/Y",       "~/W~/W"};
+
+// Documents of every kind: from plain text to one command after another (most
+// of those loop, and each costs the DOS program a second or more).
 std::string RandomDocument(FuzzedDataProvider& data) {
+  static constexpr std::array<uint8_t, 4> command_shares{0, 8, 48, 160};  // of 256
+  uint8_t commands = command_shares[data.ConsumeIntegralInRange<size_t>(0, 3)];
   std::string text;
   int lines = data.ConsumeIntegralInRange(1, 60);
   for (int line = 0; line < lines && data.remaining_bytes() > 0; ++line) {
     int count = data.ConsumeIntegralInRange(0, 12);
     for (int i = 0; i < count; ++i) {
       uint8_t choice = data.ConsumeIntegral<uint8_t>();
-      if (choice < 224) {
-        text += pieces[choice % pieces.size()];
+      uint8_t kind = data.ConsumeIntegral<uint8_t>();
+      if (kind < commands) {
+        text += command_pieces[choice % command_pieces.size()];
+      } else if (choice < 224) {
+        text += text_pieces[choice % text_pieces.size()];
       } else {
         // Any printable character.
         text += static_cast<char>(0x20 + data.ConsumeIntegralInRange(0, 0x5E));

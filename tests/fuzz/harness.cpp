@@ -16,7 +16,9 @@ namespace {
 // The key script's host, counting the PC's upcalls.
 class BoundedHost : public pc::PcHost {
  public:
-  explicit BoundedHost(const std::string& keys) : script_(pc::ParseKeyScript(keys)) {}
+  explicit BoundedHost(const std::string& keys) : script_(pc::ParseKeyScript(keys)) {
+    script_.idle_ticks = idle_ticks;
+  }
 
   uint32_t Ticks() override { return script_.Ticks(); }
   void Worked(pc::Pc& pc) override {
@@ -121,7 +123,7 @@ std::string RandomKeyScript(FuzzedDataProvider& data, size_t max_tokens, Keys ke
       if (keys == Keys::NoFieldEntry && name == "Enter") name = "Down";
       script += name;
     } else if (choice < 240) {
-      script += "wait:" + std::to_string(data.ConsumeIntegralInRange<int>(1, 40));
+      script += "wait:" + std::to_string(data.ConsumeIntegralInRange<int>(1, 12));
     } else {
       auto ascii = data.ConsumeIntegral<uint8_t>();
       auto scan = data.ConsumeIntegral<uint8_t>();

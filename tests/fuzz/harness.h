@@ -16,10 +16,15 @@ namespace tildoc::fuzz {
 
 enum class Viewer : uint8_t { Host, Dos };
 
+// The runs end as `tildoc run` does, but after 25 idle ticks instead of 1000:
+// a document that loops keeps the DOS program on the emulated CPU busy for
+// about a second under the sanitizers for every hundred ticks it spins.
+inline constexpr uint32_t idle_ticks = 25;
+
 // Upcalls of the emulated PC to its host in one run. Time passes with each
 // (at least a 1024th of a tick), so a viewer still running after this many has
-// outlived any key script of these targets (at most 16 keys and 40-tick waits,
-// then the script host's 1000 idle ticks) by far.
+// outlived any key script of these targets (at most 16 keys and 12-tick waits,
+// then the idle ticks) by far.
 inline constexpr uint64_t max_upcalls = 4'000'000;
 
 // Runs the viewer on an emulated PC loaded with image (and, for the DOS

@@ -52,6 +52,9 @@ class ScriptHost : public PcHost {
 
   explicit ScriptHost(std::vector<ScriptedKey> keys) : keys_(std::move(keys)) {}
 
+  // The idle time after which the run ends; a fuzzer shortens it to try more
+  // inputs in the same time.
+  uint32_t idle_ticks = idle_limit;
   // Runs a DOS EXEC; unset, nothing runs and the call fails.
   std::function<bool(Pc&, ExecRequest&)> execute;
   // Takes each write to a printer device and says whether it took it; unset,
