@@ -1,21 +1,31 @@
 #!/usr/bin/env python3
 """What tildoc view costs a terminal, next to less.
 
-Drives `tildoc view` and `less` on the same 50 KB document through an 80x25
-pseudo-terminal (TERM=xterm-256color) and reports, for Down, PgDn, End and one
-auto-scroll step, the bytes each writes to the terminal and the time from the
-key to the last byte; then the CPU time the viewer uses in 10 seconds of
-waiting for a key and of auto-scrolling at the slowest and the fastest period (and paused).
+Drives `tildoc view`, `less -M -S` (which cuts long lines, as tildoc does)
+and `less -M` on the same generated document of varied prose (fixed seed)
+through an 80x25 pseudo-terminal (TERM=xterm-256color), and counts the bytes
+each writes for the first screen and for Down, Up, PgDn, PgUp, End, Home and
+one auto-scroll step. Every byte tildoc wrote is played into a headless xterm
+(the npm package @xterm/headless, installed into a cache folder on the first
+run) and the screen it gives must be the one the viewer meant: the screen of
+`tildoc run` with the same keys, cell by cell, in its colours. Then the CPU
+time the viewer uses in a few seconds of waiting, auto-scrolling and pausing.
 
     bench/terminal_bench.py [--tildoc build/tildoc] [--seconds 10]
+                            [--compare OTHER_TILDOC]
 
-Run by hand; it is no test. The goal: for every key, no more bytes than less
-writes for the same move.
+With --compare, the same table for another tildoc binary too (an older
+build, for before-and-after figures from one run).
+
+Run by hand; it is no test.
 """
 
 import argparse
+import base64
 import fcntl
+import json
 import os
+import random
 import select
 import signal
 import statistics
@@ -28,36 +38,71 @@ import time
 
 ROWS, COLUMNS = 25, 80
 QUIET = 0.4  # seconds without output that end a key's answer
+SEED = 13
+XTERM_PACKAGE = "@xterm/headless@6.0.0"
 
 # The keys as an xterm sends them with the cursor keys in application mode,
 # which both programs ask for.
-DOWN = b"\x1bOB"
-PAGE_DOWN = b"\x1b[6~"
-END = b"\x1bOF"
+KEYS = [
+    ("Down", b"\x1bOB", "Down"),
+    ("Up", b"\x1bOA", "Up"),
+    ("PgDn", b"\x1b[6~", "PgDn"),
+    ("PgUp", b"\x1b[5~", "PgUp"),
+    ("End", b"\x1bOF", "End"),
+    ("Home", b"\x1bOH", "Home"),
+]
 CTRL_S = b"\x13"
+SPACE = b" "
 INS = b"\x1b[2~"
 DEL = b"\x1b[3~"
 
+# The 256-colour entries tildoc gives the 16 PC colours.
+PALETTE = [16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231]
 
-def make_document(path):
-    """About 50 KB of plain text: numbered lines of prose, no markup."""
-    words = ("the viewer shows each line of the document as it was written "
-             "with its colours and marks and nothing more").split()
+WORDS = """a an the of to in on at by for with from into over under after before
+between through during without within along across behind beyond about above
+reader writer document page line screen window column colour key mark search
+text file program printer terminal keyboard cursor memory segment table title
+footer header command menu slide show scroll step period tick clock shell
+quiet bright narrow ancient careful simple patient curious generous gentle
+is was are were be been has had have will would can could may might shall
+moves shows writes reads finds keeps leaves takes gives turns holds brings
+sometimes always never often rarely quickly slowly gladly plainly nearly
+extraordinary incomprehensible notwithstanding responsibilities
+characteristically straightforward documentation implementation""".split()
+
+
+def make_document(path, seed=SEED, line_count=800):
+    """Paragraphs of prose with lines of every length, some longer than the
+    screen is wide, blank lines between paragraphs, a few indented lists."""
+    rng = random.Random(seed)
     lines = []
-    size = 0
-    number = 1
-    while size < 50 * 1024:
-        text = "%5d  " % number + " ".join(words[(number + i) % len(words)] for i in range(9))
-        lines.append(text[:72])
-        size += len(lines[-1]) + 2
-        number += 1
+    while len(lines) < line_count:
+        kind = rng.random()
+        if kind < 0.15:
+            for _ in range(rng.randint(2, 6)):
+                words = [rng.choice(WORDS) for _ in range(rng.randint(2, 9))]
+                lines.append("    - " + " ".join(words))
+        else:
+            width = rng.choice([60, 72, 76, 78, 96, 120])
+            for _ in range(rng.randint(2, 12)):
+                line = ""
+                while len(line) < width - 12:
+                    word = rng.choice(WORDS)
+                    if rng.random() < 0.08:
+                        word = word.capitalize() + rng.choice([",", ".", ";", ":"])
+                    line += (" " if line else "") + word
+                lines.append(line)
+            lines[-1] = lines[-1] + "."
+        lines.append("")
+    lines = lines[:line_count]
     with open(path, "w") as out:
         out.write("\n".join(lines) + "\n")
     return len(lines)
 
 
 class Session:
-    """A program on its own pseudo-terminal of 80x25."""
+    """A program on its own pseudo-terminal of 80x25; keeps every byte."""
 
     def __init__(self, argv, cwd):
         self.master, slave = os.openpty()
@@ -68,6 +113,7 @@ class Session:
         def take_terminal():
             fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
+        self.started = time.monotonic()
         self.process = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave, cwd=cwd,
                                         env=environment, start_new_session=True,
                                         preexec_fn=take_terminal)
@@ -100,12 +146,10 @@ class Session:
         return bytes(data), last
 
     def key(self, keys):
-        """Sends a key; returns the bytes written in answer and the time to the last."""
-        self.read(quiet=0.05)  # anything still on its way belongs to the last key
-        sent = time.monotonic()
+        """Sends a key; returns the bytes written in answer."""
         os.write(self.master, keys)
-        data, last = self.read()
-        return data, (last - sent if data else 0.0)
+        data, _ = self.read()
+        return data
 
     def drain_for(self, seconds):
         """Reads for a while; returns (arrival time, bytes) of every read."""
@@ -128,6 +172,16 @@ class Session:
         with open("/proc/%d/stat" % self.process.pid) as stat:
             fields = stat.read().rsplit(")", 1)[1].split()
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def wakeups(self):
+        """Voluntary and involuntary context switches so far."""
+        counts = {}
+        with open("/proc/%d/status" % self.process.pid) as status:
+            for line in status:
+                name, _, value = line.partition(":")
+                if name in ("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"):
+                    counts[name] = int(value)
+        return sum(counts.values())
 
     def close(self):
         if self.process.poll() is None:
@@ -153,26 +207,118 @@ def bursts(chunks, gap=0.1):
 
 
 def measure_keys(argv, cwd):
+    """The bytes of the first screen and of every key, in order."""
     session = Session(argv, cwd)
     first, _ = session.read(quiet=1.0)
-    results = {"first page": (len(first), 0.0)}
-    for name, keys in (("Down", DOWN), ("PgDn", PAGE_DOWN), ("End", END)):
-        data, seconds = session.key(keys)
-        results[name] = (len(data), seconds)
+    steps = [("first screen", first)]
+    for name, keys, _ in KEYS:
+        steps.append((name, session.key(keys)))
     session.close()
-    return results
+    return steps
 
 
-def measure_autoscroll_step(argv, cwd):
-    """The bytes of one auto-scroll step: the median of the steps in 4 s at
-    the starting period of 8 ticks."""
+def measure_autoscroll(argv, cwd, seconds=3.0):
+    """The bytes before Ctrl-S, the steps of an auto-scroll run at the
+    starting period of 8 ticks, and what Space (pause) writes after them."""
     session = Session(argv, cwd)
-    session.read(quiet=1.0)
+    first, _ = session.read(quiet=1.0)
     os.write(session.master, CTRL_S)
-    steps = bursts(session.drain_for(4.0))
+    steps = bursts(session.drain_for(seconds))
+    os.write(session.master, SPACE)
+    paused, _ = session.read(quiet=0.6)
     session.close()
-    sizes = [len(step) for step in steps]
-    return (int(statistics.median(sizes)) if sizes else 0), len(sizes)
+    return first, steps, paused
+
+
+def install_xterm(cache):
+    """The headless xterm, installed once into the cache folder."""
+    modules = os.path.join(cache, "node_modules")
+    if os.path.isdir(os.path.join(modules, "@xterm", "headless")):
+        return modules
+    os.makedirs(cache, exist_ok=True)
+    result = subprocess.run(["npm", "install", "--prefix", cache, "--no-audit", "--no-fund",
+                             "--loglevel=error", XTERM_PACKAGE], capture_output=True, text=True)
+    if result.returncode != 0:
+        sys.exit("terminal_bench: cannot install %s into %s: %s" %
+                 (XTERM_PACKAGE, cache, result.stderr.strip().splitlines()[-1:]))
+    return modules
+
+
+def play(modules, sessions):
+    """The screens a headless xterm shows after each step of each session."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    request = {"rows": ROWS, "columns": COLUMNS, "sessions": [
+        {"name": name, "steps": [base64.b64encode(step).decode() for step in steps]}
+        for name, steps in sessions]}
+    result = subprocess.run(["node", os.path.join(here, "screen_check.js"), modules],
+                            input=json.dumps(request), capture_output=True, text=True)
+    if result.returncode != 0:
+        sys.exit("terminal_bench: " + result.stderr.strip())
+    return {session["name"]: session["screens"] for session in json.loads(result.stdout)["sessions"]}
+
+
+def meant_screen(tildoc, document, keys):
+    """The screen the viewer means after a key script: `tildoc run`'s."""
+    result = subprocess.run([tildoc, "run", document, "--keys", keys, "--attrs", "--cursor"],
+                            capture_output=True, text=True, check=True)
+    lines = result.stdout.split("\n")
+    text = lines[:ROWS]
+    attributes = [line for line in lines[ROWS:] if len(line) == 2 * COLUMNS][:ROWS]
+    cursor_line = [line for line in lines if line.lower().startswith("cursor")]
+    return text, attributes, cursor_line
+
+
+def compare(shown, meant):
+    """Differences between the emulator's screen and the meant one: where a
+    glyph or what a cell looks like differs (a blank by its background)."""
+    text, attributes, _ = meant
+    problems = []
+    for row in range(ROWS):
+        for column in range(COLUMNS):
+            glyph, foreground, background, flags = shown["cells"][row][column]
+            attribute = int(attributes[row][2 * column:2 * column + 2], 16)
+            want_fg = PALETTE[attribute & 0x0F]
+            want_bg = PALETTE[(attribute >> 4) & 0x07]
+            want_glyph = text[row][column] if want_fg != want_bg else " "
+            if flags & 8:
+                foreground, background = background, foreground
+            if glyph != want_glyph:
+                problems.append("row %d column %d shows %r, not %r" % (row, column, glyph, want_glyph))
+            elif background != want_bg:
+                problems.append("row %d column %d has background %d, not %d" %
+                                (row, column, background, want_bg))
+            elif glyph != " " and (foreground != want_fg or bool(flags & 2) != bool(attribute & 0x80)):
+                problems.append("row %d column %d has colour %d, not %d" %
+                                (row, column, foreground, want_fg))
+            if len(problems) > 3:
+                return problems
+    return problems
+
+
+def check_tildoc(tildoc, document, modules, key_steps, autoscroll):
+    """Plays tildoc's bytes and compares every screen with the meant one."""
+    first, steps, paused = autoscroll
+    screens = play(modules, [("keys", [step for _, step in key_steps]),
+                             ("autoscroll", [first] + steps + [paused])])
+    failures = []
+    script = []
+    for index, (name, _) in enumerate(key_steps):
+        if index > 0:
+            script.append(KEYS[index - 1][2])
+        problems = compare(screens["keys"][index], meant_screen(tildoc, document, " ".join(script)))
+        if problems:
+            failures.append("%s: %s" % (name, "; ".join(problems)))
+    # The paused auto-scroll run: some steps of 8 ticks each; find the run
+    # of the same length that gives the same screen.
+    final = screens["autoscroll"][-1]
+    matched = False
+    for ticks in range(max(1, 8 * len(steps) - 12), 8 * len(steps) + 20):
+        if not compare(final, meant_screen(tildoc, document, "Ctrl-S wait:%d Space" % ticks)):
+            matched = True
+            break
+    if not matched:
+        failures.append("auto-scroll: the paused screen matches no run of %d steps" % len(steps))
+    return failures
 
 
 def measure_cpu(argv, cwd, keys, seconds):
@@ -181,65 +327,98 @@ def measure_cpu(argv, cwd, keys, seconds):
     if keys:
         os.write(session.master, keys)
         session.read(quiet=0.2, limit=2.0)
-    before = session.cpu_seconds()
+    before, woken = session.cpu_seconds(), session.wakeups()
     session.drain_for(seconds)
-    used = session.cpu_seconds() - before
+    used, woken = session.cpu_seconds() - before, session.wakeups() - woken
     session.close()
-    return used
+    return used, woken / seconds
+
+
+def key_table(label_and_steps, steps_autoscroll):
+    rows = {}
+    for label, steps in label_and_steps:
+        for name, data in steps:
+            rows.setdefault(name, {})[label] = len(data)
+    for label, step in steps_autoscroll:
+        rows.setdefault("one auto-scroll step", {})[label] = step
+    return rows
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     here = os.path.dirname(os.path.abspath(__file__))
     parser.add_argument("--tildoc", default=os.path.join(here, "..", "build", "tildoc"))
+    parser.add_argument("--compare", help="another tildoc binary, measured in the same run")
     parser.add_argument("--less", default="less")
     parser.add_argument("--seconds", type=float, default=10.0)
+    parser.add_argument("--cache", default=os.path.join(
+        os.environ.get("XDG_CACHE_HOME", os.path.expanduser("~/.cache")), "tildoc-bench"))
     options = parser.parse_args()
     tildoc = os.path.abspath(options.tildoc)
+    modules = install_xterm(options.cache)
 
     with tempfile.TemporaryDirectory() as work:
         document = os.path.join(work, "bench.txt")
         line_count = make_document(document)
         size = os.path.getsize(document)
-        viewer = [tildoc, "view", document]
-        pager = [options.less, document]
+        print("Document: %d lines, %d bytes of varied prose (seed %d); terminal 80x25, "
+              "TERM=xterm-256color\n" % (line_count, size, SEED))
 
-        print("Document: %d lines, %d bytes; terminal 80x25, TERM=xterm-256color\n" % (line_count, size))
-        ours = measure_keys(viewer, work)
-        theirs = measure_keys(pager, work)
-        step, step_count = measure_autoscroll_step(viewer, work)
+        programs = [("tildoc view", tildoc)]
+        if options.compare:
+            programs.append(("before", os.path.abspath(options.compare)))
+        columns = []
+        autoscroll_steps = []
+        failed = False
+        for label, binary in programs:
+            steps = measure_keys([binary, "view", document], work)
+            autoscroll = measure_autoscroll([binary, "view", document], work)
+            failures = check_tildoc(binary, document, modules, steps, autoscroll)
+            for failure in failures:
+                print("SCREEN CHECK FAILED (%s) %s" % (label, failure))
+            failed = failed or bool(failures)
+            sizes = [len(step) for step in autoscroll[1]]
+            autoscroll_steps.append((label, int(statistics.median(sizes)) if sizes else 0))
+            columns.append((label, steps))
+        less_cut = measure_keys([options.less, "-M", "-S", document], work)
+        less_wrap = measure_keys([options.less, "-M", document], work)
+        columns += [("less -M -S", less_cut), ("less -M", less_wrap)]
+        less_down = dict(less_cut)["Down"]
+        autoscroll_steps.append(("less -M -S", len(less_down)))
 
-        print("| key | tildoc view bytes | less bytes | tildoc view ms | less ms | bytes goal |")
-        print("|---|---:|---:|---:|---:|---|")
+        labels = [label for label, _ in columns]
+        table = key_table(columns, autoscroll_steps)
+        print("| bytes | " + " | ".join(labels) + " | goal |")
+        print("|---|" + "---:|" * len(labels) + "---|")
         met = True
-        for name in ("Down", "PgDn", "End"):
-            our_bytes, our_time = ours[name]
-            their_bytes, their_time = theirs[name]
-            ok = our_bytes <= their_bytes
+        for name in ["Down", "Up", "PgDn", "PgUp", "End", "Home", "one auto-scroll step",
+                     "first screen"]:
+            row = table[name]
+            ok = row["tildoc view"] <= row["less -M -S"]
             met = met and ok
-            print("| %s | %d | %d | %.1f | %.1f | %s |" % (name, our_bytes, their_bytes, our_time * 1000,
-                                                          their_time * 1000, "met" if ok else "MISSED"))
-        ok = step <= theirs["Down"][0]
-        met = met and ok
-        print("| auto-scroll step (median of %d) | %d | %d (Down) | - | - | %s |"
-              % (step_count, step, theirs["Down"][0], "met" if ok else "MISSED"))
-        print("| first page | %d | %d | - | - | - |" % (ours["first page"][0], theirs["first page"][0]))
+            cells = ["%d" % row[label] if label in row else "-" for label in labels]
+            print("| %s | %s | %s |" % (name, " | ".join(cells), "met" if ok else "MISSED"))
+        print("\n(one auto-scroll step: the median of the steps in 3 s at 8 ticks a line; "
+              "less's is its Down)")
+        print("Screen check: %s." % ("every screen tildoc's bytes give is the one it meant"
+                                     if not failed else "FAILED"))
 
         seconds = options.seconds
-        print("\nCPU time in %g s:\n" % seconds)
-        print("| state | tildoc view | less |")
-        print("|---|---:|---:|")
-        waiting = measure_cpu(viewer, work, b"", seconds)
-        less_waiting = measure_cpu(pager, work, b"", seconds)
-        print("| waiting for a key | %.2f s | %.2f s |" % (waiting, less_waiting))
-        slowest = measure_cpu(viewer, work, CTRL_S + DEL * 5, seconds)
-        print("| auto-scroll, 256 ticks a line | %.2f s | - |" % slowest)
-        fastest = measure_cpu(viewer, work, CTRL_S + INS * 3, seconds)
-        print("| auto-scroll, 1 tick a line | %.2f s | - |" % fastest)
-        paused = measure_cpu(viewer, work, CTRL_S + b" ", seconds)
-        print("| auto-scroll paused (Space) | %.2f s | - |" % paused)
-        print("\nBytes goal %s." % ("met for every key" if met else "MISSED for some key"))
-        return 0 if met else 1
+        print("\nCPU time and wake-ups (context switches a second) in %g s:\n" % seconds)
+        print("| state | " + " | ".join(label for label, _ in programs) + " |")
+        print("|---|" + "---:|" * len(programs))
+        states = [("waiting for a key", b""),
+                  ("auto-scroll, 256 ticks a line", CTRL_S + DEL * 5),
+                  ("auto-scroll, 1 tick a line", CTRL_S + INS * 3),
+                  ("auto-scroll paused (Space)", CTRL_S + SPACE)]
+        for name, keys in states:
+            cells = []
+            for _, binary in programs:
+                used, woken = measure_cpu([binary, "view", document], work, keys, seconds)
+                cells.append("%.2f s, %.0f/s" % (used, woken))
+            print("| %s | %s |" % (name, " | ".join(cells)))
+        print("\nBytes goal %s." % ("met for every move" if met else "MISSED for some move"))
+        return 0 if met and not failed else 1
 
 
 if __name__ == "__main__":

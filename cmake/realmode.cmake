@@ -18,7 +18,10 @@ set(TILDOC_REALMODE_CODE_FLAGS
   -mregparm=3 -freg-struct-return -mpreferred-stack-boundary=2
   -ffunction-sections -fdata-sections
   -fcallgraph-info=su
-  -Wall -Wextra -Werror)
+  -Wall -Wextra)
+if(TILDOC_WERROR)
+  list(APPEND TILDOC_REALMODE_CODE_FLAGS -Werror)
+endif()
 set(TILDOC_REALMODE_FLAGS ${TILDOC_REALMODE_CODE_FLAGS} -std=c++20)
 
 # Only GCC compiles the real-mode code (the flags above, its -m16 calling

@@ -58,7 +58,15 @@ _tildoc() {
       _tildoc_files any "$cur"
       return
       ;;
-    --title | --tabs | --mode | --keys | --format) return ;;
+    --format)
+      mapfile -t COMPREPLY < <(compgen -W "text json" -- "$cur")
+      return
+      ;;
+    --title)
+      # extract's --title is a flag; elsewhere it takes a text.
+      [ "$command" = extract ] || return
+      ;;
+    --tabs | --mode | --keys) return ;;
   esac
 
   if [[ $cur == -* || -z $files ]]; then

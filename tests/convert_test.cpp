@@ -124,8 +124,8 @@ ViewerBytes ExpectedViewer(Viewer viewer) {
   const std::string region = ProgramPiece(0x02EC);
   const std::string code = AsString(realmode::ViewerProgram().code);
   EXPECT_EQ(startup.size(), 14u);
-  // autoscroll_direction and insert_mode at 0F4Eh and 0F4Fh stay the layout's.
-  EXPECT_LE(region.size(), 0x0F4Eu - 0x02EC);
+  // The fixed bytes from 0F4Dh to 0F4Fh stay the layout's.
+  EXPECT_LE(region.size(), 0x0F4Du - 0x02EC);
   EXPECT_EQ(ProgramPiece(0x1766), Word((code.size() + 15) / 16));
   return {startup.substr(11), region + Zeros(0x0F50 - 0x02EC - region.size()),
           Word((code.size() + 15) / 16), code + Zeros(RoundToParagraph(code.size()) - code.size())};
@@ -337,6 +337,8 @@ struct TitleCase {
   std::string shown;
 };
 
+void PrintTo(const TitleCase& c, std::ostream* out) { *out << '"' << c.title << '"'; }
+
 class TitleCentring : public testing::TestWithParam<TitleCase> {};
 
 TEST_P(TitleCentring, CentresAndFillsWithNul) {
@@ -378,6 +380,52 @@ TEST(Title, EncodingErrorsNameTheColumn) {
   EXPECT_EQ(ConvertErrorOf("x\n", options), "title, column 2: a line break is not allowed here");
 }
 
+// A file name becomes a title that every build takes: "?" for what the title
+// row cannot show, cut at 80 columns. The title bytes as code page 437.
+struct DefaultTitleCase {
+  const char* name;
+  std::string file_name;
+  std::string shown;
+};
+
+class DefaultTitleOf : public testing::TestWithParam<DefaultTitleCase> {};
+
+TEST_P(DefaultTitleOf, NeverFailsABuild) {
+  for (bool cp437 : {false, true}) {
+    BuildOptions options;
+    options.cp437 = cp437;
+    options.title = DefaultTitle(GetParam().file_name, cp437);
+    const std::vector<uint8_t> image = Build("x\n", options).image;
+    const std::string& shown = GetParam().shown;
+    EXPECT_EQ(At(image, 0x1095 + (80 - shown.size()) / 2, shown.size()), shown)
+        << (cp437 ? "cp437" : "UTF-8");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileNames, DefaultTitleOf,
+    testing::Values(DefaultTitleCase{"Plain", "notes.txt", "notes.txt"},
+                    DefaultTitleCase{"Cp437Letters", "caf\u00e9 \u263A.txt", "caf\x82 \x01.txt"},
+                    DefaultTitleCase{"NotUtf8", "caf\xE9\xFF.txt", "caf??.txt"},
+                    DefaultTitleCase{"TruncatedCharacter", "a\xE2\x82", "a??"},
+                    DefaultTitleCase{"NoCp437Form", "\u20AC\u4E2D.txt", "??.txt"},
+                    DefaultTitleCase{"ControlCharacters", "a\tb\nc\rd\x1B\x7F", "a?b?c?d??"},
+                    // The pictures of tab, LF and CR are plain glyphs in UTF-8 only.
+                    DefaultTitleCase{"LongName", std::string(100, 'n'), std::string(80, 'n')},
+                    DefaultTitleCase{"LongNameOfWideBytes",
+                                     std::string(50, 'x') + std::string(40, '\xFF'),
+                                     std::string(50, 'x') + std::string(30, '?')}),
+    [](const testing::TestParamInfo<DefaultTitleCase>& param_info) {
+      return param_info.param.name;
+    });
+
+TEST(Title, DefaultTitleKeepsThePicturesOfControlBytesInUtf8Only) {
+  // U+25CB, U+25D9 and U+266A are code page 437's 09h, 0Ah and 0Dh.
+  const std::string name = "\u25CB\u25D9\u266A";
+  EXPECT_EQ(DefaultTitle(name, false), name);
+  EXPECT_EQ(DefaultTitle(name, true), "???");
+}
+
 // ---- the text's form -----------------------------------------------------
 
 struct TextCase {
@@ -387,6 +435,8 @@ struct TextCase {
   bool cp437 = false;
   int tabs = 8;
 };
+
+void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
 
 class TextForm : public testing::TestWithParam<TextCase> {};
 
@@ -439,6 +489,8 @@ struct TextErrorCase {
   std::string input;
   std::string message;
 };
+
+void PrintTo(const TextErrorCase& c, std::ostream* out) { *out << c.name; }
 
 class TextError : public testing::TestWithParam<TextErrorCase> {};
 
@@ -691,6 +743,50 @@ TEST(Banner, NoticeErrors) {
             "notice line 2, column 1: U+4E2D has no code page 437 form");
 }
 
+// DOS TYPE hands the banner to the console, and an ANSI driver acts on ESC:
+// a notice holds no control byte but the tab, however it is written.
+TEST(Banner, NoticeControlBytesAreAnErrorNamingTheLine) {
+  struct Case {
+    std::string line;
+    bool cp437;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"ok \x1B[2J", false,
+            "notice line 2, column 4: the control byte 1Bh would act on the console of a "
+            "listing with TYPE"},
+           {"ok \x1B[2J", true,
+            "notice line 2, column 4: the control byte 1Bh would act on the console of a "
+            "listing with TYPE"},
+           // The picture of ESC is the byte ESC in code page 437.
+           {"\u2190", false,
+            "notice line 2, column 1: the control byte 1Bh would act on the console of a "
+            "listing with TYPE"},
+           {"bell\x07", true,
+            "notice line 2, column 5: the control byte 07h would act on the console of a "
+            "listing with TYPE"},
+           {"x\x08", false,
+            "notice line 2, column 2: the control byte 08h would act on the console of a "
+            "listing with TYPE"},
+           {"\x7F", true,
+            "notice line 2, column 1: the control byte 7Fh would act on the console of a "
+            "listing with TYPE"},
+           {std::string("nul\0", 4), true,
+            "notice line 2, column 4: the control byte 00h would act on the console of a "
+            "listing with TYPE"},
+       }) {
+    BuildOptions options;
+    options.cp437 = c.cp437;
+    options.notice_lines = {"fine", c.line};
+    EXPECT_EQ(ConvertErrorOf("x", options), c.message) << c.line;
+  }
+  // A tab kept as it is (--tabs 0) is plain text.
+  BuildOptions options;
+  options.tabs = 0;
+  options.notice_lines = {"a\tb"};
+  EXPECT_EQ(At(Build("x", options).image, 0x010E + 39 + 33, 5), "a\tb\r\n");
+}
+
 // ---- MZ header -----------------------------------------------------------
 
 struct HeaderCase {
@@ -700,6 +796,8 @@ struct HeaderCase {
   uint16_t min_extra;
   uint16_t stack_pointer;
 };
+
+void PrintTo(const HeaderCase& c, std::ostream* out) { *out << c.image_length << " bytes"; }
 
 class ExeHeaderSizes : public testing::TestWithParam<HeaderCase> {};
 
@@ -816,6 +914,8 @@ struct CodeSizeCase {
   std::string message;  // empty: accepted
 };
 
+void PrintTo(const CodeSizeCase& c, std::ostream* out) { *out << c.name; }
+
 class CodeSizeWord : public testing::TestWithParam<CodeSizeCase> {};
 
 TEST_P(CodeSizeWord, MustGiveTheCodesSize) {
@@ -923,6 +1023,18 @@ TEST_F(BuildCommand, DefaultTitleIsTheFileName) {
   EXPECT_EQ(At(ImageFromExecutable(ReadFile(Path("out.exe"))), 0x1095, 81), Zeros(81));
 }
 
+TEST_F(BuildCommand, AnyFileNameMakesADefaultTitle) {
+  const std::string name = "caf\xE9 \u20AC " + std::string(90, 'n') + ".txt";
+  Write(name, "x\n");
+  ASSERT_EQ(Run({Path(name), "-o", Path("out.exe")}), 0) << err_;
+  EXPECT_EQ(At(ImageFromExecutable(ReadFile(Path("out.exe"))), 0x1095, 81),
+            "caf? ? " + std::string(73, 'n') + Zeros(1));
+  // A title given is still checked.
+  EXPECT_EQ(Run({Path(name), "-o", Path("out.exe"), "--title", "\u20AC"}), 1);
+  EXPECT_EQ(err_, "tildoc build: " + Path(name) +
+                      ": title, column 1: U+20AC has no code page 437 form\n");
+}
+
 TEST_F(BuildCommand, Cp437InputIsTakenAsItIs) {
   Write("dos.txt", "\xC9\xCD\xBB\r\n");
   ASSERT_EQ(Run({Path("dos.txt"), "-o", Path("d.exe"), "--cp437"}), 0) << err_;
@@ -950,6 +1062,8 @@ struct CommandErrorCase {
   std::vector<std::string> args;  // NAME stands for the directory's path
   std::string message;            // after "tildoc build: "
 };
+
+void PrintTo(const CommandErrorCase& c, std::ostream* out) { *out << c.name; }
 
 class BuildCommandError : public BuildCommand,
                           public testing::WithParamInterface<CommandErrorCase> {};

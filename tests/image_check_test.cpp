@@ -3,7 +3,9 @@
 #include "convert/image_check.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -32,6 +34,10 @@ std::vector<uint8_t> Exe(std::string_view text) {
 // The two viewers an image can carry: the placeholder, whose LineTable ends
 // the image, and the real-mode program, whose code follows it.
 enum class Viewer { Placeholder, BuiltIn };
+
+void PrintTo(Viewer viewer, std::ostream* out) {
+  *out << (viewer == Viewer::Placeholder ? "the placeholder" : "the built-in viewer");
+}
 
 ViewerCode CodeOf(Viewer viewer) {
   return viewer == Viewer::Placeholder ? ViewerCode{} : BuiltInViewerCode();
@@ -119,6 +125,8 @@ struct RejectCase {
   std::function<void(std::vector<uint8_t>&)> damage;
   Message message;  // given the file's size and its image's end before the damage
 };
+
+void PrintTo(const RejectCase& c, std::ostream* out) { *out << c.name; }
 
 class ImageRejected : public testing::TestWithParam<std::tuple<RejectCase, Viewer>> {};
 
@@ -259,6 +267,8 @@ struct CodeRejectCase {
   // Given the code's paragraphs, from 1780h.
   std::function<std::string(size_t paragraphs)> message;
 };
+
+void PrintTo(const CodeRejectCase& c, std::ostream* out) { *out << c.name; }
 
 class CodeRejected : public testing::TestWithParam<CodeRejectCase> {};
 
@@ -455,15 +465,28 @@ TEST_F(Files, WriteFileAtomicallyLeavesNothingBehindOnFailure) {
 }
 
 TEST_F(Files, WriteFileAtomicallyKeepsTheOldFileWhenItCannotWrite) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
   const std::vector<uint8_t> old{5, 5, 5};
   WriteFileAtomically(Path("out.exe"), old);
-  std::filesystem::permissions(dir_, std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::remove);
-  EXPECT_EQ(MessageOf<FileError>([&] { WriteFileAtomically(Path("out.exe"), {}); }),
-            "cannot write " + Path("out.exe") + ": Permission denied");
-  std::filesystem::permissions(dir_, std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::add);
+  // A file size limit fails the write half-way, as a full disk does, and
+  // binds root as well.
+  rlimit previous_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous_limit), 0);
+  rlimit limit = previous_limit;
+  limit.rlim_cur = 2;
+  const sighandler_t previous_handler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const std::string message = MessageOf<FileError>([&] {
+    WriteFileAtomically(Path("out.exe"), std::vector<uint8_t>{1, 2, 3, 4});
+  });
+  setrlimit(RLIMIT_FSIZE, &previous_limit);
+  signal(SIGXFSZ, previous_handler);
+  EXPECT_EQ(message, "cannot write " + Path("out.exe") + ": File too large");
+  EXPECT_EQ(ReadFile(Path("out.exe")), old);
+  EXPECT_EQ(Names(), std::vector<std::string>{"out.exe"});
+  // A path under a regular file cannot be created, by root neither.
+  EXPECT_EQ(MessageOf<FileError>(
+                [&] { WriteFileAtomically(Path("out.exe/inner"), std::vector<uint8_t>{1}); }),
+            "cannot write " + Path("out.exe/inner") + ": Not a directory");
   EXPECT_EQ(ReadFile(Path("out.exe")), old);
   EXPECT_EQ(Names(), std::vector<std::string>{"out.exe"});
 }

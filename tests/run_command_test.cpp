@@ -100,6 +100,8 @@ struct ErrorCase {
   const char* message;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.name; }
+
 class RunErrors : public RunCommand, public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(RunErrors, SayWhatIsWrong) {

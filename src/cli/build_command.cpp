@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/document_options.h"
 #include "convert/build.h"
 #include "convert/image_check.h"
 
@@ -41,22 +42,20 @@ std::vector<std::string> NoticeLines(const std::vector<uint8_t>& bytes) {
 int Build(const BuildCommandOptions& options) {
   try {
     convert::BuildOptions build;
-    // Without a title, the row shows which file this is.
-    build.title = options.title_given ? options.title
-                                      : std::filesystem::path(options.input).filename().string();
     build.cp437 = options.cp437;
     build.tabs = options.tabs;
+    build.title = options.title_given ? options.title : DefaultTitle(options.input, options.cp437);
     if (!options.notice.empty())
       build.notice_lines = NoticeLines(convert::ReadFile(options.notice));
 
-    const std::vector<uint8_t> text = convert::ReadFile(options.input);
+    const std::vector<uint8_t> text = convert::ReadInput(options.input);
     convert::BuildResult result;
     try {
       result = convert::BuildExecutable(text, build);
     } catch (const convert::ConvertError& error) {
-      throw convert::ConvertError(options.input + ": " + error.what());
+      throw convert::ConvertError(convert::InputName(options.input) + ": " + error.what());
     }
-    convert::WriteFileAtomically(options.output, result.exe);
+    convert::WriteOutput(options.output, result.exe);
     for (const std::string& warning : result.warnings) {
       std::cerr << "tildoc build: warning: " << warning << '\n';
     }
@@ -73,11 +72,15 @@ void AddBuildCommand(CLI::App& app) {
   auto options = std::make_shared<BuildCommandOptions>();
   CLI::App* build = app.add_subcommand(
       "build", "Turn a text document into an MS-DOS executable that shows it full-screen");
-  build->add_option("document", options->input, "The text document (UTF-8 unless --cp437)")
+  build
+      ->add_option("document", options->input,
+                   "The text document (UTF-8 unless --cp437); - reads standard input")
       ->required();
   build
       ->add_option("-o,--output", options->output,
-                   "The executable to write; replaced only once it is complete")
+                   "The executable to write, replaced only once it is complete (a symbolic "
+                   "link is followed, a device or FIFO written in place); - writes standard "
+                   "output")
       ->required();
   CLI::Option* title = build->add_option(
       "--title", options->title,

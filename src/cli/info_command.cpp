@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "cli/version.h"
 #include "convert/document_info.h"
 #include "convert/image_check.h"
 
@@ -66,7 +67,10 @@ void PrintText(const convert::DocumentInfo& info, std::ostream& out) {
           << " bytes only)\n";
     }
   }
-  out << "viewer: " << convert::ViewerOriginDescription(info.viewer) << '\n';
+  out << "viewer: ";
+  if (info.viewer == convert::ViewerOrigin::ThisVersion)
+    out << "tildoc " << version::Text() << ", ";
+  out << convert::ViewerOriginDescription(info.viewer) << '\n';
 }
 
 std::string JsonString(const std::string& text) {

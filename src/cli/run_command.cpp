@@ -5,7 +5,6 @@
 #include "cli/document_options.h"
 #include "cli/host_environment.h"
 #include "cli/screen_dump.h"
-#include "text/cp437.h"
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
 #include "platform/pc/shell_exec.h"
@@ -33,8 +32,6 @@ int Run(const RunOptions& options) {
     if (options.document.allow_commands) {
       pc::ShellOptions shell;
       shell.consent = [](const pc::ShellCommand&) { return true; };
-      shell.to_unicode = text::Cp437ToUnicode;
-      shell.from_unicode = text::UnicodeToCp437;
       host.execute = [run = pc::ShellExecHandler(machine, shell)](
                          pc::Pc&, pc::ExecRequest& request) { return run(request); };
     }

@@ -29,8 +29,22 @@ using PlaceName = std::function<std::string(size_t line, size_t column)>;
 struct Encoding {
   bool cp437;
   int tabs;
-  bool line_breaks;  // false: a line break is an error
+  bool line_breaks;      // false: a line break is an error
+  bool controls = true;  // false: a control byte other than tab is an error
 };
+
+// A notice line is shown by DOS TYPE, through a console (and maybe an ANSI
+// driver) that acts on control bytes: only the tab is plain text there.
+void CheckNoticeByte(uint8_t byte, const std::string& place) {
+  if (byte == end_of_text) {
+    // A listing would stop at it, hiding the rest of the banner.
+    throw ConvertError(place + ": the byte 1Ah would end the banner's listing");
+  }
+  if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
+    throw ConvertError(place + ": the control byte " + Hex(byte, 2) +
+                       " would act on the console of a listing with TYPE");
+  }
+}
 
 // Text in the image's form: code page 437 bytes, every LF, CR LF or lone CR
 // as CR LF, tabs expanded. Columns count characters of the input line.
@@ -75,6 +89,7 @@ std::vector<uint8_t> Encode(std::span<const uint8_t> text, const Encoding& encod
       out.insert(out.end(), spaces, ' ');
       out_column += spaces;
     } else if (encoding.cp437) {
+      if (!encoding.controls) CheckNoticeByte(static_cast<uint8_t>(character), place(line, column));
       out.push_back(static_cast<uint8_t>(character));
       ++out_column;
     } else if (auto byte = text::UnicodeToCp437(character)) {
@@ -85,6 +100,7 @@ std::vector<uint8_t> Encode(std::span<const uint8_t> text, const Encoding& encod
                            " is the glyph of the byte " + Hex(*byte, 2) +
                            ", which ends a line and cannot be shown");
       }
+      if (!encoding.controls) CheckNoticeByte(*byte, place(line, column));
       out.push_back(*byte);
       ++out_column;
     } else {
@@ -137,6 +153,43 @@ void SetCodeParagraphs(std::vector<uint8_t>& image, size_t code_size) {
 }
 
 }  // namespace
+
+std::string DefaultTitle(std::string_view file_name, bool cp437) {
+  // A file name is host text, UTF-8 whatever the document's encoding; what
+  // the title row cannot show becomes "?", so that no name fails a build.
+  const std::span<const uint8_t> name(reinterpret_cast<const uint8_t*>(file_name.data()),
+                                      file_name.size());
+  std::string title;
+  size_t columns = 0;
+  size_t i = 0;
+  while (i < name.size() && columns < screen_columns) {
+    const size_t at = i;
+    const text::Utf8Step step = text::DecodeUtf8(name.subspan(i));
+    std::optional<char32_t> character;
+    if (step.kind == text::Utf8Step::Kind::Character) {
+      character = step.character;
+      i += step.length;
+    } else {
+      ++i;  // one "?" for each byte that starts no character
+    }
+    const bool control = character && (*character < 0x20 || *character == 0x7F);
+    const std::optional<uint8_t> byte =
+        character && !control ? text::UnicodeToCp437(*character) : std::nullopt;
+    // As code page 437 bytes, the pictures of tab, LF and CR would be read
+    // back as a tab and line breaks.
+    const bool read_back_as_control =
+        cp437 && byte && (*byte == '\t' || *byte == '\n' || *byte == '\r');
+    if (!byte || read_back_as_control) {
+      title.push_back('?');
+    } else if (cp437) {
+      title.push_back(static_cast<char>(*byte));
+    } else {
+      title.append(file_name.substr(at, i - at));
+    }
+    ++columns;
+  }
+  return title;
+}
 
 std::vector<uint8_t> PrepareText(std::span<const uint8_t> text, const BuildOptions& options) {
   CheckTabs(options.tabs);
@@ -203,13 +256,7 @@ BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& o
       return "notice line " + std::to_string(n + 1) + ", column " + std::to_string(column);
     };
     notice.push_back(
-        Encode(Bytes(options.notice_lines[n]), {options.cp437, options.tabs, false}, place));
-    // A listing would stop at it, hiding the rest of the banner.
-    auto eot = std::find(notice.back().begin(), notice.back().end(), end_of_text);
-    if (eot != notice.back().end()) {
-      throw ConvertError(place(0, static_cast<size_t>(eot - notice.back().begin()) + 1) +
-                         ": the byte 1Ah would end the banner's listing");
-    }
+        Encode(Bytes(options.notice_lines[n]), {options.cp437, options.tabs, false, false}, place));
   }
 
   const size_t line_count =

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/errors.h"
@@ -45,6 +46,13 @@ BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& o
 // tabs expanded. Throws ConvertError naming the line and column of a character
 // that has no code page 437 form or is not valid UTF-8.
 std::vector<uint8_t> PrepareText(std::span<const uint8_t> text, const BuildOptions& options);
+
+// The title a document gets from its file name when none is given, in the
+// text's encoding (UTF-8, or code page 437 with cp437): at most 80 columns,
+// with "?" for every character the title row cannot show (bytes that are not
+// UTF-8, characters without a code page 437 form, control characters). The
+// converter never rejects it.
+std::string DefaultTitle(std::string_view file_name, bool cp437);
 
 // Bytes below the initial stack pointer at the segment's top that DOS and
 // interrupts may write before the program sets its own stack.

@@ -5,6 +5,7 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "screen/screen.h"
+#include "view/loop_watch.h"
 #include "view/markup.h"
 
 namespace tildoc {
@@ -105,7 +106,7 @@ void RunShellCommand(uint16_t& position) {
   }
 
   dos::DisplayString(layout::press_any_key_message.offset);
-  bios::ReadKey();
+  TakeKey();
 }
 
 }  // namespace tildoc

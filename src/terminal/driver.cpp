@@ -51,8 +51,10 @@ void TerminalHost::Polled(pc::Pc& pc, pc::Poll what) {
     return;
   }
   // The program waits for the next tick or a key: sleep until one comes.
+  // One that looks only at the keyboard (a paused auto-scroll) cannot see
+  // the clock move, so nothing but a key, a signal or a resize wakes it.
   Idle(pc);
-  Wait(pc, static_cast<int64_t>(MicrosecondsToNextTick(Now())));
+  Wait(pc, what == pc::Poll::Keyboard ? -1 : static_cast<int64_t>(MicrosecondsToNextTick(Now())));
   Deliver(pc);
   last_look_ = last_idle_ = last_draw_ = Now();
 }
@@ -164,7 +166,14 @@ void TerminalHost::HandleSignals(pc::Pc& pc) {
 }
 
 void TerminalHost::Deliver(pc::Pc& pc) {
-  while (!typed_ahead_.empty() && pc.PushKey(typed_ahead_.front())) typed_ahead_.pop_front();
+  while (!typed_ahead_.empty()) {
+    // A translation depends on what the program does with the key before,
+    // so translated keys go one at a time.
+    if (options_.translate_key && pc.buffered_keys() > 0) break;
+    const Key key = typed_ahead_.front();
+    if (!pc.PushKey(options_.translate_key ? options_.translate_key(pc, key) : key)) break;
+    typed_ahead_.pop_front();
+  }
 }
 
 void TerminalHost::DiscardTypedAhead(pc::Pc& pc) {

@@ -27,6 +27,9 @@ struct DriverOptions {
   int escape_delay_ms = 50;
   // Drawing while the program is busy without waiting: at most this often.
   int busy_redraw_ms = 50;
+  // Changes each key as it goes to the program, which then gets one key at
+  // a time; unset, keys go as typed.
+  std::function<Key(const pc::Pc&, Key)> translate_key;
   // How often input and signals are looked at while the program works.
   int look_interval_us = 5000;
 };

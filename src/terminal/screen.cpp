@@ -15,6 +15,7 @@
 
 #include "platform/pc/pc_keyboard.h"
 #include "terminal/glyphs.h"
+#include "terminal/size_notice.h"
 
 namespace tildoc::terminal {
 namespace {
@@ -26,11 +27,44 @@ std::string Capability(const char* name) {
   return value;
 }
 
+// Where tputs puts its bytes: the frame being sent.
+std::string* tputs_target = nullptr;
+
+int AppendByte(int byte) {
+  tputs_target->push_back(static_cast<char>(byte));
+  return byte;
+}
+
+// A terminfo string as the terminal is to get it: its padding done by
+// tputs, never sent as text.
+void AppendPadded(std::string& out, const std::string& capability) {
+  if (capability.empty()) return;
+  tputs_target = &out;
+  tputs(capability.c_str(), 1, AppendByte);
+  tputs_target = nullptr;
+}
+
+std::string Padded(const std::string& capability) {
+  std::string out;
+  AppendPadded(out, capability);
+  return out;
+}
+
 std::string WithNumber(const char* name, int number) {
   const std::string format = Capability(name);
   if (format.empty()) return {};
   const char* value = tiparm(format.c_str(), number);
-  return value != nullptr ? std::string(value) : std::string();
+  return value != nullptr ? Padded(value) : std::string();
+}
+
+void WriteAll(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    done += static_cast<size_t>(written);
+  }
 }
 
 // Breaks a text into lines of at most width columns at spaces.
@@ -64,13 +98,26 @@ Screen::Screen() {
     throw TerminalError(std::string("cannot read the terminal's modes: ") + std::strerror(errno));
   }
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  const char* type = std::getenv("TERM");
+  const std::string refused =
+      std::string("cannot use the terminal type '") + (type ? type : "") + "'";
+  // A terminal that cannot place its cursor cannot show a page.
+  int setup_error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &setup_error) != OK) throw TerminalError(refused);
+  const bool addressable = !Capability("cup").empty();
+  del_curterm(cur_term);
+  if (!addressable) throw TerminalError(refused + " (it cannot place the cursor)");
   curses_ = newterm(nullptr, stdout, stdin);
-  if (curses_ == nullptr) {
-    const char* type = std::getenv("TERM");
-    throw TerminalError(std::string("cannot use the terminal type '") + (type ? type : "") + "'");
-  }
+  if (curses_ == nullptr) throw TerminalError(refused);
   set_term(curses_);
   open_ = true;
+  writer_ = std::make_unique<FrameWriter>(TerminalCapabilities::FromTerminfo());
+  // Starting, ncurses has reset the terminal's colours and scroll region.
+  terminal_.style_known = true;
+  if (!Capability("csr").empty()) {
+    terminal_.region_top = 0;
+    terminal_.region_bottom = LINES - 1;
+  }
   // Every key reaches the viewer: no signals from Ctrl-C or Ctrl-\, no flow
   // control eating Ctrl-S and Ctrl-Q, CR as Enter, all eight bits.
   raw();
@@ -101,7 +148,12 @@ Screen::Screen() {
                             : ColourDepth::None;
   }
   alternate_screen_ = !Capability("smcup").empty();
-  reset_ = Capability("sgr0") + Capability("cnorm") + Capability("rmkx") + Capability("rmcup");
+  std::string whole_region;
+  if (const std::string region = Capability("csr"); !region.empty()) {
+    if (const char* text = tiparm(region.c_str(), 0, LINES - 1)) whole_region = text;
+  }
+  reset_ = Padded(whole_region) + Padded(Capability("sgr0")) + Padded(Capability("cnorm")) +
+           Padded(Capability("rmkx")) + Padded(Capability("rmcup"));
   erase();
 }
 
@@ -133,6 +185,8 @@ const Screen::Look& Screen::LookOf(uint8_t attribute, bool monochrome) {
   look.attributes = static_cast<unsigned>(attributes);
   look.pair = style.foreground >= 0 ? PairFor(style.foreground, style.background) : short{0};
   look.visible = style.visible;
+  look.style = style;
+  look.style.visible = true;
   look_known_[mode][attribute] = true;
   return look;
 }
@@ -153,6 +207,8 @@ void Screen::Draw(const pc::Pc& pc, bool force) {
   }
   const bool monochrome = pc.video_mode() == 7;
   if (monochrome != monochrome_ || force) frame_valid_ = false;
+  // Drawn again from nothing: something else may have drawn on the terminal.
+  if (force) terminal_.Forget();
   monochrome_ = monochrome;
 
   bool changed = !frame_valid_;
@@ -165,14 +221,9 @@ void Screen::Draw(const pc::Pc& pc, bool force) {
       shown = cell;
       changed = true;
       const Look& look = LookOf(cell.attribute, monochrome);
-      wchar_t text[2] = {L' ', L'\0'};
-      if (look.visible) {
-        text[0] = utf8_ ? static_cast<wchar_t>(CellGlyph(cell.character))
-                        : static_cast<wchar_t>(AsciiGlyph(cell.character));
-      }
-      cchar_t wide{};
-      setcchar(&wide, text, static_cast<attr_t>(look.attributes), look.pair, nullptr);
-      mvadd_wch(row, column, &wide);
+      TerminalCell& next = next_.at(row, column);
+      next.glyph = GlyphOf(cell, look);
+      next.style = look.style;
     }
   }
   const bios::CursorPosition cursor = pc.cursor();
@@ -181,21 +232,62 @@ void Screen::Draw(const pc::Pc& pc, bool force) {
   cursor_row_ = cursor.row;
   cursor_column_ = cursor.column;
   // A cursor placed off the screen is how a PC program hides it.
-  if (cursor.row < screen_rows && cursor.column < screen_columns) {
-    move(cursor.row, cursor.column);
-    curs_set(1);
-  } else {
-    curs_set(0);
+  const bool shown = cursor.row < screen_rows && cursor.column < screen_columns;
+  next_.cursor_row = shown ? cursor.row : -1;
+  next_.cursor_column = shown ? cursor.column : -1;
+  terminal_.rows = rows;
+  terminal_.columns = columns;
+  Emit(writer_->Write(terminal_, next_));
+}
+
+void Screen::Emit(const TerminalBytes& bytes) {
+  if (bytes.empty()) return;
+  std::string out;
+  for (const TerminalBytes::Piece& piece : bytes.pieces()) {
+    if (piece.capability) {
+      AppendPadded(out, piece.bytes);
+    } else {
+      out += piece.bytes;
+    }
   }
-  refresh();
+  // Whatever ncurses still holds goes first.
+  std::fflush(stdout);
+  WriteAll(out);
+}
+
+char32_t Screen::GlyphOf(pc::Cell cell, const Look& look) const {
+  if (!look.visible) return U' ';
+  return utf8_ ? CellGlyph(cell.character) : static_cast<char32_t>(AsciiGlyph(cell.character));
+}
+
+void Screen::MirrorIntoCurses() {
+  if (!frame_valid_) return;
+  for (int row = 0; row < screen_rows; ++row) {
+    for (int column = 0; column < screen_columns; ++column) {
+      const pc::Cell cell = frame_[static_cast<size_t>(row * screen_columns + column)];
+      const Look& look = LookOf(cell.attribute, monochrome_);
+      wchar_t text[2] = {static_cast<wchar_t>(GlyphOf(cell, look)), L'\0'};
+      cchar_t wide{};
+      setcchar(&wide, text, static_cast<attr_t>(look.attributes), look.pair, nullptr);
+      mvadd_wch(row, column, &wide);
+    }
+  }
+}
+
+void Screen::BeforeCursesDraws() {
+  getmaxyx(stdscr, terminal_.rows, terminal_.columns);
+  Emit(writer_->Release(terminal_));
+  terminal_.Forget();
+  // ncurses' idea of the screen is stale: it draws all of it afresh, and
+  // finds the cursor visible, as the release left it.
+  clearok(curscr, TRUE);
+  curs_set(1);
 }
 
 void Screen::DrawNotice(int rows, int columns) {
+  BeforeCursesDraws();
   erase();
-  const std::vector<std::string> sentences = {
-      "This document needs a terminal", "of at least 80 columns and 25 rows.",
-      "This one has " + std::to_string(columns) + " columns and " + std::to_string(rows) + " rows.",
-      "Make it larger to see the document."};
+  const std::vector<std::string> sentences = SizeNotice(rows, columns, HaveResizeProgram());
   std::vector<std::string> lines;
   for (const std::string& sentence : sentences) {
     for (std::string& line : Wrap(sentence, columns)) lines.push_back(std::move(line));
@@ -223,6 +315,7 @@ void Screen::Resize() {
   erase();
   frame_valid_ = false;
   notice_shown_ = false;
+  terminal_.Forget();
 }
 
 void Screen::Beep() {
@@ -255,6 +348,9 @@ void Screen::ShowQuestion(const std::vector<std::string>& lines) {
     }
     broken.push_back(part);
   }
+  // ncurses draws the whole screen again: the document under the question.
+  MirrorIntoCurses();
+  BeforeCursesDraws();
   int row = 0;
   attrset(A_REVERSE);
   for (const std::string& line : broken) {
@@ -271,6 +367,9 @@ void Screen::ShowQuestion(const std::vector<std::string>& lines) {
 
 void Screen::Suspend() {
   if (!open_ || suspended_) return;
+  getmaxyx(stdscr, terminal_.rows, terminal_.columns);
+  Emit(writer_->Release(terminal_));
+  terminal_.Forget();
   keypad(stdscr, FALSE);
   def_prog_mode();
   endwin();
@@ -296,6 +395,10 @@ void Screen::Resume() {
   notice_shown_ = false;
   // The terminal may have changed size while another program had it.
   Resize();
+  // ncurses takes its modes back (alternate screen, keypad) at its next
+  // update; it clears the screen for the frame that follows.
+  refresh();
+  terminal_.Forget();
 }
 
 void Screen::WriteText(const std::string& bytes) {
@@ -304,7 +407,7 @@ void Screen::WriteText(const std::string& bytes) {
 }
 
 void Screen::ClearTerminal() {
-  const std::string clear = Capability("clear");
+  const std::string clear = Padded(Capability("clear"));
   WriteText(clear.empty() ? std::string("\r\n") : clear);
 }
 
@@ -312,10 +415,10 @@ std::string Screen::StyleSequence(const CellStyle& style) const {
   std::string sequence;
   if (style.foreground >= 0) sequence += WithNumber("setaf", style.foreground);
   if (style.background >= 0) sequence += WithNumber("setab", style.background);
-  if (style.bold) sequence += Capability("bold");
-  if (style.blink) sequence += Capability("blink");
-  if (style.underline) sequence += Capability("smul");
-  if (style.reverse) sequence += Capability("rev");
+  if (style.bold) sequence += Padded(Capability("bold"));
+  if (style.blink) sequence += Padded(Capability("blink"));
+  if (style.underline) sequence += Padded(Capability("smul"));
+  if (style.reverse) sequence += Padded(Capability("rev"));
   return sequence;
 }
 
@@ -323,7 +426,7 @@ std::string Screen::FinalScreen(const pc::Pc& pc) const {
   const bool monochrome = pc.video_mode() == 7;
   const int last_row = std::min<int>(pc.cursor().row, screen_rows - 1);
   const int width = std::min(COLS, screen_columns);
-  const std::string plain = Capability("sgr0");
+  const std::string plain = Padded(Capability("sgr0"));
   std::string out;
   for (int row = 0; row <= last_row; ++row) {
     bool first = true;
@@ -353,6 +456,8 @@ std::string Screen::FinalScreen(const pc::Pc& pc) const {
 void Screen::Close(const pc::Pc* final_screen) {
   if (!open_) return;
   if (!suspended_) {
+    getmaxyx(stdscr, terminal_.rows, terminal_.columns);
+    Emit(writer_->Release(terminal_));
     keypad(stdscr, FALSE);
     endwin();
   }
@@ -365,7 +470,7 @@ void Screen::Close(const pc::Pc* final_screen) {
     const std::string move = Capability("cup");
     const int row = std::min<int>(final_screen->cursor().row + 1, std::min(LINES, screen_rows) - 1);
     if (!move.empty()) {
-      if (const char* text = tiparm(move.c_str(), row, 0)) WriteText(text);
+      if (const char* text = tiparm(move.c_str(), row, 0)) WriteText(Padded(text));
     }
   }
   std::fflush(stdout);

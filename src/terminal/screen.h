@@ -8,12 +8,14 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/pc/pc.h"
 #include "terminal/colours.h"
+#include "terminal/frame_writer.h"
 #include "terminal/key_decoder.h"
 
 // ncurses' SCREEN, kept out of this header so its macros stay out of the core's.
@@ -74,6 +76,7 @@ class Screen {
     unsigned attributes;  // curses attributes without the colour pair
     short pair;
     bool visible;
+    CellStyle style;  // for the frame writer
   };
   using Frame = std::array<pc::Cell, screen_rows * screen_columns>;
 
@@ -82,6 +85,13 @@ class Screen {
   void DrawNotice(int rows, int columns);
   std::string FinalScreen(const pc::Pc& pc) const;
   std::string StyleSequence(const CellStyle& style) const;
+  // Sends bytes to the terminal, terminfo strings through tputs.
+  void Emit(const TerminalBytes& bytes);
+  // Hands the terminal to ncurses for a drawing of its own.
+  void BeforeCursesDraws();
+  // Puts the frame shown into ncurses' window, which nothing else fills.
+  void MirrorIntoCurses();
+  char32_t GlyphOf(pc::Cell cell, const Look& look) const;
 
   ::screen* curses_ = nullptr;
   termios shell_modes_{};
@@ -103,6 +113,12 @@ class Screen {
   std::array<Look, 256> looks_[2]{};
   std::array<bool, 256> look_known_[2]{};
   std::map<std::pair<int16_t, int16_t>, short> pairs_;
+
+  // The document's frames go to the terminal through the frame writer;
+  // ncurses' own window gets them only for a drawing of its own (a question).
+  std::unique_ptr<FrameWriter> writer_;
+  TerminalState terminal_;
+  TerminalFrame next_{screen_rows, screen_columns};
 };
 
 // Teaches the decoder the key sequences of the terminal's terminfo entry;

@@ -11,6 +11,7 @@
 #include "terminal/driver.h"
 #include "terminal/host_programs.h"
 #include "terminal/key_decoder.h"
+#include "terminal/pager_keys.h"
 #include "terminal/screen.h"
 #include "terminal/signals.h"
 
@@ -65,11 +66,11 @@ class TerminalSession {
       pc_.Load(image, environment);
       const std::optional<int> exit_code = pc::RunHostViewer(pc_);
       host_.Idle(pc_);
-      screen_.Close(&pc_);
+      screen_.Close(FinalScreen());
       return {exit_code.value_or(0), 0};
     } catch (const LeaveDocument&) {
       host_.Idle(pc_);
-      screen_.Close(&pc_);
+      screen_.Close(FinalScreen());
       return {0, 0};
     } catch (const TerminalSignal& ended) {
       screen_.Close(nullptr);
@@ -82,12 +83,21 @@ class TerminalSession {
   }
 
  private:
+  static Key TranslateForPager(const pc::Pc& pc, Key key) {
+    return TranslatePagerKey(key, pc.cursor());
+  }
+
+  // The screen left in the terminal when the document ends: none gives the
+  // terminal's own screen from before back.
+  const pc::Pc* FinalScreen() const { return options_.restore_screen ? nullptr : &pc_; }
+
   // The terminal's host, with the document's commands and the printer.
   class Host final : public TerminalHost {
    public:
     explicit Host(TerminalSession& session)
         : TerminalHost(session.screen_, session.signals_, session.decoder_,
-                       {.escape_delay_ms = session.options_.escape_delay_ms}),
+                       {.escape_delay_ms = session.options_.escape_delay_ms,
+                        .translate_key = session.options_.pager_keys ? TranslateForPager : nullptr}),
           session_(session) {}
     bool Execute(pc::Pc&, pc::ExecRequest& request) override {
       return session_.RunCommand(request);
@@ -104,9 +114,9 @@ class TerminalSession {
   // DOS EXEC on the host: the command interpreter is the host's shell, and
   // a document's command runs only with the reader's consent.
   bool RunCommand(pc::ExecRequest& request) {
-    const std::optional<std::string> text = pc::ShellCommandText(request.tail);
-    if (!text || !IsExecutable(request.program)) return false;
-    const std::string command = HostText(*text, screen_.utf8());
+    const std::optional<pc::ShellCommand> shell = pc::HostShellCommand(request);
+    if (!shell || !IsExecutable(shell->program)) return false;
+    const std::string& command = shell->text;
     if (!options_.allow_commands && !Consent(command)) return false;
 
     screen_.Suspend();

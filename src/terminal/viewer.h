@@ -15,6 +15,12 @@ struct ViewerOptions {
   uint8_t video_mode = 3;
   // How long a lone Esc waits for the rest of a key's sequence.
   int escape_delay_ms = 50;
+  // Take the pagers' keys too (q, /, n, Space, b, g, G, j, k) while the
+  // viewer waits for a command.
+  bool pager_keys = false;
+  // At the end, give the terminal back as it was instead of leaving the
+  // document's last screen in it.
+  bool restore_screen = false;
 };
 
 // Shows a load image (the bytes from segment offset 0100h on) on the terminal

@@ -383,6 +383,53 @@ test_ctrl_c_leaves_like_an_interrupt() {
   cmp -s "$work/ctrlc.stty-before" "$work/ctrlc.stty-after" || fail "stty modes changed"
 }
 
+# now_ms: the monotonic clock in milliseconds.
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+test_looping_document_still_leaves() {
+  # The T on the only page sends the view home at every drawing: the document
+  # redraws itself without end and never reads a key. A key typed first is
+  # drained; then Esc, Ctrl-C and the ending signals still end the viewer at
+  # once, with the terminal as it was.
+  printf 'line 1 ~/T\r\nline 2\r\n' >"$work/loop.txt"
+  local way
+  for way in Esc C-c TERM HUP; do
+    local name=loop$way
+    name=${name//-/}
+    start "$name" -- --cp437 loop.txt
+    wait_for "$name" "loop.txt" || return 1
+    sleep 0.2
+    keys "$name" Down
+    sleep 0.3
+    local began
+    began=$(now_ms)
+    case $way in
+      Esc) keys "$name" Escape ;;
+      C-c) keys "$name" C-c ;;
+      *)
+        local pid
+        pid=$(viewer_pid "$name") || return 1
+        kill -s "$way" "$pid"
+        ;;
+    esac
+    local status want
+    status=$(wait_exit "$name" 5) || return 1
+    case $way in
+      Esc) want=0 ;;
+      C-c) want=130 ;;
+      *) want=$((128 + $(kill -l "$way"))) ;;
+    esac
+    [ "$status" = "$want" ] || fail "$way: exit status $status" || return 1
+    local took=$(($(now_ms) - began))
+    # Generous for a loaded machine; the viewer itself answers within 100 ms.
+    [ "$took" -lt 1500 ] || fail "$way: took $took ms to end" || return 1
+    [ "$(pane_modes "$name")" = "0 1 0 0" ] || fail "$way: modes left $(pane_modes "$name")" || return 1
+    cmp -s "$work/$name.stty-before" "$work/$name.stty-after" ||
+      fail "$way: stty modes changed: $(diff "$work/$name.stty-before" "$work/$name.stty-after")" ||
+      return 1
+  done
+}
+
 test_document_bytes_never_reach_the_terminal() {
   # Escape sequences in the text: clear screen, set title, switch charset.
   printf 'Safe line\n\033]2;HACKED\007 title\n\033[2J\033(0 clear\n\001\002\003 faces\n' >"$work/evil.txt"
@@ -580,6 +627,11 @@ test_ascii_glyphs_where_the_locale_is_not_utf8() {
   screen ascii | grep -qF "Keys=^,v,>,<,PgUp" || fail "footer: $(screen ascii | tail -1)" || return 1
   [ "$(screen ascii | LC_ALL=C grep -c '[^ -~]')" = 0 ] || fail "bytes beyond ASCII on the screen"
 }
+
+# More tests, each file on its own area.
+for more in "$here"/*_tests.sh; do
+  [ -e "$more" ] && source "$more"
+done
 
 # --- runner ----------------------------------------------------------------
 

@@ -16,9 +16,7 @@ namespace {
 // The key script's host, counting the PC's upcalls.
 class BoundedHost : public pc::PcHost {
  public:
-  explicit BoundedHost(const std::string& keys) : script_(pc::ParseKeyScript(keys)) {
-    script_.idle_ticks = idle_ticks;
-  }
+  explicit BoundedHost(const std::string& keys) : script_(pc::ParseKeyScript(keys), idle_ticks) {}
 
   uint32_t Ticks() override { return script_.Ticks(); }
   void Worked(pc::Pc& pc) override {

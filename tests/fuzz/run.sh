@@ -24,7 +24,7 @@ command -v clang++ >/dev/null ||
 
 dir=${TILDOC_FUZZ_BUILD:-build-fuzz}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DTILDOC_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+  -DTILDOC_FUZZ=ON -DTILDOC_WERROR=ON -DTILDOC_MAN=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$dir" --target "${targets[@]/%/_fuzz}"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tildoc-fuzz.XXXXXX")
