@@ -91,10 +91,10 @@ test::Screen RunViewer(Viewer viewer, std::span<const uint8_t> image, std::span<
     } else {
       pc::AttachedPc attached(machine);
       cpu::CpuOptions options = cpu::OptionsFor(realmode::ViewerProgram());
-      // A document that loops until the script's idle time has passed takes
-      // many seconds here under the sanitizers. Below run.sh's timeout, so
-      // that the fault names the place.
-      options.time_limit = std::chrono::milliseconds(100'000);
+      // The bound is the count of service calls, the same on any machine; the
+      // wall-clock limit stays far beyond libFuzzer's timeout, which stops a
+      // program that spins without calling any.
+      options.time_limit = std::chrono::hours(1);
       exit_code = cpu::RunProgram(machine, exe, options).exit_code;
     }
   } catch (const std::exception& error) {
