@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libcli11-dev libncurses-dev libunicorn-dev
   tmux nodejs
   scdoc dpkg-dev lintian man-db
+  unifont libpng-dev
   clang libclang-rt-14-dev
 )
 

@@ -285,7 +285,8 @@ TEST_F(ExtractCommand, InfoNamesEveryDosCommandInFull) {
                 std::to_string(document_room - 41 - 8) +
                 ", \"marks\": {\"2\": [1]}, \"commands\": {\"2\": [3], \"W\": [3], \"X\": [2]}, "
                 "\"dos_commands\": [{\"line\": 2, \"text\": \"echo hello & dir\"}], "
-                "\"viewer\": \"this-version\"}\n");
+                "\"viewer\": \"this-version\", \"tildoc\": \"" +
+                version::Text() + "\"}\n");
 }
 
 }  // namespace

@@ -31,6 +31,22 @@ std::vector<uint8_t> Exe(std::string_view text) {
   return BuildExecutable(AsBytes(text), BuildOptions{}).exe;
 }
 
+// The executable without the zero paragraphs after the code that keep 1Ah
+// out of its header: the code then ends the file, whatever its size.
+std::vector<uint8_t> Unpadded(std::vector<uint8_t> file) {
+  const size_t paragraphs =
+      size_t{file[0x40 + 0x1766 - 0x100]} | size_t{file[0x40 + 0x1767 - 0x100]} << 8;
+  const size_t table_end = size_t{file[0x40 + 0x11DB - 0x100]} | size_t{file[0x40 + 0x11DC - 0x100]}
+                                                                     << 8;
+  const size_t count = size_t{file[0x40 + 0x11D9 - 0x100]} | size_t{file[0x40 + 0x11DA - 0x100]}
+                                                                 << 8;
+  const size_t image = (table_end + 2 * count + 15) / 16 * 16 - 0x100 + 16 * paragraphs;
+  file.resize(0x40 + image);
+  const std::vector<uint8_t> header = ExeHeader(image);
+  std::copy(header.begin(), header.end(), file.begin());
+  return file;
+}
+
 // The two viewers an image can carry: the placeholder, whose LineTable ends
 // the image, and the real-mode program, whose code follows it.
 enum class Viewer { Placeholder, BuiltIn };
@@ -78,7 +94,10 @@ TEST(ImageFromExecutable, GivesBackTheCodeAfterTheLineTable) {
   const BuildResult built = BuildExecutable(AsBytes("ab\ncd\n\n"), BuildOptions{});
   const std::vector<uint8_t> image = ImageFromExecutable(built.exe);
   const std::span<const uint8_t> code = realmode::ViewerProgram().code;
-  ASSERT_EQ(image.size(), 0x1780 - 0x100 + (code.size() + 15) / 16 * 16);
+  // Any zero paragraphs after it keep 1Ah out of the header.
+  ASSERT_GE(image.size(), 0x1780 - 0x100 + (code.size() + 15) / 16 * 16);
+  EXPECT_EQ(ImageFromExecutable(Unpadded(built.exe)).size(),
+            0x1780 - 0x100 + (code.size() + 15) / 16 * 16);
   EXPECT_TRUE(std::equal(code.begin(), code.end(), image.begin() + (0x1780 - 0x100)));
 }
 
@@ -273,7 +292,7 @@ void PrintTo(const CodeRejectCase& c, std::ostream* out) { *out << c.name; }
 class CodeRejected : public testing::TestWithParam<CodeRejectCase> {};
 
 TEST_P(CodeRejected, WithAClearMessage) {
-  std::vector<uint8_t> file = Exe("ab\ncd\n\n");
+  std::vector<uint8_t> file = Unpadded(Exe("ab\ncd\n\n"));
   const size_t paragraphs = GetWord(file, FileIndex(0x1766));
   ASSERT_GT(paragraphs, 0u);
   ASSERT_EQ(file.size(), FileIndex(0x1780) + 16 * paragraphs);

@@ -266,7 +266,7 @@ TEST_F(OutputFile, BuildWritesStandardOutputForADash) {
   Write("doc.txt", "Hello\n");
   const Child child = RunTildoc({"build", Path("doc.txt"), "-o", "-"}, "");
   ASSERT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0) << child.err;
-  EXPECT_EQ(child.err, "");
+  EXPECT_EQ(child.err, "wrote standard output: 11 of 59 544 bytes used, 1 line\n");
   EXPECT_EQ(child.out, AsString(BuiltExe("Hello\n", "doc.txt")));
   EXPECT_EQ(Names(), std::vector<std::string>{"doc.txt"});
 }
@@ -294,7 +294,9 @@ TEST_F(OutputFile, BuildReadsStandardInputForADash) {
   const Child bad = RunTildoc({"build", "-", "-o", Path("bad.exe")}, "caf\xE9\n");
   EXPECT_EQ(WEXITSTATUS(bad.status), 1);
   EXPECT_EQ(bad.err,
-            "tildoc build: standard input: line 1, column 4: byte E9h is not valid UTF-8\n");
+            "standard input:1:4: error: byte E9h is not valid UTF-8 [invalid-utf-8]\n"
+            "tildoc build: standard input: 1 error, 0 warnings; 9 of 59 544 bytes used; nothing "
+            "written\n");
   EXPECT_EQ(Names(), std::vector<std::string>{"out.exe"});
 }
 

@@ -162,6 +162,21 @@ TEST(AttachedPc, NestsAndLeavesNoneAttachedAtTheEnd) {
   EXPECT_THROW(bios::SetCursor(0, 0), std::logic_error);
 }
 
+TEST(PcHost, SeesALoopingDocumentAfterItsRun) {
+  for (const auto& [document, loops] :
+       {std::pair{"~/Tloop\n", true}, std::pair{"~/Wwaits\n~/Thome\n", false},
+        std::pair{"plain\n", false}}) {
+    test::Scenario scenario;
+    scenario.document = document;
+    const convert::BuildResult built = test::BuildDocument(scenario);
+    pc::ScriptHost host(pc::ParseKeyScript("a b"), 50);
+    pc::Pc machine(host);
+    machine.Load(built.image, {});
+    EXPECT_EQ(pc::RunHostViewer(machine), std::nullopt) << document;
+    EXPECT_EQ(machine.DocumentLoops(), loops) << document;
+  }
+}
+
 // The script host's time.
 
 TEST(ScriptHost, TimePassesWithWorkSoASpinningProgramReachesTheNextKey) {

@@ -125,4 +125,13 @@ TEST_F(RunCommand, MissingFileIsAnError) {
   EXPECT_NE(result.out.find("missing.txt"), std::string::npos) << result.out;
 }
 
+TEST_F(RunCommand, NamesEachCommandItRefused) {
+  std::ofstream(directory_ / "cmd.txt") << "~/X{echo \xE2\x94\x80}\nx\n";
+  Result result = Tildoc("run " + (directory_ / "cmd.txt").string() + " --keys 'x x'");
+  EXPECT_NE(result.out.find("tildoc run: refused the document's command 'echo \xE2\x94\x80' (3 "
+                            "times); --allow-commands lets it run\n"),
+            std::string::npos)
+      << result.out;
+}
+
 }  // namespace

@@ -365,7 +365,11 @@ TEST_F(HostShell, TildocRunNeedsAllowCommands) {
   std::ofstream(directory_ / "doc.txt") << "~/X{touch made.txt; echo ran here}\nnext\n";
   std::string refused = Tildoc("run doc.txt");
   EXPECT_FALSE(std::filesystem::exists(directory_ / "made.txt"));
-  EXPECT_EQ(refused.find("ran here"), std::string::npos) << refused;
+  // The screen shows no output of it; stderr names the command refused.
+  EXPECT_EQ(refused.find("ran here "), std::string::npos) << refused;
+  EXPECT_NE(refused.find("refused the document's command 'touch made.txt; echo ran here'"),
+            std::string::npos)
+      << refused;
   EXPECT_NE(refused.find(kPressAnyKey), std::string::npos) << refused;
 
   std::string allowed = Tildoc("run doc.txt --allow-commands");

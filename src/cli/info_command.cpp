@@ -1,5 +1,6 @@
 // tildoc info: what a document holds and whose code would show it on DOS.
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -117,12 +118,15 @@ void PrintJson(const convert::DocumentInfo& info, std::ostream& out) {
     out << (i ? ", " : "") << "{\"line\": " << info.shell_commands[i].line
         << ", \"text\": " << JsonString(Glyphs(info.shell_commands[i].text)) << "}";
   }
-  out << "], \"viewer\": \"" << convert::ViewerOriginName(info.viewer) << "\"}\n";
+  out << "], \"viewer\": \"" << convert::ViewerOriginName(info.viewer)
+      << "\", \"tildoc\": " << JsonString(version::Text()) << "}\n";
 }
 
 int Info(const InfoOptions& options) {
   try {
     convert::BuildOptions build;
+    // A text is titled as tildoc build titles it by default.
+    build.title = std::filesystem::path(options.input).filename().string();
     build.cp437 = options.cp437;
     build.tabs = options.tabs;
     const std::vector<uint8_t> image = convert::LoadDocument(options.input, build);

@@ -24,6 +24,7 @@ namespace {
 struct ViewOptions : DocumentOptions {
   bool pager_keys = false;
   bool restore_screen = false;
+  bool watch = false;
 };
 
 // ESCDELAY, in milliseconds, as curses programs read it.
@@ -74,6 +75,10 @@ int View(const ViewOptions& options) {
   viewer.escape_delay_ms = EscapeDelay();
   viewer.pager_keys = options.pager_keys;
   viewer.restore_screen = options.restore_screen;
+  if (options.watch) {
+    viewer.watch_path = options.file;
+    viewer.reload = [options] { return LoadImage(options); };
+  }
   try {
     return terminal::RunTerminalViewer(image, HostEnvironment(), viewer);
   } catch (const std::exception& error) {
@@ -94,6 +99,8 @@ void AddViewCommand(CLI::App& app) {
   view->add_flag("--restore-screen", options->restore_screen,
                  "At the end, leave the terminal as it was before, not the document's last screen");
   view->footer(ViewKeyHelp());
+  view->add_flag("--watch", options->watch,
+                 "Show the document again each time its file is saved, at the same place");
   view->callback([options, view] {
     NoteGivenOptions(*view, *options);
     exit_code = View(*options);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 
 namespace tildoc::terminal {
 namespace {
@@ -102,13 +103,15 @@ void TerminalHost::Wait(pc::Pc& pc, int64_t timeout_microseconds) {
     if (timeout_microseconds < 0 || until_deadline < timeout_microseconds)
       timeout_microseconds = until_deadline;
   }
-  pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
+  pollfd watched[3] = {
+      {STDIN_FILENO, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}, {watch_fd_, POLLIN, 0}};
+  const nfds_t count = watch_fd_ >= 0 ? 3 : 2;
   timespec timeout{};
   if (timeout_microseconds >= 0) {
     timeout.tv_sec = static_cast<time_t>(timeout_microseconds / 1'000'000);
     timeout.tv_nsec = static_cast<long>(timeout_microseconds % 1'000'000) * 1000;
   }
-  const int ready = ppoll(watched, 2, timeout_microseconds >= 0 ? &timeout : nullptr, nullptr);
+  const int ready = ppoll(watched, count, timeout_microseconds >= 0 ? &timeout : nullptr, nullptr);
   if (ready < 0 && errno != EINTR) throw std::runtime_error("cannot wait for the terminal");
   if (ready > 0 && (watched[1].revents & POLLIN) != 0) signals_.Drain();
   HandleSignals(pc);
@@ -119,6 +122,7 @@ void TerminalHost::Wait(pc::Pc& pc, int64_t timeout_microseconds) {
     escape_deadline_ = 0;
     TakeKeys(keys);
   }
+  if (watch_) watch_(pc, ready > 0 && count == 3 && (watched[2].revents & POLLIN) != 0);
 }
 
 void TerminalHost::ReadInput() {
@@ -186,16 +190,29 @@ void TerminalHost::DiscardTypedAhead(pc::Pc& pc) {
 }
 
 int TerminalHost::WaitForChild(int pid) {
-  bool passed_on = false;
+  // A child that outlives the signal passed on to it by this long is killed:
+  // the viewer ends promptly whatever the command does.
+  constexpr uint64_t kGrace = 50'000;
+  uint64_t kill_at = 0;
   int status = 0;
   for (;;) {
-    const pid_t done = waitpid(pid, &status, 0);
+    const pid_t done = waitpid(pid, &status, kill_at == 0 ? 0 : WNOHANG);
     if (done == pid) break;
     if (done < 0 && errno != EINTR) return -1;
     signals_.Drain();
-    if (const int ending = signals_.ending_signal(); ending != 0 && !passed_on) {
+    if (const int ending = signals_.ending_signal(); ending != 0 && kill_at == 0) {
       kill(pid, ending == SIGHUP ? SIGHUP : SIGTERM);
-      passed_on = true;
+      kill_at = Now() + kGrace;
+    }
+    if (kill_at != 0) {
+      if (Now() >= kill_at) {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        break;
+      }
+      const timespec pause{0, 2'000'000};
+      nanosleep(&pause, nullptr);
     }
   }
   if (const int ending = signals_.ending_signal(); ending != 0) throw TerminalSignal(ending);

@@ -214,7 +214,13 @@ void Screen::Draw(const pc::Pc& pc, bool force) {
   bool changed = !frame_valid_;
   for (int row = 0; row < screen_rows; ++row) {
     for (int column = 0; column < screen_columns; ++column) {
-      const pc::Cell cell = pc.cell(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+      pc::Cell cell = pc.cell(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+      if (row == screen_rows - 1 && !footer_message_.empty()) {
+        const auto at = static_cast<size_t>(column);
+        cell = {at < footer_message_.size() ? static_cast<uint8_t>(footer_message_[at])
+                                            : static_cast<uint8_t>(' '),
+                0x4F};
+      }
       pc::Cell& shown = frame_[static_cast<size_t>(row * screen_columns + column)];
       if (frame_valid_ && shown.character == cell.character && shown.attribute == cell.attribute)
         continue;
@@ -326,8 +332,8 @@ void Screen::Beep() {
   }
 }
 
-void Screen::ShowQuestion(const std::vector<std::string>& lines) {
-  if (!open_ || suspended_) return;
+bool Screen::ShowQuestion(const std::vector<std::string>& lines) {
+  if (!open_ || suspended_) return false;
   int rows = 0, columns = 0;
   getmaxyx(stdscr, rows, columns);
   const int width = std::max(1, std::min(columns, screen_columns));
@@ -363,6 +369,7 @@ void Screen::ShowQuestion(const std::vector<std::string>& lines) {
   curs_set(1);
   refresh();
   frame_valid_ = false;
+  return static_cast<int>(broken.size()) <= rows;
 }
 
 void Screen::Suspend() {

@@ -1,5 +1,6 @@
 #include "terminal/viewer.h"
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <optional>
@@ -9,11 +10,13 @@
 #include "platform/pc/run.h"
 #include "platform/pc/shell_exec.h"
 #include "terminal/driver.h"
+#include "terminal/file_watch.h"
 #include "terminal/host_programs.h"
 #include "terminal/key_decoder.h"
 #include "terminal/pager_keys.h"
 #include "terminal/screen.h"
 #include "terminal/signals.h"
+#include "text/cp437.h"
 
 namespace tildoc::terminal {
 namespace {
@@ -46,6 +49,19 @@ class LeaveDocument : public std::exception {
   const char* what() const noexcept override { return "left at the command's question"; }
 };
 
+// A save of the watched file that built: the run ends, and the new image
+// takes the old one's place.
+struct Reload {
+  std::vector<uint8_t> image;
+};
+
+// The view a reload keeps.
+struct KeptView {
+  uint16_t top_line, column_offset;
+  uint16_t video_segment, status_port;
+  uint8_t direct_video;
+};
+
 class TerminalSession {
  public:
   explicit TerminalSession(const ViewerOptions& options)
@@ -62,9 +78,12 @@ class TerminalSession {
     // Without a spooler the printer devices cannot be opened, so the
     // program's write fails the way it fails on a PC without a printer.
     spooler_ = FindPrintSpooler();
+    if (!options_.watch_path.empty()) {
+      watch_.emplace(options_.watch_path);
+      host_.set_watch(watch_->fd(), [this](pc::Pc& pc, bool readable) { Watch(pc, readable); });
+    }
     try {
-      pc_.Load(image, environment);
-      const std::optional<int> exit_code = pc::RunHostViewer(pc_);
+      const std::optional<int> exit_code = RunDocument(image, environment);
       host_.Idle(pc_);
       screen_.Close(FinalScreen());
       return {exit_code.value_or(0), 0};
@@ -95,9 +114,10 @@ class TerminalSession {
   class Host final : public TerminalHost {
    public:
     explicit Host(TerminalSession& session)
-        : TerminalHost(session.screen_, session.signals_, session.decoder_,
-                       {.escape_delay_ms = session.options_.escape_delay_ms,
-                        .translate_key = session.options_.pager_keys ? TranslateForPager : nullptr}),
+        : TerminalHost(
+              session.screen_, session.signals_, session.decoder_,
+              {.escape_delay_ms = session.options_.escape_delay_ms,
+               .translate_key = session.options_.pager_keys ? TranslateForPager : nullptr}),
           session_(session) {}
     bool Execute(pc::Pc&, pc::ExecRequest& request) override {
       return session_.RunCommand(request);
@@ -111,13 +131,85 @@ class TerminalSession {
     TerminalSession& session_;
   };
 
+  std::optional<int> RunDocument(std::span<const uint8_t> image,
+                                 const std::vector<std::string>& environment) {
+    pc_.Load(image, environment);
+    bool resumed = false;
+    for (;;) {
+      try {
+        return resumed ? pc::ResumeHostViewer(pc_) : pc::RunHostViewer(pc_);
+      } catch (Reload& reload) {
+        const KeptView kept = Keep();
+        pc_.Load(reload.image, environment);
+        Restore(kept);
+        resumed = true;
+      }
+    }
+  }
+
+  KeptView Keep() const {
+    return {pc_.SegmentWord(layout::top_line.offset), pc_.SegmentWord(layout::column_offset.offset),
+            pc_.SegmentWord(layout::video_segment.offset),
+            pc_.SegmentWord(layout::status_port.offset),
+            pc_.SegmentByte(layout::direct_video.offset)};
+  }
+
+  // The new document keeps the view, held inside it as PgDn holds it: a
+  // document that became shorter shows its last page.
+  void Restore(const KeptView& kept) {
+    const int count = pc_.SegmentWord(layout::line_count.offset);
+    int top = std::max(0, static_cast<int>(static_cast<int16_t>(kept.top_line)));
+    if (count <= window_rows) {
+      top = 0;
+    } else {
+      top = std::min(top, count - 24);
+    }
+    auto put = [this](uint16_t offset, uint16_t value) {
+      pc_.At(pc::Pc::program_segment, offset) = static_cast<uint8_t>(value);
+      pc_.At(pc::Pc::program_segment, static_cast<uint16_t>(offset + 1)) =
+          static_cast<uint8_t>(value >> 8);
+    };
+    put(layout::top_line.offset, static_cast<uint16_t>(top));
+    put(layout::column_offset.offset, kept.column_offset);
+    put(layout::video_segment.offset, kept.video_segment);
+    put(layout::status_port.offset, kept.status_port);
+    pc_.At(pc::Pc::program_segment, layout::direct_video.offset) = kept.direct_video;
+  }
+
+  // At every wait of the terminal: a save seen is built at the first wait
+  // that is not inside a command or its question, so the run ends only where
+  // the screen is the document's.
+  void Watch(pc::Pc& pc, bool readable) {
+    if (readable && watch_->TakeSaves()) reload_pending_ = true;
+    if (!reload_pending_ || running_command_ || screen_.suspended()) return;
+    reload_pending_ = false;
+    std::vector<uint8_t> image;
+    try {
+      image = options_.reload();
+    } catch (const std::exception& error) {
+      screen_.set_footer_message(text::Cp437FromUtf8(error.what()));
+      screen_.Draw(pc);
+      return;
+    }
+    screen_.set_footer_message("");
+    throw Reload{std::move(image)};
+  }
+
   // DOS EXEC on the host: the command interpreter is the host's shell, and
   // a document's command runs only with the reader's consent.
   bool RunCommand(pc::ExecRequest& request) {
+    running_command_ = true;
+    struct Done {
+      bool& flag;
+      ~Done() { flag = false; }
+    } done{running_command_};
     const std::optional<pc::ShellCommand> shell = pc::HostShellCommand(request);
     if (!shell || !IsExecutable(shell->program)) return false;
     const std::string& command = shell->text;
-    if (!options_.allow_commands && !Consent(command)) return false;
+    if (!options_.allow_commands && !Consent(command)) {
+      screen_.Draw(pc_, true);
+      return false;
+    }
 
     screen_.Suspend();
     screen_.ClearTerminal();
@@ -142,27 +234,71 @@ class TerminalSession {
     return status != -1;
   }
 
+  // The reader's consent to a document's command: "y" and then Enter, typed
+  // after the question has been on the screen for a moment, so that no key
+  // typed ahead (or asked for by the document's text) can give it. Esc
+  // leaves the document. A terminal that cannot show all of the question
+  // and the command runs nothing, and says so.
   bool Consent(const std::string& command) {
-    // Only a key pressed after the question answers it.
-    host_.DiscardTypedAhead(pc_);
-    const std::vector<std::string> question = {
-        "This document wants to run a command on this computer:", "  " + command, "",
-        "Run this command from the document? (y/N) ", "Esc leaves the document."};
-    screen_.Draw(pc_, true);
-    screen_.ShowQuestion(question);
-    host_.set_overlay([this, &question] { screen_.ShowQuestion(question); });
-    Key answer{};
+    std::vector<std::string> question = {
+        "This document wants to run a command on this computer:",
+        "  " + command,
+        "",
+        "To run it, type y and then Enter; any other key does not run it.",
+        "Esc leaves the document.",
+        "Run the command? "};
+    if (!Ask(question)) {
+      const std::vector<std::string> refusal = {
+          "A command of the document was not run:", "this terminal is too small to show it.",
+          "Press a key (Esc leaves the document)."};
+      Ask(refusal);
+      Answer();
+      return false;
+    }
+    if (const Key first = Answer(); first.ascii != 'y' && first.ascii != 'Y') return false;
+    question.back() += "y";
+    if (!Ask(question, false)) return false;
+    return Answer(false).ascii == '\r';
+  }
+
+  // Shows the question over the screen, also after a resize, and gives
+  // whether all of it was shown.
+  bool Ask(const std::vector<std::string>& question, bool redraw = true) {
+    if (redraw) screen_.Draw(pc_, true);
+    shown_whole_ = screen_.ShowQuestion(question);
+    host_.set_overlay([this, &question] { shown_whole_ = screen_.ShowQuestion(question); });
+    return shown_whole_;
+  }
+
+  // The reader's key for the question on the screen. Keys typed before it
+  // was drawn and in the moment after are dropped, from the BIOS buffer too.
+  Key Answer(bool settle = true) {
+    std::optional<Key> key;
     try {
-      answer = *host_.ReadKey(pc_);
+      if (settle) {
+        pc_.DiscardKeys();
+        host_.DiscardTypedAhead(pc_);
+        const uint64_t settled = host_.Now() + kSettleMicroseconds;
+        while (host_.ReadKey(pc_, settled)) {
+        }
+        host_.DiscardTypedAhead(pc_);
+      }
+      key = host_.ReadKey(pc_);
     } catch (...) {
       host_.set_overlay({});
       throw;
     }
     host_.set_overlay({});
-    screen_.Draw(pc_, true);
-    if (answer.ascii == 0x1B) throw LeaveDocument();
-    return answer.ascii == 'y' || answer.ascii == 'Y';
+    if (key->ascii == 0x1B) {
+      screen_.Draw(pc_, true);
+      throw LeaveDocument();
+    }
+    // A terminal made too small while asking: the question was not all seen.
+    if (!shown_whole_) key = Key{0, 0};
+    return *key;
   }
+
+  static constexpr uint64_t kSettleMicroseconds = 300'000;
 
   ViewerOptions options_;
   Screen screen_;
@@ -171,6 +307,10 @@ class TerminalSession {
   Host host_;
   pc::Pc pc_;
   std::optional<std::vector<std::string>> spooler_;
+  std::optional<FileWatch> watch_;
+  bool reload_pending_ = false;
+  bool running_command_ = false;
+  bool shown_whole_ = false;
 };
 
 }  // namespace

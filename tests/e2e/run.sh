@@ -421,6 +421,7 @@ test_looping_document_still_leaves() {
     esac
     [ "$status" = "$want" ] || fail "$way: exit status $status" || return 1
     local took=$(($(now_ms) - began))
+    [ -n "${TILDOC_E2E_TIMES:-}" ] && echo "  $way: ended after $took ms" >&2
     # Generous for a loaded machine; the viewer itself answers within 100 ms.
     [ "$took" -lt 1500 ] || fail "$way: took $took ms to end" || return 1
     [ "$(pane_modes "$name")" = "0 1 0 0" ] || fail "$way: modes left $(pane_modes "$name")" || return 1
@@ -497,7 +498,8 @@ test_refused_command_runs_nothing() {
   start refuse -- command.txt
   wait_for refuse "Row=0001" || return 1
   keys refuse PgDn
-  wait_for refuse "Run this command from the document? (y/N)" || return 1
+  wait_for refuse "Run the command?" || return 1
+  screen refuse | grep -qF "type y and then Enter" || fail "the answer is not explained" || return 1
   screen refuse | grep -qF "echo ran > ran.txt; : a long command that runs past the" ||
     fail "the command is not shown: $(screen refuse)" || return 1
   screen refuse | grep -qF "first row" || fail "the end of the command is not shown" || return 1
@@ -506,7 +508,8 @@ test_refused_command_runs_nothing() {
   sleep 0.5
   tm resize-window -t refuse -x 80 -y 25
   sleep 0.5
-  wait_for refuse "Run this command from the document? (y/N)" || return 1
+  wait_for refuse "Run the command?" || return 1
+  sleep 0.5
   keys refuse n
   # As after a failed execution: the message, a key, then the top.
   wait_for refuse "Press any key to continue......." || return 1
@@ -521,8 +524,10 @@ test_esc_at_the_question_leaves_the_document() {
   printf '~/X{echo ran > ran.txt}first page\nsecond line\n' >"$work/first.txt"
   rm -f "$work/ran.txt"
   start leave -- first.txt
-  wait_for leave "Run this command from the document? (y/N)" || return 1
+  wait_for leave "Run the command?" || return 1
   wait_for leave "Esc leaves the document." || return 1
+  # Only a key pressed once the question has been seen answers it.
+  sleep 0.5
   keys leave Escape
   local status
   status=$(wait_exit leave) || return 1
@@ -539,8 +544,11 @@ test_accepted_command_runs_on_the_terminal() {
   start accept -- command.txt
   wait_for accept "Row=0001" || return 1
   keys accept PgDn
-  wait_for accept "Run this command from the document? (y/N)" || return 1
+  wait_for accept "Run the command?" || return 1
+  sleep 0.5
   keys accept y
+  wait_for accept "Run the command? y" || return 1
+  keys accept Enter
   wait_for accept "from-the-command" || return 1
   [ "$(pane_modes accept)" = "0 1 0 0" ] || fail "curses not left: $(pane_modes accept)" || return 1
   keys accept -l hello
@@ -556,6 +564,79 @@ test_accepted_command_runs_on_the_terminal() {
   same_as_run accept command.txt "Down"
 }
 
+test_typed_ahead_answer_never_runs_a_command() {
+  # The document asks for a "y" on a waiting page and runs its command on the
+  # next line: the second "y" and the Enter typed with it come before the
+  # question is up, and a "y" Enter within its first moment is dropped too.
+  printf 'Press y to go on~/W\n~/X{echo ran > ran.txt}\n' >"$work/ahead.txt"
+  rm -f "$work/ran.txt"
+  start typed -- ahead.txt
+  wait_for typed "Press y to go on" || return 1
+  keys typed y y Enter y Enter
+  sleep 0.1
+  keys typed y Enter
+  wait_for typed "Run the command?" || return 1
+  sleep 1
+  [ ! -e "$work/ran.txt" ] || fail "a key typed ahead ran the command" || return 1
+  screen typed | grep -qF "Run the command? y" && fail "a key typed ahead was taken as the answer" && return 1
+  # Some other key is a no; the program's own wait for a key follows.
+  keys typed n
+  wait_for typed "Press any key to continue......." || return 1
+  [ ! -e "$work/ran.txt" ] || fail "the command ran" || return 1
+  # Back at the top, the question comes again; Esc after a moment leaves.
+  keys typed x
+  wait_for typed "Press y to go on" || return 1
+  keys typed y
+  wait_for typed "Run the command?" || return 1
+  sleep 0.5
+  keys typed Escape
+  local status
+  status=$(wait_exit typed) || return 1
+  [ "$status" = 0 ] || fail "exit status $status" || return 1
+  [ ! -e "$work/ran.txt" ] || fail "the command ran"
+}
+
+test_too_small_terminal_runs_no_command() {
+  make_command_document "echo ran > ran.txt"
+  rm -f "$work/ran.txt"
+  start tiny -- command.txt
+  wait_for tiny "Row=0001" || return 1
+  tm resize-window -t tiny -x 40 -y 4
+  sleep 0.3
+  keys tiny PgDn
+  wait_for tiny "this terminal is too small to show it." || return 1
+  sleep 0.5
+  keys tiny y
+  sleep 0.3
+  keys tiny Enter
+  sleep 0.5
+  [ ! -e "$work/ran.txt" ] || fail "the command ran in a terminal too small for its question" || return 1
+  # Larger again: the program's own wait after the failed command, then the top.
+  tm resize-window -t tiny -x 80 -y 25
+  wait_for tiny "Row=0001" || return 1
+  [ ! -e "$work/ran.txt" ] || fail "the command ran"
+}
+
+test_signal_ends_the_viewer_while_a_command_runs() {
+  # A command that ignores the signal passed on to it does not keep the
+  # viewer alive.
+  make_command_document "trap '' TERM HUP; echo started; sleep 5"
+  start busy -- --allow-commands command.txt
+  wait_for busy "Row=0001" || return 1
+  keys busy PgDn
+  wait_for busy "started" || return 1
+  local pid began
+  pid=$(viewer_pid busy) || return 1
+  began=$(now_ms)
+  kill -TERM "$pid"
+  local status
+  status=$(wait_exit busy 5) || return 1
+  local took=$(($(now_ms) - began))
+  [ "$status" = 143 ] || fail "exit status $status" || return 1
+  [ "$took" -lt 1500 ] || fail "took $took ms to end" || return 1
+  cmp -s "$work/busy.stty-before" "$work/busy.stty-after" || fail "stty modes changed"
+}
+
 test_allow_commands_runs_without_asking() {
   make_command_document "echo ran > ran.txt"
   rm -f "$work/ran.txt"
@@ -563,7 +644,7 @@ test_allow_commands_runs_without_asking() {
   wait_for allowed "Row=0001" || return 1
   keys allowed PgDn
   wait_for allowed "Press any key to continue......." || return 1
-  screen allowed | grep -qF "(y/N)" && fail "asked anyway" && return 1
+  screen allowed | grep -qF "Run the command?" && fail "asked anyway" && return 1
   [ -e "$work/ran.txt" ] || fail "the command did not run" || return 1
   keys allowed Escape
   wait_for allowed "Row=0001"
@@ -626,6 +707,35 @@ test_ascii_glyphs_where_the_locale_is_not_utf8() {
   # The arrows of the key help, as ASCII.
   screen ascii | grep -qF "Keys=^,v,>,<,PgUp" || fail "footer: $(screen ascii | tail -1)" || return 1
   [ "$(screen ascii | LC_ALL=C grep -c '[^ -~]')" = 0 ] || fail "bytes beyond ASCII on the screen"
+}
+
+test_watch_reloads_on_save_and_keeps_the_place() {
+  local path=$work/watched.txt
+  for i in $(seq 1 60); do printf 'Watched line %d\n' "$i"; done >"$path"
+  start watch -- watched.txt --watch
+  wait_for watch "Row=0001" || return 1
+  keys watch PgDn
+  wait_for watch "Row=0024" || return 1
+  # An editor's save: a new file renamed over the old one.
+  sed 's/^Watched line 30$/Watched line 30, saved again/' "$path" >"$path.new" && mv "$path.new" "$path"
+  wait_for watch "saved again" || return 1
+  same_as_run watch watched.txt "PgDn" || return 1
+  # A save that does not build: its error on the footer, the last good
+  # document still shown and still moving.
+  printf 'a bad \377 byte\n' >>"$path"
+  wait_for watch "watched.txt: line 61, column 7: byte FFh is not valid UTF-8" || return 1
+  keys watch Down
+  wait_for watch "Watched line 47" || return 1
+  screen watch | tail -1 | grep -qF "byte FFh is not valid UTF-8" ||
+    fail "the error left the footer: $(screen watch | tail -1)" || return 1
+  # Written in place and good again: the error goes, the place stays.
+  sed '$d' "$path" >"$path.new" && cat "$path.new" >"$path" && rm "$path.new"
+  wait_gone watch "not valid UTF-8" || return 1
+  same_as_run watch watched.txt "PgDn Down" || return 1
+  # A shorter document: the view goes to its last page.
+  for i in $(seq 1 30); do printf 'Watched line %d\n' "$i"; done >"$path"
+  wait_for watch "Row=0008" || return 1
+  same_as_run watch watched.txt "End"
 }
 
 # More tests, each file on its own area.

@@ -86,6 +86,9 @@ std::vector<Case> Cases() {
       // it must not land on the last LineTable entries, nor on the code.
       {"full_segment", LinesEndingAt(0x10000), "A full segment", "End Up Esc", 0x10000},
       {"code_at_ff10", LinesEndingAt(0xFF0A), "Code at FF10h", "End Up Esc", 0xFF0A},
+      // The page goes home at every drawing and never reads a key: the Down
+      // is drained, the Esc ends it.
+      {"looping", "line 1 ~/T\nline 2\n", "A loop", "Down Esc"},
   };
 }
 

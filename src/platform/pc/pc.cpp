@@ -80,6 +80,10 @@ uint16_t Pc::SegmentWord(uint16_t offset) const {
                                                          << 8);
 }
 
+bool Pc::DocumentLoops() const {
+  return SegmentByte(layout::continuations_without_key.offset) > layout::looping_continuations;
+}
+
 Cell Pc::cell(uint8_t row, uint8_t column) const {
   uint32_t at = (static_cast<uint32_t>(frame_segment()) << 4) +
                 (static_cast<uint32_t>(row) * kColumns + column) * 2u;

@@ -127,6 +127,10 @@ class Pc {
   uint8_t* segment() { return &memory_[static_cast<uint32_t>(program_segment) << 4]; }
   uint8_t SegmentByte(uint16_t offset) const;
   uint16_t SegmentWord(uint16_t offset) const;
+  // Whether the viewer's document loops: it has taken more continuations of
+  // its commands since it last read a key than a document that does not loop
+  // takes. A host that runs documents headless asks this after the run.
+  bool DocumentLoops() const;
 
   // Video.
   uint8_t video_mode() const { return video_mode_; }
@@ -138,6 +142,8 @@ class Pc {
 
   // Keys: the BIOS buffer holds 15; PushKey refuses one more.
   bool PushKey(Key key);
+  // Empties the BIOS buffer.
+  void DiscardKeys() { keys_.clear(); }
   size_t buffered_keys() const { return keys_.size(); }
   PcHost& host() { return host_; }
 
