@@ -8,6 +8,7 @@ packages=(
   tmux nodejs
   scdoc dpkg-dev lintian man-db
   unifont libpng-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

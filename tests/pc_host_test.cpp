@@ -226,5 +226,16 @@ TEST(ScriptHost, ReadingKeysKeepsTheRunGoing) {
   EXPECT_THROW(machine.KeyboardRead(), pc::ScriptEnded);
 }
 
+// The clock is 32 bits: waits that add up past the script's limit would
+// press a key before the one ahead of it.
+TEST(KeyScript, RefusesWaitsThatAddUpPastItsLimit) {
+  std::string waits;
+  for (int i = 0; i < 1366; ++i) waits += "wait:1572016 ";
+  std::vector<pc::ScriptedKey> keys = pc::ParseKeyScript("a " + waits + "b");
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[1].moment, 1366u * 1572016u);
+  EXPECT_THROW(pc::ParseKeyScript("a " + waits + "wait:1572016 b"), pc::ScriptError);
+}
+
 }  // namespace
 }  // namespace tildoc

@@ -55,6 +55,11 @@ std::vector<ScriptedKey> ParseKeyScript(const std::string& script) {
       if (!ParseNumber(std::string_view(token).substr(5), 10, ticks) || ticks > 0x1800B0) {
         throw ScriptError("bad wait in key script: " + token);
       }
+      // Leaves the clock room to run on after the last key without wrapping.
+      if (moment + uint64_t{ticks} > max_script_ticks) {
+        throw ScriptError("key script waits more than " + std::to_string(max_script_ticks) +
+                          " ticks in all: " + token);
+      }
       moment += ticks;
       continue;
     }

@@ -23,6 +23,9 @@ struct ScriptedKey {
   uint32_t moment;  // the tick at which it is pressed
 };
 
+// The waits of a key script add up to at most this many ticks.
+inline constexpr uint32_t max_script_ticks = 0x7FFFFFFF;
+
 // Tokens separated by spaces: key names, a double-quoted string typed
 // character by character, wait:N (the next key N ticks later) and key:AA:SS.
 std::vector<ScriptedKey> ParseKeyScript(const std::string& script);

@@ -1,0 +1,38 @@
+// The image loader on any file, then a short run of the viewer on what it
+// accepted. The bytes past the executable's size, which the loader ignores as
+// DOS does, choose the video mode and the keys.
+#include <cstdint>
+#include <vector>
+
+#include "convert/image_check.h"
+#include "harness.h"
+
+using namespace tildoc;
+
+namespace {
+
+// The file size the MZ header gives; the loader has checked it.
+size_t ExecutableSize(const uint8_t* data) {
+  size_t last_page = data[2] | size_t{data[3]} << 8;
+  size_t pages = data[4] | size_t{data[5]} << 8;
+  return pages * 512 - (last_page ? 512 - last_page : 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> image;
+  try {
+    image = convert::ImageFromExecutable({data, size});
+  } catch (const convert::ImageError&) {
+    return 0;
+  }
+  size_t end = ExecutableSize(data);
+  if (end > size) fuzz::Fail("the loader accepted a file shorter than its header says");
+  FuzzedDataProvider rest(data + end, size - end);
+  uint8_t mode = rest.ConsumeBool() ? 7 : 3;
+  std::string keys = fuzz::RandomKeyScript(rest, 12, fuzz::Keys::NoFieldEntry);
+  if (keys.empty()) keys = "PgDn Down End Up PgUp Right";
+  fuzz::RunViewer(fuzz::Viewer::Host, image, {}, keys, mode);
+  return 0;
+}
