@@ -18,6 +18,14 @@ set(TILDOC_REALMODE_CODE_FLAGS
   -mregparm=3 -freg-struct-return -mpreferred-stack-boundary=2
   -ffunction-sections -fdata-sections
   -fcallgraph-info=su
+  # Each of these measured smaller code for the DOS program, whose size has a
+  # budget (realmode.ld): tuning for the 486 picks shorter instruction
+  # forms (the instruction set stays the 386's), jump tables go to the data
+  # segment, which has room, and hoisting out of loops costs registers that
+  # 16-bit code then spills.
+  -mtune=i486 --param=jump-table-max-growth-ratio-for-size=1000
+  --param=max-inline-insns-auto=0 -fno-if-conversion -fno-tree-slsr
+  -fno-move-loop-invariants -fno-shrink-wrap -fno-tree-loop-im
   -Wall -Wextra -Werror)
 set(TILDOC_REALMODE_FLAGS ${TILDOC_REALMODE_CODE_FLAGS} -std=c++20)
 

@@ -16,6 +16,8 @@ ENTRY(tildoc_startup)
 
 VIEWER_LIMIT = 0x0F4E;  /* autoscroll_direction, then insert_mode */
 CODE_LIMIT = 0x10000;
+/* What the code may grow to: 5.5 KiB. Every executable carries it. */
+CODE_BUDGET = 5632;
 
 SECTIONS
 {
@@ -44,6 +46,7 @@ SECTIONS
   ASSERT(tildoc_code_entry == 0, "the code entry is not at offset 0")
   ASSERT(tildoc_program_segment == 2, "the program's segment is not kept at code offset 2")
   ASSERT(tildoc_code_end <= CODE_LIMIT, "the code does not fit one segment")
+  ASSERT(tildoc_code_end <= CODE_BUDGET, "the code is larger than its budget of 5632 bytes")
 
   /* Position-independent code, static constructors and unwind tables have no
    * place in the program: any of them is a link error. */
