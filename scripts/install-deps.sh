@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libcli11-dev libncurses-dev libunicorn-dev
   tmux nodejs
   scdoc dpkg-dev lintian man-db
+  # The terminal benchmark (bench/terminal_bench.py), run by hand.
+  python3 less
 )
 
 missing=()
