@@ -26,7 +26,10 @@ set(TILDOC_REALMODE_CODE_FLAGS
   -mtune=i486 --param=jump-table-max-growth-ratio-for-size=1000
   --param=max-inline-insns-auto=0 -fno-if-conversion -fno-tree-slsr
   -fno-move-loop-invariants -fno-shrink-wrap -fno-tree-loop-im
-  -Wall -Wextra -Werror)
+  -Wall -Wextra)
+if(TILDOC_WERROR)
+  list(APPEND TILDOC_REALMODE_CODE_FLAGS -Werror)
+endif()
 set(TILDOC_REALMODE_FLAGS ${TILDOC_REALMODE_CODE_FLAGS} -std=c++20)
 
 # Only GCC compiles the real-mode code (the flags above, its -m16 calling

@@ -39,15 +39,18 @@ _tildoc() {
       if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "--help --version" -- "$cur")
       else
-        mapfile -t COMPREPLY < <(compgen -W "build run view extract info version" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "build check run view extract info pages render version" -- "$cur")
       fi
       return
       ;;
-    build) options="-o --output --title --notice --cp437 --tabs" files=text ;;
+    build) options="-o --output --title --notice --cp437 --replace --strict -q --quiet --tabs" files=text ;;
+    check) options="--format --cp437 --replace --tabs" files=text ;;
     run) options="--keys --attrs --cursor --allow-commands --mode --title --cp437 --tabs" files=document ;;
-    view) options="--pager-keys --restore-screen --allow-commands --mode --title --cp437 --tabs" files=document ;;
+    view) options="--watch --pager-keys --restore-screen --allow-commands --mode --title --cp437 --tabs" files=document ;;
     extract) options="-o --output --cp437 --crlf --title --notice" files=program ;;
     info) options="--format --cp437 --tabs" files=document ;;
+    pages) options="--keys --attrs --allow-commands --mode --title --cp437 --tabs" files=document ;;
+    render) options="-o --output --keys --pages --scale --cursor --allow-commands --mode --title --cp437 --tabs" files=document ;;
     version) options="" files="" ;;
     *) return ;;
   esac
@@ -58,7 +61,15 @@ _tildoc() {
       _tildoc_files any "$cur"
       return
       ;;
-    --title | --tabs | --mode | --keys | --format) return ;;
+    --format)
+      mapfile -t COMPREPLY < <(compgen -W "text json" -- "$cur")
+      return
+      ;;
+    --title)
+      # extract's --title is a flag; elsewhere it takes a text.
+      [ "$command" = extract ] || return
+      ;;
+    --tabs | --mode | --keys | --scale) return ;;
   esac
 
   if [[ $cur == -* || -z $files ]]; then

@@ -3,10 +3,11 @@
 set -euo pipefail
 
 packages=(
-  build-essential g++ cmake ninja-build pkg-config
+  build-essential g++ clang cmake ninja-build pkg-config
   libgtest-dev libcli11-dev libncurses-dev libunicorn-dev
   tmux nodejs
   scdoc dpkg-dev lintian man-db
+  unifont libpng-dev
   # The terminal benchmark (bench/terminal_bench.py), run by hand.
   python3 less
 )

@@ -23,6 +23,8 @@ struct RunCase {
   int top_line;
 };
 
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
+
 class Runs : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(Runs, EndWithTheViewAt) {

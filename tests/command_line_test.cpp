@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -176,6 +177,45 @@ TEST(Documentation, BashCompletesEverySubcommandAndOption) {
       EXPECT_NE(listed.find(" " + option + " "), std::string::npos) << subcommand << ' ' << option;
     }
   }
+}
+
+// What bash offers after the words, one candidate a line, sorted.
+std::string Completion(const std::string& directory, const std::string& words) {
+  const std::string script_file =
+      directory + "/../" + std::filesystem::path(directory).filename().string() + ".sh";
+  std::ofstream(script_file) << "cd '" << directory << "' || exit 1\n"
+                             << "source '" << TILDOC_SOURCE_DIR << "/completion/tildoc.bash'\n"
+                             << "COMP_WORDS=(" << words << ")\n"
+                             << "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+                             << "_tildoc\n"
+                             << "printf '%s\\n' \"${COMPREPLY[@]}\" | LC_ALL=C sort\n";
+  FILE* pipe = popen(("bash '" + script_file + "'").c_str(), "r");
+  std::string out;
+  if (pipe == nullptr) return out;
+  std::array<char, 4096> buffer{};
+  size_t n = 0;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+  pclose(pipe);
+  std::filesystem::remove(script_file);
+  return out;
+}
+
+TEST(Documentation, BashOffersTheFilesEachSubcommandReads) {
+  char pattern[] = "/tmp/tildoc-completion-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string directory = pattern;
+  for (const char* name : {"notes.txt", "SHOW.EXE", "shot.png"}) {
+    std::ofstream(directory + "/" + name) << "x";
+  }
+  std::filesystem::create_directory(directory + "/docs");
+  EXPECT_EQ(Completion(directory, "tildoc bu"), "build\n");
+  EXPECT_EQ(Completion(directory, "tildoc build ''"), "docs\nnotes.txt\n");
+  EXPECT_EQ(Completion(directory, "tildoc extract ''"), "SHOW.EXE\ndocs\n");
+  EXPECT_EQ(Completion(directory, "tildoc view ''"), "SHOW.EXE\ndocs\nnotes.txt\nshot.png\n");
+  EXPECT_EQ(Completion(directory, "tildoc build -o ''"), "SHOW.EXE\ndocs\nnotes.txt\nshot.png\n");
+  EXPECT_EQ(Completion(directory, "tildoc info --format ''"), "json\ntext\n");
+  EXPECT_EQ(Completion(directory, "tildoc view --re"), "--restore-screen\n");
+  std::filesystem::remove_all(directory);
 }
 
 }  // namespace

@@ -48,6 +48,8 @@ struct FlagCase {
   const char* shown;
 };
 
+void PrintTo(const FlagCase& c, std::ostream* out) { *out << c.name; }
+
 class Flags : public ::testing::TestWithParam<FlagCase> {};
 
 TEST_P(Flags, AreSetAndDrawingGoesOn) {
@@ -282,6 +284,8 @@ struct EdgeCase {
   const char* shown;
 };
 
+void PrintTo(const EdgeCase& c, std::ostream* out) { *out << c.name; }
+
 class Edges : public ::testing::TestWithParam<EdgeCase> {};
 
 TEST_P(Edges, StepThatCannotBeMadeLetsDrawingGoOn) {
@@ -310,6 +314,8 @@ struct WallCase {
   const char* keys;
   int top_line;
 };
+
+void PrintTo(const WallCase& c, std::ostream* out) { *out << c.name; }
 
 class Walls : public ::testing::TestWithParam<WallCase> {};
 
@@ -409,12 +415,16 @@ TEST(Search, TextOfSixtyThreeBytesFillsTheFieldAndSearchesNothing) {
 }
 
 // Documents that bring their own command line back into view loop without
-// reading a key; Esc still ends them.
+// reading a key. Once a few continuations have been taken without a key read,
+// each further one takes the first waiting key: Esc ends the viewer, any
+// other key is dropped.
 
 struct LoopCase {
   const char* name;
-  const char* document;
+  std::string document;
 };
+
+void PrintTo(const LoopCase& c, std::ostream* out) { *out << c.name; }
 
 class Loops : public ::testing::TestWithParam<LoopCase> {};
 
@@ -423,21 +433,74 @@ TEST_P(Loops, EndWithEsc) {
   EXPECT_EQ(screen.exit_code, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Decisions, Loops,
-                         ::testing::Values(LoopCase{"THome", "~/Tloop\n"},
-                                           LoopCase{"XOnTheFirstPage", "~/Xloop\n"},
-                                           LoopCase{"SearchLandingOnItsPage", "~/{loop}\nother\n"},
-                                           LoopCase{"AnchorOnTheSamePage", "~#3here~/3\n"},
-                                           LoopCase{"ZOnTheFirstPage", "~/Zloop\n"}),
-                         [](const ::testing::TestParamInfo<LoopCase>& loop) {
-                           return loop.param.name;
-                         });
+TEST_P(Loops, EndWithEscAfterOtherKeys) {
+  // Keys typed ahead of the Esc are drained one a turn.
+  Screen screen = View(GetParam().document, "Down PgDn x wait:5 Down wait:5 Esc");
+  EXPECT_EQ(screen.exit_code, 0);
+  // Ended by Quit, which blanks the footer row.
+  EXPECT_EQ(screen.Row(24), "");
+  EXPECT_EQ(screen.Attribute(24, 0), 0x17);
+}
+
+TEST_P(Loops, GoOnWithoutEscUntilTheScriptEndsAndShowTheirCount) {
+  Scenario scenario;
+  scenario.document = GetParam().document;
+  scenario.keys = "Down";
+  scenario.idle_limit = 40;
+  Screen screen = RunScenario(scenario);
+  EXPECT_EQ(screen.exit_code, std::nullopt);
+  EXPECT_GT(screen.Byte(layout::continuations_without_key.offset), layout::looping_continuations);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decisions, Loops,
+    ::testing::Values(LoopCase{"THome", "~/Tloop\n"}, LoopCase{"XOnTheFirstPage", "~/Xloop\n"},
+                      LoopCase{"SearchLandingOnItsPage", "~/{loop}\nother\n"},
+                      LoopCase{"AnchorOnTheSamePage", "~#3here~/3\n"},
+                      LoopCase{"ZOnTheFirstPage", "~/Zloop\n"},
+                      LoopCase{"WallsFacingEachOther", Lines(40, {{5, "~/D"}, {10, "~/U"}})}),
+    [](const ::testing::TestParamInfo<LoopCase>& loop) { return loop.param.name; });
 
 TEST(Loops, KeyOtherThanEscIsLeftForTheMainLoop) {
   // The Down typed while the T's page is drawn is read after going home.
   Screen screen = View(Lines(60, {{30, "~/TLine 30"}}), "PgDn Down");
   EXPECT_EQ(Top(screen), 1);
   EXPECT_EQ(screen.exit_code, std::nullopt);
+}
+
+TEST(Loops, EscTypedAheadWaitsForTheRedrawOfTheContinuation) {
+  // The T goes home and draws the whole first page; the main loop then reads
+  // the Esc.
+  Screen screen = View(Lines(60, {{30, "~/TLine 30"}}), "PgDn Esc");
+  EXPECT_EQ(screen.exit_code, 0);
+  EXPECT_EQ(Top(screen), 0);
+  EXPECT_EQ(screen.Row(1), "Line 1");
+  EXPECT_EQ(screen.Row(23), "Line 23");
+}
+
+TEST(Loops, EscTypedAheadIsTakenByTheWaitOnTheNextPage) {
+  // The search lands on a page whose W drops the keys typed ahead and waits.
+  Screen screen = View(Lines(80, {{30, "~/{target}"}, {50, "target~/Wafter"}}), "PgDn Esc");
+  EXPECT_EQ(screen.exit_code, std::nullopt);
+  EXPECT_EQ(Top(screen), 49);
+  EXPECT_EQ(screen.Row(1), "target");
+}
+
+TEST(Loops, SlideShowWithNothingWaitingRunsOn) {
+  // Round after round of the show takes its go-home request without a key
+  // read; with no key waiting the show goes on until the host ends the run.
+  Scenario scenario;
+  scenario.document = Lines(24, {{1, "~/SLine 1"}, {24, "~/ZLine 24"}});
+  scenario.idle_limit = 400;
+  Screen screen = RunScenario(scenario);
+  EXPECT_EQ(screen.exit_code, std::nullopt);
+  EXPECT_GT(screen.Byte(layout::continuations_without_key.offset), layout::looping_continuations);
+  EXPECT_EQ(screen.Byte(layout::autoscroll_request.offset), 1);
+}
+
+TEST(Loops, SlideShowStillStopsAtAKey) {
+  Screen screen = View(Lines(24, {{1, "~/SLine 1"}, {24, "~/ZLine 24"}}), "wait:400 Esc");
+  EXPECT_EQ(screen.exit_code, 0);
 }
 
 // Scenarios that stress both builds in the same run; the fixture checks that
@@ -447,6 +510,8 @@ struct ProgramCase {
   std::string document;
   const char* keys;
 };
+
+void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
 
 class DosProgram : public ::testing::TestWithParam<ProgramCase> {};
 

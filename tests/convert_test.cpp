@@ -124,8 +124,8 @@ ViewerBytes ExpectedViewer(Viewer viewer) {
   const std::string region = ProgramPiece(0x02EC);
   const std::string code = AsString(realmode::ViewerProgram().code);
   EXPECT_EQ(startup.size(), 14u);
-  // autoscroll_direction and insert_mode at 0F4Eh and 0F4Fh stay the layout's.
-  EXPECT_LE(region.size(), 0x0F4Eu - 0x02EC);
+  // The fixed bytes from 0F4Dh to 0F4Fh stay the layout's.
+  EXPECT_LE(region.size(), 0x0F4Du - 0x02EC);
   EXPECT_EQ(ProgramPiece(0x1766), Word((code.size() + 15) / 16));
   return {startup.substr(11), region + Zeros(0x0F50 - 0x02EC - region.size()),
           Word((code.size() + 15) / 16), code + Zeros(RoundToParagraph(code.size()) - code.size())};
@@ -133,6 +133,16 @@ ViewerBytes ExpectedViewer(Viewer viewer) {
 
 // The whole of 0100h to 1772h for the document "Hello\n" with no title and
 // no notice, written out independently of the converter, and what follows.
+// The image length with the zero paragraphs after the code that keep the
+// byte 1Ah out of the MZ header.
+size_t PaddedLength(size_t length) {
+  for (;;) {
+    const std::vector<uint8_t> header = ExeHeader(length);
+    if (std::find(header.begin(), header.end(), 0x1A) == header.end()) return length;
+    length += 16;
+  }
+}
+
 std::vector<Region> ExpectedHelloImage(Viewer viewer) {
   const ViewerBytes own = ExpectedViewer(viewer);
   std::vector<Region> regions{
@@ -181,6 +191,10 @@ std::vector<Region> ExpectedHelloImage(Viewer viewer) {
   if (!own.code.empty()) {
     regions.push_back({0x1773, Zeros(0x0D), "up to the code's paragraph"});
     regions.push_back({0x1780, own.code, "code segment"});
+    const size_t end = 0x1780 + own.code.size() - 0x100;
+    regions.push_back({static_cast<uint16_t>(0x1780 + own.code.size()),
+                       Zeros(PaddedLength(end) - end),
+                       "zero paragraphs that keep 1Ah out of the MZ header"});
   }
   return regions;
 }
@@ -194,9 +208,11 @@ void ExpectCodeAfterTheLineTable(Viewer viewer, const std::vector<uint8_t>& imag
     EXPECT_EQ(image.size(), table_end - 0x100);
     return;
   }
-  ASSERT_EQ(image.size(), code_start - 0x100 + code.size());
+  const size_t end = code_start - 0x100 + code.size();
+  ASSERT_EQ(image.size(), PaddedLength(end));
   EXPECT_EQ(At(image, table_end, code_start - table_end), Zeros(code_start - table_end));
   EXPECT_EQ(At(image, code_start, code.size()), code);
+  EXPECT_EQ(At(image, end + 0x100, image.size() - end), Zeros(image.size() - end));
 }
 
 class ImageLayout : public testing::TestWithParam<Viewer> {};
@@ -312,14 +328,15 @@ TEST(BuiltInViewer, CodeSizeWordCountsTheParagraphsThatFollowTheLineTable) {
   const BuildResult result = Build("Hello\n");
   const size_t paragraphs = ImageWord(result.image, layout::code_paragraphs.offset);
   EXPECT_EQ(paragraphs, (realmode::ViewerProgram().code.size() + 15) / 16);
-  // The image ends with the code's last paragraph.
-  EXPECT_EQ(result.image.size(), 0x1780 - 0x100 + 16 * paragraphs);
+  // The image ends with the code's last paragraph, and the zero paragraphs
+  // that keep 1Ah out of the header.
+  EXPECT_EQ(result.image.size(), PaddedLength(0x1780 - 0x100 + 16 * paragraphs));
 }
 
 TEST(BuiltInViewer, HeaderCoversTheCodeToo) {
   const BuildResult result = Build("Hello\n");
   const size_t image_length =
-      0x1780 - 0x100 + RoundToParagraph(realmode::ViewerProgram().code.size());
+      PaddedLength(0x1780 - 0x100 + RoundToParagraph(realmode::ViewerProgram().code.size()));
   ASSERT_EQ(result.exe.size(), 0x40 + image_length);
   const size_t pages = WordAt(result.exe, 4), last = WordAt(result.exe, 2);
   EXPECT_EQ(pages, (0x40 + image_length + 511) / 512);
@@ -336,6 +353,8 @@ struct TitleCase {
   size_t column;  // where it starts in the title row
   std::string shown;
 };
+
+void PrintTo(const TitleCase& c, std::ostream* out) { *out << '"' << c.title << '"'; }
 
 class TitleCentring : public testing::TestWithParam<TitleCase> {};
 
@@ -373,9 +392,91 @@ TEST(Title, EightyUtf8CharactersFit) {
 TEST(Title, EncodingErrorsNameTheColumn) {
   BuildOptions options;
   options.title = "ab\u20AC";
-  EXPECT_EQ(ConvertErrorOf("x\n", options), "title, column 3: U+20AC has no code page 437 form");
+  EXPECT_EQ(ConvertErrorOf("x\n", options),
+            "title, column 3: U+20AC euro sign has no code page 437 form; write 'EUR' (--replace "
+            "does it)");
   options.title = "a\nb";
   EXPECT_EQ(ConvertErrorOf("x\n", options), "title, column 2: a line break is not allowed here");
+}
+
+// A file name becomes a title that every build takes: "?" for what the title
+// row cannot show, cut at 80 columns. The title bytes as code page 437.
+struct DefaultTitleCase {
+  const char* name;
+  std::string file_name;
+  std::string shown;
+};
+
+class DefaultTitleOf : public testing::TestWithParam<DefaultTitleCase> {};
+
+TEST_P(DefaultTitleOf, NeverFailsABuild) {
+  for (bool cp437 : {false, true}) {
+    BuildOptions options;
+    options.cp437 = cp437;
+    options.title = DefaultTitle(GetParam().file_name, cp437);
+    const std::vector<uint8_t> image = Build("x\n", options).image;
+    const std::string& shown = GetParam().shown;
+    EXPECT_EQ(At(image, 0x1095 + (80 - shown.size()) / 2, shown.size()), shown)
+        << (cp437 ? "cp437" : "UTF-8");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileNames, DefaultTitleOf,
+    testing::Values(DefaultTitleCase{"Plain", "notes.txt", "notes.txt"},
+                    DefaultTitleCase{"Cp437Letters", "caf\u00e9 \u263A.txt", "caf\x82 \x01.txt"},
+                    DefaultTitleCase{"NotUtf8", "caf\xE9\xFF.txt", "caf??.txt"},
+                    DefaultTitleCase{"TruncatedCharacter", "a\xE2\x82", "a??"},
+                    DefaultTitleCase{"NoCp437Form", "\u20AC\u4E2D.txt", "??.txt"},
+                    DefaultTitleCase{"ControlCharacters", "a\tb\nc\rd\x1B\x7F", "a?b?c?d??"},
+                    // The pictures of tab, LF and CR are plain glyphs in UTF-8 only.
+                    DefaultTitleCase{"LongName", std::string(100, 'n'), std::string(80, 'n')},
+                    DefaultTitleCase{"LongNameOfWideBytes",
+                                     std::string(50, 'x') + std::string(40, '\xFF'),
+                                     std::string(50, 'x') + std::string(30, '?')}),
+    [](const testing::TestParamInfo<DefaultTitleCase>& param_info) {
+      return param_info.param.name;
+    });
+
+TEST(Title, DefaultTitleKeepsThePicturesOfControlBytesInUtf8Only) {
+  // U+25CB, U+25D9 and U+266A are code page 437's 09h, 0Ah and 0Dh.
+  const std::string name = "\u25CB\u25D9\u266A";
+  EXPECT_EQ(DefaultTitle(name, false), name);
+  EXPECT_EQ(DefaultTitle(name, true), "???");
+}
+
+// DOS's TYPE stops at the first 1Ah, which must be the banner's: across
+// documents of every size the header and the start-up code hold none, the
+// zero paragraphs that keep it out are there only when the header needs
+// them, and the padded file is still an image the viewer accepts.
+TEST(ExeHeader, HoldsNoEndOfTextBeforeTheBanner) {
+  const size_t banner_in_file = exe_header_size + (layout::banner.offset - 0x100);
+  for (Viewer viewer : {Viewer::Placeholder, Viewer::BuiltIn}) {
+    const size_t code = CodeOf(viewer).code.size();
+    size_t padded = 0;
+    for (size_t size = 0; size < 56000; size += 23) {
+      std::string text;
+      for (size_t i = 0; i < size; ++i) text += i % 60 == 59 ? '\n' : 'x';
+      const BuildResult result = BuildWith(viewer, text);
+      const auto first = std::find(result.exe.begin(), result.exe.end(), 0x1A);
+      ASSERT_GE(static_cast<size_t>(first - result.exe.begin()), banner_in_file) << size;
+      const size_t table_end =
+          size_t{ImageWord(result.image, 0x11DB)} + 2 * size_t{ImageWord(result.image, 0x11D9)};
+      const size_t data = table_end - 0x100;
+      const size_t unpadded = code == 0 ? data : (data + 15) / 16 * 16 + (code + 15) / 16 * 16;
+      const std::vector<uint8_t> header = ExeHeader(unpadded);
+      const bool needs = std::find(header.begin(), header.end(), 0x1A) != header.end();
+      ASSERT_EQ(result.image.size() != unpadded, needs) << size;
+      ASSERT_EQ((result.image.size() - unpadded) % 16, 0u) << size;
+      ASSERT_LE(result.image.size() - unpadded, 32u * 16) << size;
+      if (needs) {
+        ++padded;
+        ASSERT_EQ(ImageFromExecutable(result.exe), result.image) << size;
+      }
+    }
+    // Both the page count and the extra memory's low byte met 1Ah on the way.
+    EXPECT_GT(padded, 10u) << testing::PrintToString(viewer);
+  }
 }
 
 // ---- the text's form -----------------------------------------------------
@@ -387,6 +488,8 @@ struct TextCase {
   bool cp437 = false;
   int tabs = 8;
 };
+
+void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
 
 class TextForm : public testing::TestWithParam<TextCase> {};
 
@@ -440,6 +543,8 @@ struct TextErrorCase {
   std::string message;
 };
 
+void PrintTo(const TextErrorCase& c, std::ostream* out) { *out << c.name; }
+
 class TextError : public testing::TestWithParam<TextErrorCase> {};
 
 TEST_P(TextError, NamesLineAndColumn) {
@@ -452,9 +557,11 @@ INSTANTIATE_TEST_SUITE_P(
         TextErrorCase{"NoCp437Form", "x\u4E2D",
                       "line 1, column 2: U+4E2D has no code page 437 form"},
         TextErrorCase{"EuroOnThirdLine", "a\r\nb\n\u00e9\u00e9\u20AC\n",
-                      "line 3, column 3: U+20AC has no code page 437 form"},
+                      "line 3, column 3: U+20AC euro sign has no code page 437 form; write "
+                      "'EUR' (--replace does it)"},
         TextErrorCase{"AfterTabColumnCountsCharacters", "\t\u20AC",
-                      "line 1, column 2: U+20AC has no code page 437 form"},
+                      "line 1, column 2: U+20AC euro sign has no code page 437 form; write "
+                      "'EUR' (--replace does it)"},
         TextErrorCase{"AstralPlane", "ok\n\U0001F600",
                       "line 2, column 1: U+1F600 has no code page 437 form"},
         TextErrorCase{"Latin1Byte",
@@ -691,6 +798,50 @@ TEST(Banner, NoticeErrors) {
             "notice line 2, column 1: U+4E2D has no code page 437 form");
 }
 
+// DOS TYPE hands the banner to the console, and an ANSI driver acts on ESC:
+// a notice holds no control byte but the tab, however it is written.
+TEST(Banner, NoticeControlBytesAreAnErrorNamingTheLine) {
+  struct Case {
+    std::string line;
+    bool cp437;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"ok \x1B[2J", false,
+            "notice line 2, column 4: the control byte 1Bh would act on the console of a "
+            "listing with TYPE"},
+           {"ok \x1B[2J", true,
+            "notice line 2, column 4: the control byte 1Bh would act on the console of a "
+            "listing with TYPE"},
+           // The picture of ESC is the byte ESC in code page 437.
+           {"\u2190", false,
+            "notice line 2, column 1: the control byte 1Bh would act on the console of a "
+            "listing with TYPE"},
+           {"bell\x07", true,
+            "notice line 2, column 5: the control byte 07h would act on the console of a "
+            "listing with TYPE"},
+           {"x\x08", false,
+            "notice line 2, column 2: the control byte 08h would act on the console of a "
+            "listing with TYPE"},
+           {"\x7F", true,
+            "notice line 2, column 1: the control byte 7Fh would act on the console of a "
+            "listing with TYPE"},
+           {std::string("nul\0", 4), true,
+            "notice line 2, column 4: the control byte 00h would act on the console of a "
+            "listing with TYPE"},
+       }) {
+    BuildOptions options;
+    options.cp437 = c.cp437;
+    options.notice_lines = {"fine", c.line};
+    EXPECT_EQ(ConvertErrorOf("x", options), c.message) << c.line;
+  }
+  // A tab kept as it is (--tabs 0) is plain text.
+  BuildOptions options;
+  options.tabs = 0;
+  options.notice_lines = {"a\tb"};
+  EXPECT_EQ(At(Build("x", options).image, 0x010E + 39 + 33, 5), "a\tb\r\n");
+}
+
 // ---- MZ header -----------------------------------------------------------
 
 struct HeaderCase {
@@ -700,6 +851,8 @@ struct HeaderCase {
   uint16_t min_extra;
   uint16_t stack_pointer;
 };
+
+void PrintTo(const HeaderCase& c, std::ostream* out) { *out << c.image_length << " bytes"; }
 
 class ExeHeaderSizes : public testing::TestWithParam<HeaderCase> {};
 
@@ -816,6 +969,8 @@ struct CodeSizeCase {
   std::string message;  // empty: accepted
 };
 
+void PrintTo(const CodeSizeCase& c, std::ostream* out) { *out << c.name; }
+
 class CodeSizeWord : public testing::TestWithParam<CodeSizeCase> {};
 
 TEST_P(CodeSizeWord, MustGiveTheCodesSize) {
@@ -903,7 +1058,8 @@ TEST_F(BuildCommand, WritesTheExecutable) {
                  Path("notice.txt"), "--tabs", "4"}),
             0)
       << err_;
-  EXPECT_EQ(err_, "");
+  // Hello CR LF, four spaces, world CR LF, and three LineTable entries.
+  EXPECT_EQ(err_, "wrote " + Path("NOTES.EXE") + ": 24 of 59 544 bytes used, 2 lines\n");
   BuildOptions options;
   options.title = "My notes";
   options.notice_lines = {"Line one", "Line two"};
@@ -923,14 +1079,33 @@ TEST_F(BuildCommand, DefaultTitleIsTheFileName) {
   EXPECT_EQ(At(ImageFromExecutable(ReadFile(Path("out.exe"))), 0x1095, 81), Zeros(81));
 }
 
+TEST_F(BuildCommand, AnyFileNameMakesADefaultTitle) {
+  const std::string name = "caf\xE9 \u20AC " + std::string(90, 'n') + ".txt";
+  Write(name, "x\n");
+  ASSERT_EQ(Run({Path(name), "-o", Path("out.exe")}), 0) << err_;
+  EXPECT_EQ(At(ImageFromExecutable(ReadFile(Path("out.exe"))), 0x1095, 81),
+            "caf? ? " + std::string(73, 'n') + Zeros(1));
+  // A title given is still checked.
+  EXPECT_EQ(Run({Path(name), "-o", Path("out.exe"), "--title", "\u20AC"}), 1);
+  EXPECT_EQ(err_, "tildoc build: " + Path(name) +
+                      ": title, column 1: U+20AC euro sign has no code page 437 form; write "
+                      "'EUR' (--replace does it)\n");
+}
+
 TEST_F(BuildCommand, Cp437InputIsTakenAsItIs) {
   Write("dos.txt", "\xC9\xCD\xBB\r\n");
   ASSERT_EQ(Run({Path("dos.txt"), "-o", Path("d.exe"), "--cp437"}), 0) << err_;
   EXPECT_EQ(At(ImageFromExecutable(ReadFile(Path("d.exe"))), 0x1768, 5), "\xC9\xCD\xBB\r\n");
-  // As UTF-8 the same bytes are an error.
+  // As UTF-8 the same bytes are an error; what follows the bad byte reads as
+  // a character of two bytes.
   EXPECT_EQ(Run({Path("dos.txt"), "-o", Path("e.exe")}), 1);
-  EXPECT_EQ(err_, "tildoc build: " + Path("dos.txt") +
-                      ": line 1, column 1: byte C9h is not valid UTF-8\n");
+  EXPECT_EQ(err_, Path("dos.txt") + ":1:1: error: byte C9h is not valid UTF-8 [invalid-utf-8]\n" +
+                      Path("dos.txt") +
+                      ":1:2: error: U+037B has no code page 437 form [no-cp437-form]\n"
+                      "tildoc build: " +
+                      Path("dos.txt") +
+                      ": 2 errors, 0 warnings; 6 of 59 544 bytes used; nothing written\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("e.exe")));
 }
 
 TEST_F(BuildCommand, WarnsAboutDroppedNoticeLines) {
@@ -938,7 +1113,9 @@ TEST_F(BuildCommand, WarnsAboutDroppedNoticeLines) {
   std::string notice;
   for (int i = 0; i < 10; ++i) notice += std::string(40, 'n') + "\n";
   Write("notice.txt", notice);
-  ASSERT_EQ(Run({Path("notes.txt"), "-o", Path("out.exe"), "--notice", Path("notice.txt")}), 0);
+  ASSERT_EQ(
+      Run({Path("notes.txt"), "-o", Path("out.exe"), "--notice", Path("notice.txt"), "--quiet"}),
+      0);
   EXPECT_EQ(err_,
             "tildoc build: warning: the banner has room for 6 of the 10 notice lines; the last 4 "
             "are left out\n");
@@ -950,6 +1127,8 @@ struct CommandErrorCase {
   std::vector<std::string> args;  // NAME stands for the directory's path
   std::string message;            // after "tildoc build: "
 };
+
+void PrintTo(const CommandErrorCase& c, std::ostream* out) { *out << c.name; }
 
 class BuildCommandError : public BuildCommand,
                           public testing::WithParamInterface<CommandErrorCase> {};
@@ -978,9 +1157,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CommandErrorCase{"MissingInput",
                                      {"DIR/none.txt", "-o", "DIR/old.exe"},
                                      "cannot read DIR/none.txt: No such file or directory"},
-                    CommandErrorCase{"BadText",
-                                     {"DIR/bad.txt", "-o", "DIR/old.exe"},
-                                     "DIR/bad.txt: line 1, column 4: byte E9h is not valid UTF-8"},
                     CommandErrorCase{
                         "LongTitle",
                         {"DIR/good.txt", "-o", "DIR/old.exe", "--title", std::string(81, 't')},

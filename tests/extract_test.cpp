@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/version.h"
 #include "convert/build.h"
 #include "convert/document_info.h"
 #include "convert/image_check.h"
@@ -81,6 +82,8 @@ struct RoundTripCase {
   bool crlf;
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* out) { *out << c.name; }
+
 class ExtractRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(ExtractRoundTrip, EveryByteBuildsTheSameExecutable) {
@@ -88,8 +91,8 @@ TEST_P(ExtractRoundTrip, EveryByteBuildsTheSameExecutable) {
   options.cp437 = true;
   options.tabs = 0;  // keeps the byte 09h
   options.title = "\x01 Every byte \x7F\xFE";
-  options.notice_lines = {"\x02\x09\x1A-free notice \x80\xFF", "", "last"};
-  options.notice_lines[0].erase(options.notice_lines[0].find('\x1A'), 1);
+  // A notice holds no control byte but tab: it would act on a listing's console.
+  options.notice_lines = {"\x09notice \x80\xFF", "", "last"};
   const RoundTrip trip =
       BuildExtractBuild(EveryByte(), options, GetParam().cp437_out, GetParam().crlf);
   EXPECT_EQ(trip.first, trip.second);
@@ -231,7 +234,7 @@ Result Tildoc(const std::string& arguments) {
 class ExtractCommand : public test::InTemporaryDirectory {};
 
 TEST_F(ExtractCommand, TitleNoticeAndTextBuildTheSameExecutable) {
-  WriteText("notice.txt", "First notice line\n\n\u263A third\n");
+  WriteText("notice.txt", "First notice line\n\n\u00E9 third\n");
   const std::string sample = std::string(TILDOC_SOURCE_DIR) + "/samples/tour.txt";
   ASSERT_EQ(
       Tildoc("build " + sample + " -o TOUR.EXE --title ' A \u00E9 title ' --notice notice.txt")
@@ -270,7 +273,10 @@ TEST_F(ExtractCommand, InfoNamesEveryDosCommandInFull) {
   EXPECT_NE(result.out.find("  ~#2 (F2) on line 1\n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("  line 2: echo hello & dir\n"), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("  ~/W on line 3\n"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("viewer: the viewer of this tildoc version"), std::string::npos);
+  EXPECT_NE(
+      result.out.find("viewer: tildoc " + version::Text() + ", the viewer of this tildoc version"),
+      std::string::npos)
+      << result.out;
   result = Tildoc("info DOC.EXE --format json");
   ASSERT_EQ(result.status, 0) << result.out;
   EXPECT_EQ(result.out,
@@ -279,7 +285,8 @@ TEST_F(ExtractCommand, InfoNamesEveryDosCommandInFull) {
                 std::to_string(document_room - 41 - 8) +
                 ", \"marks\": {\"2\": [1]}, \"commands\": {\"2\": [3], \"W\": [3], \"X\": [2]}, "
                 "\"dos_commands\": [{\"line\": 2, \"text\": \"echo hello & dir\"}], "
-                "\"viewer\": \"this-version\"}\n");
+                "\"viewer\": \"this-version\", \"tildoc\": \"" +
+                version::Text() + "\"}\n");
 }
 
 }  // namespace

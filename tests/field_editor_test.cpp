@@ -214,7 +214,7 @@ void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 
 class Typed : public ::testing::TestWithParam<KeyCase> {};
 
-TEST_P(Typed, StoresOnlyCodesFrom1CTo7F) {
+TEST_P(Typed, StoresCodesFrom1CUp) {
   const KeyCase& c = GetParam();
   Screen screen = Edit(std::string("F \"a\" ") + c.key + " \"b\"");
   EXPECT_EQ(Cells(screen, layout::search_field), Padded(layout::search_field, c.text));
@@ -228,8 +228,16 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"Up", "Up", "ab"}, KeyCase{"Down", "Down", "ab"},
                       KeyCase{"PgUp", "PgUp", "ab"}, KeyCase{"PgDn", "PgDn", "ab"},
                       KeyCase{"F1", "F1", "ab"}, KeyCase{"F10", "F10", "ab"},
-                      KeyCase{"AltS", "Alt-S", "ab"}, KeyCase{"Code80", "key:80:00", "ab"},
-                      KeyCase{"CodeFF", "key:FF:00", "ab"},
+                      KeyCase{"AltS", "Alt-S", "ab"},
+                      KeyCase{"Code80", "key:80:00",
+                              "a\x80"
+                              "b"},
+                      KeyCase{"CodeFF", "key:FF:00",
+                              "a\xFF"
+                              "b"},
+                      KeyCase{"AccentedLetter", "key:82:00",
+                              "a\x82"
+                              "b"},
                       KeyCase{"Code1C", "key:1C:00",
                               "a\x1C"
                               "b"},

@@ -3,7 +3,9 @@
 #include "convert/image_check.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -29,9 +31,29 @@ std::vector<uint8_t> Exe(std::string_view text) {
   return BuildExecutable(AsBytes(text), BuildOptions{}).exe;
 }
 
+// The executable without the zero paragraphs after the code that keep 1Ah
+// out of its header: the code then ends the file, whatever its size.
+std::vector<uint8_t> Unpadded(std::vector<uint8_t> file) {
+  const size_t paragraphs =
+      size_t{file[0x40 + 0x1766 - 0x100]} | size_t{file[0x40 + 0x1767 - 0x100]} << 8;
+  const size_t table_end = size_t{file[0x40 + 0x11DB - 0x100]} | size_t{file[0x40 + 0x11DC - 0x100]}
+                                                                     << 8;
+  const size_t count = size_t{file[0x40 + 0x11D9 - 0x100]} | size_t{file[0x40 + 0x11DA - 0x100]}
+                                                                 << 8;
+  const size_t image = (table_end + 2 * count + 15) / 16 * 16 - 0x100 + 16 * paragraphs;
+  file.resize(0x40 + image);
+  const std::vector<uint8_t> header = ExeHeader(image);
+  std::copy(header.begin(), header.end(), file.begin());
+  return file;
+}
+
 // The two viewers an image can carry: the placeholder, whose LineTable ends
 // the image, and the real-mode program, whose code follows it.
 enum class Viewer { Placeholder, BuiltIn };
+
+void PrintTo(Viewer viewer, std::ostream* out) {
+  *out << (viewer == Viewer::Placeholder ? "the placeholder" : "the built-in viewer");
+}
 
 ViewerCode CodeOf(Viewer viewer) {
   return viewer == Viewer::Placeholder ? ViewerCode{} : BuiltInViewerCode();
@@ -72,7 +94,10 @@ TEST(ImageFromExecutable, GivesBackTheCodeAfterTheLineTable) {
   const BuildResult built = BuildExecutable(AsBytes("ab\ncd\n\n"), BuildOptions{});
   const std::vector<uint8_t> image = ImageFromExecutable(built.exe);
   const std::span<const uint8_t> code = realmode::ViewerProgram().code;
-  ASSERT_EQ(image.size(), 0x1780 - 0x100 + (code.size() + 15) / 16 * 16);
+  // Any zero paragraphs after it keep 1Ah out of the header.
+  ASSERT_GE(image.size(), 0x1780 - 0x100 + (code.size() + 15) / 16 * 16);
+  EXPECT_EQ(ImageFromExecutable(Unpadded(built.exe)).size(),
+            0x1780 - 0x100 + (code.size() + 15) / 16 * 16);
   EXPECT_TRUE(std::equal(code.begin(), code.end(), image.begin() + (0x1780 - 0x100)));
 }
 
@@ -119,6 +144,8 @@ struct RejectCase {
   std::function<void(std::vector<uint8_t>&)> damage;
   Message message;  // given the file's size and its image's end before the damage
 };
+
+void PrintTo(const RejectCase& c, std::ostream* out) { *out << c.name; }
 
 class ImageRejected : public testing::TestWithParam<std::tuple<RejectCase, Viewer>> {};
 
@@ -260,10 +287,12 @@ struct CodeRejectCase {
   std::function<std::string(size_t paragraphs)> message;
 };
 
+void PrintTo(const CodeRejectCase& c, std::ostream* out) { *out << c.name; }
+
 class CodeRejected : public testing::TestWithParam<CodeRejectCase> {};
 
 TEST_P(CodeRejected, WithAClearMessage) {
-  std::vector<uint8_t> file = Exe("ab\ncd\n\n");
+  std::vector<uint8_t> file = Unpadded(Exe("ab\ncd\n\n"));
   const size_t paragraphs = GetWord(file, FileIndex(0x1766));
   ASSERT_GT(paragraphs, 0u);
   ASSERT_EQ(file.size(), FileIndex(0x1780) + 16 * paragraphs);
@@ -455,15 +484,28 @@ TEST_F(Files, WriteFileAtomicallyLeavesNothingBehindOnFailure) {
 }
 
 TEST_F(Files, WriteFileAtomicallyKeepsTheOldFileWhenItCannotWrite) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
   const std::vector<uint8_t> old{5, 5, 5};
   WriteFileAtomically(Path("out.exe"), old);
-  std::filesystem::permissions(dir_, std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::remove);
-  EXPECT_EQ(MessageOf<FileError>([&] { WriteFileAtomically(Path("out.exe"), {}); }),
-            "cannot write " + Path("out.exe") + ": Permission denied");
-  std::filesystem::permissions(dir_, std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::add);
+  // A file size limit fails the write half-way, as a full disk does, and
+  // binds root as well.
+  rlimit previous_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous_limit), 0);
+  rlimit limit = previous_limit;
+  limit.rlim_cur = 2;
+  const sighandler_t previous_handler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const std::string message = MessageOf<FileError>([&] {
+    WriteFileAtomically(Path("out.exe"), std::vector<uint8_t>{1, 2, 3, 4});
+  });
+  setrlimit(RLIMIT_FSIZE, &previous_limit);
+  signal(SIGXFSZ, previous_handler);
+  EXPECT_EQ(message, "cannot write " + Path("out.exe") + ": File too large");
+  EXPECT_EQ(ReadFile(Path("out.exe")), old);
+  EXPECT_EQ(Names(), std::vector<std::string>{"out.exe"});
+  // A path under a regular file cannot be created, by root neither.
+  EXPECT_EQ(MessageOf<FileError>(
+                [&] { WriteFileAtomically(Path("out.exe/inner"), std::vector<uint8_t>{1}); }),
+            "cannot write " + Path("out.exe/inner") + ": Not a directory");
   EXPECT_EQ(ReadFile(Path("out.exe")), old);
   EXPECT_EQ(Names(), std::vector<std::string>{"out.exe"});
 }

@@ -20,6 +20,8 @@ struct ShownCase {
   const char* shown;
 };
 
+void PrintTo(const ShownCase& c, std::ostream* out) { *out << c.name; }
+
 class Shown : public ::testing::TestWithParam<ShownCase> {};
 
 TEST_P(Shown, AsTheAuthorWroteIt) {
@@ -127,6 +129,8 @@ struct SkipCase {
   int rights;  // 20 columns each
   std::string shown;
 };
+
+void PrintTo(const SkipCase& c, std::ostream* out) { *out << c.name; }
 
 class Skip : public ::testing::TestWithParam<SkipCase> {};
 

@@ -98,6 +98,8 @@ TEST(PcHost, HasNoCommandsAndNoPrinterUnlessItSaysSo) {
 // Two PCs with their documents loaded: running either shows its own.
 enum class Build { Host, Cpu };
 
+void PrintTo(Build build, std::ostream* out) { *out << (build == Build::Host ? "host" : "cpu"); }
+
 class TwoPcs : public ::testing::TestWithParam<Build> {};
 
 TEST_P(TwoPcs, EachRunDrawsItsOwnDocument) {
@@ -188,7 +190,7 @@ TEST(ScriptHost, EndsAProgramThatNeverReadsAKey) {
   pc::ScriptHost done(pc::ParseKeyScript("a"));
   pc::Pc machine(done);
   EXPECT_THROW(for (;;) machine.VideoSetCursor(0, 0), pc::ScriptEnded);
-  EXPECT_GT(done.Ticks(), pc::ScriptHost::idle_limit);
+  EXPECT_GT(done.Ticks(), pc::ScriptHost::default_idle_limit);
 
   // Keys the full buffer cannot take do not keep it going for ever either.
   std::string keys;

@@ -190,7 +190,8 @@ TEST_F(RealModeServices, EveryServiceGivesTheSameOnTheCpuAsOnTheHost) {
                              static_cast<long>(Document().size() + 3));
   char written[8];
   std::snprintf(written, sizeof written, "%04zX", text.size());
-  EXPECT_EQ(cpu.Row(16), std::string(" F0005+") + written + " O00060003 N---");
+  // Reopened after the close, the file gets the lowest free handle again.
+  EXPECT_EQ(cpu.Row(16), std::string(" F0005+") + written + " O00050003 N---");
   EXPECT_EQ(cpu.file, "\x4B\x4D\x47" + text.substr(3));
   EXPECT_EQ(cpu.Row(17), " R+- X0011+ back 0004 E");
   ASSERT_EQ(cpu.exec_requests.size(), 1u);
@@ -225,6 +226,8 @@ struct Mistake {
   uint8_t action;
   const char* message;
 };
+
+void PrintTo(const Mistake& c, std::ostream* out) { *out << c.message; }
 
 class RealModeMistakes : public RealModeServices, public ::testing::WithParamInterface<Mistake> {};
 

@@ -65,6 +65,8 @@ struct KeysCase {
   uint8_t mode;
 };
 
+void PrintTo(const KeysCase& c, std::ostream* out) { *out << c.name; }
+
 class RealModeViewerKeys : public ::testing::TestWithParam<KeysCase> {};
 
 TEST_P(RealModeViewerKeys, GiveTheSameScreenOnBothBuilds) {
@@ -96,6 +98,18 @@ TEST(RealModeViewer, RefusesAGraphicsModeThroughInterrupt20h) {
   EXPECT_EQ(cpu.Row(0), "Wrong video mode, cannot display text");
   EXPECT_EQ(cpu.Row(1), "");
 }
+
+}  // namespace
+
+namespace cpu {
+void PrintTo(Processor processor, std::ostream* out) {
+  *out << (processor == Processor::i8086  ? "8086"
+           : processor == Processor::i286 ? "80286"
+                                          : "80386");
+}
+}  // namespace cpu
+
+namespace {
 
 class RealModeOlderProcessor : public ::testing::TestWithParam<cpu::Processor> {};
 

@@ -100,6 +100,8 @@ struct ErrorCase {
   const char* message;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.name; }
+
 class RunErrors : public RunCommand, public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(RunErrors, SayWhatIsWrong) {
@@ -121,6 +123,15 @@ TEST_F(RunCommand, MissingFileIsAnError) {
   Result result = Tildoc("run " + (directory_ / "missing.txt").string());
   EXPECT_NE(result.status, 0);
   EXPECT_NE(result.out.find("missing.txt"), std::string::npos) << result.out;
+}
+
+TEST_F(RunCommand, NamesEachCommandItRefused) {
+  std::ofstream(directory_ / "cmd.txt") << "~/X{echo \xE2\x94\x80}\nx\n";
+  Result result = Tildoc("run " + (directory_ / "cmd.txt").string() + " --keys 'x x'");
+  EXPECT_NE(result.out.find("tildoc run: refused the document's command 'echo \xE2\x94\x80' (3 "
+                            "times); --allow-commands lets it run\n"),
+            std::string::npos)
+      << result.out;
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ enum class Build : uint8_t { Host, Cpu };
 
 Screen RunOn(Build build, const Scenario& scenario) {
   convert::BuildResult built = BuildDocument(scenario);
-  pc::ScriptHost host(pc::ParseKeyScript(scenario.keys));
+  pc::ScriptHost host(pc::ParseKeyScript(scenario.keys), scenario.idle_limit);
   host.execute = scenario.exec_handler;
   host.printer = scenario.printer;
   pc::Pc machine(host);
@@ -81,7 +81,7 @@ Screen RunOn(Build build, const Scenario& scenario) {
 // The bytes of the segment that each build keeps to itself: the real-mode
 // program's own variables, and the stack with its save area.
 bool PrivateToABuild(size_t offset) {
-  return (offset >= layout::viewer_region.offset && offset < layout::autoscroll_direction.offset) ||
+  return (offset >= layout::viewer_region.offset && offset < layout::fixed_viewer_items) ||
          (offset >= layout::stack_area.offset && offset < layout::zero_after_save.offset);
 }
 

@@ -13,6 +13,7 @@
 
 #include "convert/build.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/script.h"
 
 namespace tildoc::test {
 
@@ -26,6 +27,8 @@ struct Scenario {
   // Runs a document's shell command; unset, nothing runs.
   std::function<bool(pc::Pc&, pc::ExecRequest&)> exec_handler;
   std::function<bool(const std::string&, const std::vector<uint8_t>&)> printer;
+  // How long the run goes on once the script is done and no key is read.
+  uint32_t idle_limit = pc::ScriptHost::default_idle_limit;
   // Only for what the DOS program cannot show the same way; say why.
   bool host_only = false;
 };

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <map>
 
-#include "text/cp437.h"
 #include "image/layout.h"
 #include "platform/pc/shell_exec.h"
 #include "scenario.h"
@@ -67,6 +66,8 @@ struct TailCase {
   std::string line;
   std::string passed;  // the command text after "/C "
 };
+
+void PrintTo(const TailCase& c, std::ostream* out) { *out << c.name; }
 
 class Tails : public ::testing::TestWithParam<TailCase> {};
 
@@ -187,6 +188,8 @@ struct TextCase {
   std::optional<std::string> text;
 };
 
+void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
+
 class CommandTexts : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(CommandTexts, AreTakenFromSlashCTails) {
@@ -204,6 +207,51 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"NoTail", {}, std::nullopt}),
     [](const ::testing::TestParamInfo<TextCase>& text) { return text.param.name; });
 
+// The text every host shell is given, by tildoc run and tildoc view alike:
+// UTF-8, tab kept, other control bytes as the glyphs the screen shows.
+struct HostCommandCase {
+  const char* name;
+  std::string text;  // after "/C "
+  std::string host;
+};
+
+class HostCommands : public ::testing::TestWithParam<HostCommandCase> {};
+
+TEST_P(HostCommands, AreTheTextTheReaderSaw) {
+  pc::ExecRequest request;
+  request.program = "/bin/sh";
+  request.tail = Tail(GetParam().text);
+  const std::optional<pc::ShellCommand> command = pc::HostShellCommand(request);
+  ASSERT_TRUE(command.has_value());
+  EXPECT_EQ(command->program, "/bin/sh");
+  EXPECT_EQ(command->text, GetParam().host);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, HostCommands,
+    ::testing::Values(HostCommandCase{"Plain", "dir /w", "dir /w"},
+                      HostCommandCase{"Accent", "echo caf\x82", "echo caf\xC3\xA9"},
+                      HostCommandCase{"Escape", "echo \x1B[2J", "echo \xE2\x86\x90[2J"},
+                      HostCommandCase{"Nul", std::string("echo a\0b", 8), "echo a b"},
+                      HostCommandCase{"Tab", "a\tb", "a\tb"},
+                      HostCommandCase{"LineFeed", "a\nrm x", "a\xE2\x97\x99rm x"},
+                      HostCommandCase{"NoBreakSpace",
+                                      "a\xFF"
+                                      "b",
+                                      "a\xC2\xA0"
+                                      "b"}),
+    [](const ::testing::TestParamInfo<HostCommandCase>& c) { return c.param.name; });
+
+TEST(HostShellCommand, NoneWithoutASlashCTailOrAProgram) {
+  pc::ExecRequest request;
+  request.program = "/bin/sh";
+  request.tail = {2, 'a', 'b', '\r'};
+  EXPECT_FALSE(pc::HostShellCommand(request).has_value());
+  request.tail = Tail("ver");
+  request.program.clear();
+  EXPECT_FALSE(pc::HostShellCommand(request).has_value());
+}
+
 class HostShell : public InTemporaryDirectory {
  protected:
   // Runs a document whose first line is an X command, on the host's shell.
@@ -217,8 +265,6 @@ class HostShell : public InTemporaryDirectory {
         return true;
       };
     }
-    options.to_unicode = text::Cp437ToUnicode;
-    options.from_unicode = text::UnicodeToCp437;
     auto setup = [&](pc::Pc& machine) { SetEnvironment(machine, environment); };
     Scenario scenario;
     scenario.exec_handler = [options](pc::Pc& machine, pc::ExecRequest& request) {
@@ -270,6 +316,16 @@ TEST_F(HostShell, CommandTextBeyondAsciiReachesTheShellAsUtf8) {
   EXPECT_EQ(screen.Row(0), " c3 a9");
 }
 
+TEST_F(HostShell, ControlBytesReachTheShellAsTheirGlyphs) {
+  // Raw, 01h would be a byte the screen never showed; a NUL would cut the
+  // command short.
+  Screen screen = Run("printf '%s' \x01 | od -An -tx1; echo a" + std::string(1, '\0') + "b", true);
+  EXPECT_EQ(screen.Row(0), " e2 98 ba");
+  EXPECT_EQ(screen.Row(1), "a b");
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0].text, "printf '%s' \xE2\x98\xBA | od -An -tx1; echo a b");
+}
+
 TEST_F(HostShell, CommandGetsTheEnvironmentBlock) {
   Screen screen =
       Run("echo $TILDOC_FROM_BLOCK", true, {"COMSPEC=/bin/sh", "TILDOC_FROM_BLOCK=block value"});
@@ -309,7 +365,11 @@ TEST_F(HostShell, TildocRunNeedsAllowCommands) {
   std::ofstream(directory_ / "doc.txt") << "~/X{touch made.txt; echo ran here}\nnext\n";
   std::string refused = Tildoc("run doc.txt");
   EXPECT_FALSE(std::filesystem::exists(directory_ / "made.txt"));
-  EXPECT_EQ(refused.find("ran here"), std::string::npos) << refused;
+  // The screen shows no output of it; stderr names the command refused.
+  EXPECT_EQ(refused.find("ran here "), std::string::npos) << refused;
+  EXPECT_NE(refused.find("refused the document's command 'touch made.txt; echo ran here'"),
+            std::string::npos)
+      << refused;
   EXPECT_NE(refused.find(kPressAnyKey), std::string::npos) << refused;
 
   std::string allowed = Tildoc("run doc.txt --allow-commands");

@@ -31,6 +31,8 @@ struct NamedCase {
   const char* expected;  // "AA/SS " or "none"
 };
 
+void PrintTo(const NamedCase& c, std::ostream* out) { *out << c.name; }
+
 class KeyByNameTest : public testing::TestWithParam<NamedCase> {};
 
 TEST_P(KeyByNameTest, GivesTheBiosPair) {
@@ -92,6 +94,8 @@ struct DecodeCase {
   std::string bytes;
   const char* expected;  // the keys, "AA/SS " each
 };
+
+void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.label; }
 
 class KeyDecoderTest : public testing::TestWithParam<DecodeCase> {};
 

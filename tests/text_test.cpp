@@ -25,6 +25,8 @@ struct DecodeCase {
   size_t length;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.name; }
+
 class Utf8Decode : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(Utf8Decode, ReadsTheFrontOfTheBytes) {
@@ -124,6 +126,8 @@ struct ErrorCase {
   uint8_t byte;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.name; }
+
 class Utf8Errors : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(Utf8Errors, NameTheFirstBadSequence) {
@@ -151,6 +155,12 @@ struct GlyphCase {
   uint8_t byte;
   char32_t glyph;
 };
+
+void PrintTo(const GlyphCase& c, std::ostream* out) {
+  char text[8];
+  snprintf(text, sizeof text, "byte %02X", c.byte);
+  *out << text;
+}
 
 class Cp437Glyph : public testing::TestWithParam<GlyphCase> {};
 
@@ -204,6 +214,8 @@ struct FromUtf8Case {
   std::string cp437;
 };
 
+void PrintTo(const FromUtf8Case& c, std::ostream* out) { *out << c.name; }
+
 class FromUtf8 : public testing::TestWithParam<FromUtf8Case> {};
 
 TEST_P(FromUtf8, ShowsWhatCannotBeShownAsQuestionMarks) {
@@ -232,6 +244,12 @@ struct PolicyCase {
   uint8_t byte;
   std::optional<char32_t> screen, text, print, file_name;
 };
+
+void PrintTo(const PolicyCase& c, std::ostream* out) {
+  char text[8];
+  snprintf(text, sizeof text, "byte %02X", c.byte);
+  *out << text;
+}
 
 class Policy : public testing::TestWithParam<PolicyCase> {};
 
@@ -288,6 +306,8 @@ struct HostTextCase {
   HostUse use;
   std::optional<std::string> host;
 };
+
+void PrintTo(const HostTextCase& c, std::ostream* out) { *out << c.name; }
 
 class HostTexts : public testing::TestWithParam<HostTextCase> {};
 

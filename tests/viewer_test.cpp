@@ -69,6 +69,8 @@ struct ModeCase {
   uint16_t status_port;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << "mode " << int{c.mode}; }
+
 class TextModes : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(TextModes, DrawTheFirstPageThroughBothPaths) {
@@ -126,6 +128,8 @@ struct KeyCase {
   const char* top_row;  // the text in row 1 afterwards
   const char* position;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 
 class Keys : public ::testing::TestWithParam<KeyCase> {};
 

@@ -1,14 +1,19 @@
 // T: the document written to a file or a printer, and the message when the
 // write fails. Each test works in a directory of its own.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "image/layout.h"
+#include "platform/pc/dos_files.h"
 #include "platform/pc/script.h"
 #include "scenario.h"
 #include "temporary_directory.h"
@@ -26,6 +31,45 @@ std::string FileText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// Bytes into the program's segment, for calling the DOS services directly.
+void Put(pc::Pc& machine, uint16_t offset, const std::string& bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    machine.At(pc::Pc::program_segment, static_cast<uint16_t>(offset + i)) =
+        static_cast<uint8_t>(bytes[i]);
+  }
+}
+
+// Everything in the test's directory, by name: no temporary file may stay.
+std::set<std::string> Entries(const std::filesystem::path& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Writes past this many bytes of any file fail as on a full disk. The limit
+// holds for root too, so the failure cannot be overridden.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    previous_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_signal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_signal_)(int) = SIG_DFL;
+};
 
 class Write : public InTemporaryDirectory {
  protected:
@@ -133,19 +177,16 @@ TEST_F(Write, DeviceWithoutAnEndIsWrittenSilently) {
 }
 
 // When the name can only be opened, the write lands on the file's start; the
-// write of no bytes that follows ends the file there. On the host 3Ch empties
-// any file that 3Dh could open, so this step is shown on the DOS services.
+// write of no bytes that follows ends the file there. On the host 3Ch takes
+// nearly every file that 3Dh could open (not one in a directory the user
+// cannot write to), so this step is shown on the DOS services.
 TEST_F(Write, WriteOfNoBytesEndsAnOpenedFileAtThePosition) {
   std::ofstream(directory_ / "old.txt", std::ios::binary) << std::string(300, 'z');
   pc::ScriptHost driver({});
   pc::Pc machine(driver);
   const uint16_t segment = pc::Pc::program_segment;
-  const std::string name = "old.txt";
-  for (size_t i = 0; i <= name.size(); ++i) {
-    machine.At(segment, static_cast<uint16_t>(0x200 + i)) =
-        i < name.size() ? static_cast<uint8_t>(name[i]) : uint8_t{0};
-  }
-  for (uint16_t i = 0; i < 10; ++i) machine.At(segment, static_cast<uint16_t>(0x300 + i)) = 'a';
+  Put(machine, 0x200, std::string("old.txt", 8));
+  Put(machine, 0x300, std::string(10, 'a'));
   uint16_t handle = 0;
   uint16_t written = 0;
   ASSERT_TRUE(machine.DosOpen(segment, 0x200, 0x02, handle));
@@ -161,11 +202,15 @@ TEST_F(Write, WriteOfNoBytesEndsAnOpenedFileAtThePosition) {
 struct FailureCase {
   const char* name;
   const char* keys;
+  const char* plain_file = nullptr;  // made first, as a regular file
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class Failures : public Write, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(Failures, ShowWriteFailedUntilTheNextKey) {
+  if (GetParam().plain_file != nullptr) std::ofstream(directory_ / GetParam().plain_file) << "x";
   Screen screen = View(GetParam().keys);
   EXPECT_EQ(screen.FullRow(24), "Write failed" + std::string(68, ' '));
   for (int column = 0; column < 80; ++column) EXPECT_EQ(screen.Attribute(24, column), 0x70);
@@ -186,13 +231,262 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"EmptyName", "T Enter"},
                       FailureCase{"Directory", "T \".\" Enter"},
                       FailureCase{"FullDisk", "T \"/dev/full\" Enter"},
-                      FailureCase{"PrinterThatIsNotThere", "T \"LPT2\" Enter"}),
+                      FailureCase{"PrinterThatIsNotThere", "T \"LPT2\" Enter"},
+                      FailureCase{"ParentIsAFile", "T \"plain\\\\out.txt\" Enter", "plain"},
+                      FailureCase{"SerialPort", "T \"com1\" Enter"},
+                      FailureCase{"AuxWithExtension", "T \"Aux.txt\" Enter"},
+                      FailureCase{"DeviceInAMissingDirectory", "T \"nowhere\\\\nul\" Enter"},
+                      FailureCase{"Wildcard", "T \"*.txt\" Enter"},
+                      FailureCase{"ColonInsideTheName", "T \"a:b:c\" Enter"}),
     [](const ::testing::TestParamInfo<FailureCase>& failure) { return failure.param.name; });
 
 TEST_F(Write, FailedWriteCreatesNothing) {
   View("T \"nowhere/out.txt\" Enter x");
   EXPECT_FALSE(std::filesystem::exists(directory_ / "nowhere"));
 }
+
+// A created file is written beside the old one and takes its place only when
+// closed after a complete write.
+TEST_F(Write, FailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
+  std::ofstream(directory_ / "out.txt", std::ios::binary) << "the old text";
+  Screen screen;
+  {
+    const FileSizeLimit full(16);  // the document has more
+    screen = View("T \"out.txt\" Enter");
+  }
+  EXPECT_EQ(screen.Row(24), "Write failed");
+  EXPECT_EQ(FileText(directory_ / "out.txt"), "the old text");
+  EXPECT_EQ(Entries(directory_), std::set<std::string>{"out.txt"});
+}
+
+TEST_F(Write, FailedWriteOfANewFileCreatesNone) {
+  Screen screen;
+  {
+    const FileSizeLimit full(16);
+    screen = View("T \"new.txt\" Enter");
+  }
+  EXPECT_EQ(screen.Row(24), "Write failed");
+  EXPECT_TRUE(Entries(directory_).empty());
+}
+
+TEST_F(Write, WriteLeavesOnlyTheFile) {
+  std::ofstream(directory_ / "out.txt", std::ios::binary) << std::string(5000, 'z');
+  View("T \"out.txt\" Enter");
+  EXPECT_EQ(FileText(directory_ / "out.txt"), kWritten);
+  EXPECT_EQ(Entries(directory_), std::set<std::string>{"out.txt"});
+}
+
+TEST_F(Write, ReplacedFileKeepsItsPermissionsAndOwner) {
+  const std::filesystem::path file = directory_ / "private.txt";
+  std::ofstream(file) << "old";
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(file.c_str(), 1234, 5678), 0);
+  }
+  View("T \"private.txt\" Enter");
+  struct stat status {};
+  ASSERT_EQ(::stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(status.st_uid, 1234u);
+    EXPECT_EQ(status.st_gid, 5678u);
+  }
+  EXPECT_EQ(FileText(file), kWritten);
+}
+
+TEST_F(Write, ThroughASymbolicLinkTheFileItNamesIsReplaced) {
+  std::filesystem::create_directory(directory_ / "real");
+  std::ofstream(directory_ / "real" / "doc.txt") << "old";
+  std::filesystem::create_symlink("real/doc.txt", directory_ / "link.txt");
+  View("T \"link.txt\" Enter");
+  EXPECT_TRUE(std::filesystem::is_symlink(directory_ / "link.txt"));
+  EXPECT_EQ(FileText(directory_ / "real" / "doc.txt"), kWritten);
+  EXPECT_EQ(Entries(directory_ / "real"), std::set<std::string>{"doc.txt"});
+}
+
+TEST_F(Write, ReadOnlyFileIsNotReplaced) {
+  // DOS's read-only attribute: refused whoever asks, root too.
+  const std::filesystem::path file = directory_ / "locked.txt";
+  std::ofstream(file) << "old";
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  Screen screen = View("T \"locked.txt\" Enter");
+  EXPECT_EQ(screen.Row(24), "Write failed");
+  EXPECT_EQ(FileText(file), "old");
+  struct stat status {};
+  ASSERT_EQ(::stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0444u);
+}
+
+// Names are DOS names in code page 437.
+struct NameCase {
+  const char* name;
+  std::string typed;  // the key script for the name
+  std::string host_path;
+};
+
+class Names : public Write, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(Names, WriteTheHostFileDosWould) {
+  std::filesystem::create_directory(directory_ / "sub");
+  Screen screen = View("T " + GetParam().typed + " Enter");
+  EXPECT_EQ(screen.bells, 0);
+  EXPECT_EQ(FileText(directory_ / GetParam().host_path), kWritten);
+  std::set<std::string> expected{"sub"};
+  const std::string first = GetParam().host_path.substr(0, GetParam().host_path.find('/'));
+  expected.insert(first);
+  EXPECT_EQ(Entries(directory_), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePage437, Names,
+    ::testing::Values(NameCase{"Accented", "\"caf\" key:82:00 \".txt\"", "caf\u00e9.txt"},
+                      NameCase{"BoxAndGreek", "key:C9:00 key:E3:00", "\u2554\u03c0"},
+                      NameCase{"Backslash", "\"sub\\\\out.txt\"", "sub/out.txt"},
+                      NameCase{"DriveLetter", "\"C:out.txt\"", "out.txt"},
+                      NameCase{"DriveAndDirectory", "\"z:sub\\\\OUT.TXT\"", "sub/OUT.TXT"},
+                      NameCase{"NotADevice", "\"com5\"", "com5"},
+                      NameCase{"DeviceNameInside", "\"nullify.txt\"", "nullify.txt"}),
+    [](const ::testing::TestParamInfo<NameCase>& name) { return name.param.name; });
+
+// Device names, in any case and with any extension, are devices.
+struct DeviceCase {
+  const char* name;
+  const char* typed;
+};
+
+class Discarded : public Write, public ::testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(Discarded, AsWrittenToNul) {
+  std::filesystem::create_directory(directory_ / "sub");
+  Screen screen = View(std::string("T \"") + GetParam().typed + "\" Enter");
+  EXPECT_EQ(screen.FullRow(24), std::string(kHelp) + "Row=0001,Col=001 ");
+  EXPECT_EQ(screen.bells, 0);
+  EXPECT_EQ(Entries(directory_), std::set<std::string>{"sub"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, Discarded,
+    ::testing::Values(DeviceCase{"Nul", "nul"}, DeviceCase{"WithExtension", "NUL.TXT"},
+                      DeviceCase{"WithColon", "Nul:"}, DeviceCase{"OnADrive", "c:nul"},
+                      DeviceCase{"InADirectory", "sub\\\\nul.doc"}),
+    [](const ::testing::TestParamInfo<DeviceCase>& device) { return device.param.name; });
+
+class Printed : public Write, public ::testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(Printed, GoToThePrinter) {
+  std::string device;
+  printer_ = [&](const std::string& name, const std::vector<uint8_t>&) {
+    device = name;
+    return true;
+  };
+  Screen screen = View(std::string("T \"") + GetParam().typed + "\" Enter");
+  EXPECT_EQ(screen.bells, 0);
+  EXPECT_FALSE(device.empty());
+  EXPECT_TRUE(Entries(directory_).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, Printed,
+                         ::testing::Values(DeviceCase{"Prn", "prn"},
+                                           DeviceCase{"Lpt3WithExtension", "Lpt3.txt"},
+                                           DeviceCase{"Lpt1WithColon", "LPT1:"}),
+                         [](const ::testing::TestParamInfo<DeviceCase>& device) {
+                           return device.param.name;
+                         });
+
+// CON is the screen, through the teletype as DOS writes it: the document's
+// bell rings there (drawn on a page it is only a glyph).
+TEST_F(Write, ConShowsTheDocumentThroughTheTeletype) {
+  const std::string ringing = "ding\x07\n";
+  EXPECT_EQ(View("T \"nul\" Enter", ringing).bells, 0);
+  Screen screen = View("T \"Con.txt\" Enter", ringing);
+  EXPECT_EQ(screen.bells, 1);
+  EXPECT_EQ(screen.FullRow(24), std::string(kHelp) + "Row=0001,Col=001 ");
+  EXPECT_TRUE(Entries(directory_).empty());
+}
+
+TEST_F(Write, ConExpandsTabsAndMovesTheCursor) {
+  pc::ScriptHost driver({});
+  pc::Pc machine(driver);
+  const uint16_t segment = pc::Pc::program_segment;
+  const std::string text = "ab\tc\r\nd\te";
+  Put(machine, 0x200, std::string("CON", 4));
+  Put(machine, 0x300, text);
+  machine.VideoSetCursor(3, 0);
+  uint16_t handle = 0;
+  uint16_t written = 0;
+  ASSERT_TRUE(machine.DosCreate(segment, 0x200, handle));
+  ASSERT_TRUE(
+      machine.DosWrite(handle, segment, 0x300, static_cast<uint16_t>(text.size()), written));
+  EXPECT_EQ(written, text.size());
+  machine.DosClose(handle);
+  EXPECT_EQ(machine.cell(3, 0).character, 'a');
+  EXPECT_EQ(machine.cell(3, 8).character, 'c');
+  EXPECT_EQ(machine.cell(4, 0).character, 'd');
+  EXPECT_EQ(machine.cell(4, 8).character, 'e');
+  EXPECT_EQ(machine.cursor().row, 4);
+  EXPECT_EQ(machine.cursor().column, 9);
+  EXPECT_FALSE(std::filesystem::exists(directory_ / "CON"));
+}
+
+// As on DOS: the lowest free of the program's 20 handles, 5 to 19 for files.
+TEST_F(Write, HandlesAreTheLowestFreeOfFifteen) {
+  pc::ScriptHost driver({});
+  pc::Pc machine(driver);
+  const uint16_t segment = pc::Pc::program_segment;
+  Put(machine, 0x200, std::string("NUL", 4));
+  uint16_t handle = 0;
+  for (uint16_t expected = 5; expected < 20; ++expected) {
+    ASSERT_TRUE(machine.DosCreate(segment, 0x200, handle));
+    EXPECT_EQ(handle, expected);
+  }
+  EXPECT_FALSE(machine.DosCreate(segment, 0x200, handle));
+  machine.DosClose(7);
+  ASSERT_TRUE(machine.DosOpen(segment, 0x200, 0x02, handle));
+  EXPECT_EQ(handle, 7);
+  uint16_t written = 1;
+  EXPECT_FALSE(machine.DosWrite(20, segment, 0x200, 3, written));
+  EXPECT_EQ(written, 0);
+}
+
+struct ResolveCase {
+  const char* name;
+  std::string dos_name;
+  std::optional<pc::DosName::Device> device;  // none: refused
+  std::string path;                           // for files
+};
+
+class Resolve : public ::testing::TestWithParam<ResolveCase> {};
+
+TEST_P(Resolve, TellsDevicesFilesAndRefusedNames) {
+  const std::optional<pc::DosName> name = pc::ResolveDosName(GetParam().dos_name);
+  ASSERT_EQ(name.has_value(), GetParam().device.has_value());
+  if (!name) return;
+  EXPECT_EQ(name->device, *GetParam().device);
+  EXPECT_EQ(name->path, GetParam().path);
+}
+
+using Device = pc::DosName::Device;
+INSTANTIATE_TEST_SUITE_P(
+    DosNames, Resolve,
+    ::testing::Values(ResolveCase{"Plain", "out.txt", Device::None, "out.txt"},
+                      ResolveCase{"Root", "C:\\DOCS\\A.TXT", Device::None, "/DOCS/A.TXT"},
+                      ResolveCase{"HighBytes", "\x82t\xE9", Device::None, "\u00e9t\u0398"},
+                      ResolveCase{"ControlByte",
+                                  "a\x01"
+                                  "b",
+                                  std::nullopt, ""},
+                      ResolveCase{"Escape", "\x1B[2J", std::nullopt, ""},
+                      ResolveCase{"DriveAlone", "C:", std::nullopt, ""},
+                      ResolveCase{"DirectoryOnly", "sub\\", std::nullopt, ""},
+                      ResolveCase{"Plus", "a+b", std::nullopt, ""},
+                      ResolveCase{"Con", "con", Device::Console, ""},
+                      ResolveCase{"Com4", "COM4.X", Device::Serial, ""},
+                      ResolveCase{"Aux", "aux:", Device::Serial, ""},
+                      ResolveCase{"Prn", "Prn", Device::Printer, ""},
+                      ResolveCase{"Lpt4IsAFile", "LPT4", Device::None, "LPT4"},
+                      ResolveCase{"DeviceUnderRoot", "\\nul", Device::Nul, ""}),
+    [](const ::testing::TestParamInfo<ResolveCase>& resolve) { return resolve.param.name; });
 
 // The key that ends the message does nothing else: Esc quits only after it.
 TEST_F(Write, KeyThatEndsTheMessageIsUsedUp) {

@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/document_options.h"
 #include "convert/build.h"
+#include "convert/check.h"
 #include "convert/image_check.h"
 
 namespace tildoc::cli {
@@ -17,6 +19,9 @@ struct BuildCommandOptions {
   bool title_given = false;
   std::string notice;
   bool cp437 = false;
+  bool replace = false;
+  bool strict = false;
+  bool quiet = false;
   int tabs = 8;
 };
 
@@ -41,24 +46,49 @@ std::vector<std::string> NoticeLines(const std::vector<uint8_t>& bytes) {
 int Build(const BuildCommandOptions& options) {
   try {
     convert::BuildOptions build;
-    // Without a title, the row shows which file this is.
-    build.title = options.title_given ? options.title
-                                      : std::filesystem::path(options.input).filename().string();
     build.cp437 = options.cp437;
+    build.replace = options.replace;
     build.tabs = options.tabs;
+    build.title = options.title_given ? options.title : DefaultTitle(options.input, options.cp437);
     if (!options.notice.empty())
       build.notice_lines = NoticeLines(convert::ReadFile(options.notice));
 
-    const std::vector<uint8_t> text = convert::ReadFile(options.input);
+    const std::vector<uint8_t> text = convert::ReadInput(options.input);
+    // The checks of tildoc check: errors stop the build, warnings are shown
+    // (and with --strict stop it too); notes are left to tildoc check.
+    const convert::CheckResult check = convert::CheckDocument(text, build);
+    for (const convert::Diagnostic& diagnostic : check.diagnostics) {
+      if (diagnostic.severity == convert::Severity::Note) continue;
+      std::cerr << convert::FormatDiagnostic(convert::InputName(options.input), diagnostic) << '\n';
+    }
+    if (check.errors > 0 || (options.strict && check.warnings > 0)) {
+      std::cerr << "tildoc build: " << convert::InputName(options.input) << ": "
+                << convert::Summary(check) << "; nothing written\n";
+      return 1;
+    }
     convert::BuildResult result;
     try {
       result = convert::BuildExecutable(text, build);
     } catch (const convert::ConvertError& error) {
-      throw convert::ConvertError(options.input + ": " + error.what());
+      throw convert::ConvertError(convert::InputName(options.input) + ": " + error.what());
     }
-    convert::WriteFileAtomically(options.output, result.exe);
+    if (auto problem = convert::DosProgramNameProblem(options.output)) {
+      result.warnings.push_back(*problem);
+    }
     for (const std::string& warning : result.warnings) {
       std::cerr << "tildoc build: warning: " << warning << '\n';
+    }
+    if (options.strict && !result.warnings.empty()) {
+      std::cerr << "tildoc build: --strict: nothing written\n";
+      return 1;
+    }
+    convert::WriteOutput(options.output, result.exe);
+    if (!options.quiet) {
+      std::cerr << "wrote "
+                << (options.output == "-" ? std::string("standard output") : options.output) << ": "
+                << convert::GroupedNumber(check.bytes_used) << " of "
+                << convert::GroupedNumber(convert::document_room) << " bytes used, " << check.lines
+                << (check.lines == 1 ? " line" : " lines") << '\n';
     }
     return 0;
   } catch (const std::exception& error) {
@@ -73,11 +103,15 @@ void AddBuildCommand(CLI::App& app) {
   auto options = std::make_shared<BuildCommandOptions>();
   CLI::App* build = app.add_subcommand(
       "build", "Turn a text document into an MS-DOS executable that shows it full-screen");
-  build->add_option("document", options->input, "The text document (UTF-8 unless --cp437)")
+  build
+      ->add_option("document", options->input,
+                   "The text document (UTF-8 unless --cp437); - reads standard input")
       ->required();
   build
       ->add_option("-o,--output", options->output,
-                   "The executable to write; replaced only once it is complete")
+                   "The executable to write, replaced only once it is complete (a symbolic "
+                   "link is followed, a device or FIFO written in place); - writes standard "
+                   "output")
       ->required();
   CLI::Option* title = build->add_option(
       "--title", options->title,
@@ -87,6 +121,11 @@ void AddBuildCommand(CLI::App& app) {
                     "with TYPE; lines that do not fit are left out with a warning");
   build->add_flag("--cp437", options->cp437,
                   "The document, title and notice are code page 437 bytes, taken as they are");
+  build->add_flag("--replace", options->replace,
+                  "Write characters without a code page 437 form as their closest plain form "
+                  "(curly quotes as straight ones, dashes as -, ... as ...)");
+  build->add_flag("--strict", options->strict, "Treat warnings as errors: nothing is written");
+  build->add_flag("-q,--quiet", options->quiet, "Do not print the \"wrote\" line");
   build->add_option("--tabs", options->tabs, "Expand tabs to stops every N columns; 0 keeps them")
       ->check(CLI::Range(0, convert::max_tabs))
       ->capture_default_str();

@@ -9,10 +9,13 @@ namespace tildoc::cli {
 inline int exit_code = 0;
 
 void AddBuildCommand(CLI::App& app);
+void AddCheckCommand(CLI::App& app);
 void AddRunCommand(CLI::App& app);
 void AddViewCommand(CLI::App& app);
 void AddVersionCommand(CLI::App& app);
 void AddExtractCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);
+void AddPagesCommand(CLI::App& app);
+void AddRenderCommand(CLI::App& app);
 
 }  // namespace tildoc::cli

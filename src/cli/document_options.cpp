@@ -7,7 +7,9 @@
 namespace tildoc::cli {
 
 void AddDocumentOptions(CLI::App& command, DocumentOptions& options) {
-  command.add_option("file", options.file, "A document built by tildoc build, or a text file")
+  command
+      .add_option("file", options.file,
+                  "A document built by tildoc build, or a text file; - reads standard input")
       ->required();
   command.add_flag("--allow-commands", options.allow_commands,
                    "Let the document's shell commands run without asking first");
@@ -21,14 +23,20 @@ void AddDocumentOptions(CLI::App& command, DocumentOptions& options) {
       ->capture_default_str();
 }
 
+std::string DefaultTitle(const std::string& path, bool cp437) {
+  // Without a title, the row shows which file this is; standard input has
+  // no name to show.
+  if (path == convert::standard_stream) return {};
+  return convert::DefaultTitle(std::filesystem::path(path).filename().string(), cp437);
+}
+
 void NoteGivenOptions(const CLI::App& command, DocumentOptions& options) {
   options.title_given = command.count("--title") > 0;
 }
 
 std::vector<uint8_t> LoadImage(const DocumentOptions& options) {
   convert::BuildOptions build;
-  build.title =
-      options.title_given ? options.title : std::filesystem::path(options.file).filename().string();
+  build.title = options.title_given ? options.title : DefaultTitle(options.file, options.cp437);
   build.cp437 = options.cp437;
   build.tabs = options.tabs;
   return convert::LoadDocument(options.file, build);

@@ -23,6 +23,8 @@ struct DocumentOptions {
 void AddDocumentOptions(CLI::App& command, DocumentOptions& options);
 // Call from the subcommand's callback, before LoadImage.
 void NoteGivenOptions(const CLI::App& command, DocumentOptions& options);
+// The title a document gets from its path when none is given.
+std::string DefaultTitle(const std::string& path, bool cp437);
 // The document's load image: an executable as it is, a text file built in
 // memory, titled with its own name unless given a title.
 std::vector<uint8_t> LoadImage(const DocumentOptions& options);

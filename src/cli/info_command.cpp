@@ -1,10 +1,12 @@
 // tildoc info: what a document holds and whose code would show it on DOS.
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <sstream>
 
 #include "cli/commands.h"
+#include "cli/version.h"
 #include "convert/document_info.h"
 #include "convert/image_check.h"
 
@@ -66,7 +68,10 @@ void PrintText(const convert::DocumentInfo& info, std::ostream& out) {
           << " bytes only)\n";
     }
   }
-  out << "viewer: " << convert::ViewerOriginDescription(info.viewer) << '\n';
+  out << "viewer: ";
+  if (info.viewer == convert::ViewerOrigin::ThisVersion)
+    out << "tildoc " << version::Text() << ", ";
+  out << convert::ViewerOriginDescription(info.viewer) << '\n';
 }
 
 std::string JsonString(const std::string& text) {
@@ -113,12 +118,15 @@ void PrintJson(const convert::DocumentInfo& info, std::ostream& out) {
     out << (i ? ", " : "") << "{\"line\": " << info.shell_commands[i].line
         << ", \"text\": " << JsonString(Glyphs(info.shell_commands[i].text)) << "}";
   }
-  out << "], \"viewer\": \"" << convert::ViewerOriginName(info.viewer) << "\"}\n";
+  out << "], \"viewer\": \"" << convert::ViewerOriginName(info.viewer)
+      << "\", \"tildoc\": " << JsonString(version::Text()) << "}\n";
 }
 
 int Info(const InfoOptions& options) {
   try {
     convert::BuildOptions build;
+    // A text is titled as tildoc build titles it by default.
+    build.title = std::filesystem::path(options.input).filename().string();
     build.cp437 = options.cp437;
     build.tabs = options.tabs;
     const std::vector<uint8_t> image = convert::LoadDocument(options.input, build);

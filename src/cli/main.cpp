@@ -7,9 +7,12 @@ int main(int argc, char** argv) {
   CLI::App app{"tildoc: build and show self-displaying text documents"};
   app.require_subcommand(1);
   tildoc::cli::AddBuildCommand(app);
+  tildoc::cli::AddCheckCommand(app);
   tildoc::cli::AddRunCommand(app);
   tildoc::cli::AddExtractCommand(app);
   tildoc::cli::AddInfoCommand(app);
+  tildoc::cli::AddPagesCommand(app);
+  tildoc::cli::AddRenderCommand(app);
 #if defined(TILDOC_HAVE_TERMINAL)
   tildoc::cli::AddViewCommand(app);
 #endif

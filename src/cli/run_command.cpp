@@ -1,11 +1,12 @@
 // tildoc run: the viewer headless on the virtual clock, driven by a key script.
+#include <algorithm>
 #include <iostream>
 
 #include "cli/commands.h"
 #include "cli/document_options.h"
 #include "cli/host_environment.h"
 #include "cli/screen_dump.h"
-#include "text/cp437.h"
+#include "convert/check.h"
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
 #include "platform/pc/shell_exec.h"
@@ -21,6 +22,32 @@ struct RunOptions {
   bool cursor = false;
 };
 
+// Each command the document asked to run, named once with how often, so
+// that its author sees what --allow-commands would let run.
+void ReportRefusedCommands(const pc::Pc& machine) {
+  std::vector<std::pair<std::string, int>> refused;
+  for (const pc::ExecRequest& request : machine.exec_requests()) {
+    if (request.ran) continue;
+    const std::optional<std::string> text = pc::ShellCommandText(request.tail);
+    if (!text) continue;
+    auto seen = std::find_if(refused.begin(), refused.end(),
+                             [&](const auto& entry) { return entry.first == *text; });
+    if (seen == refused.end()) {
+      refused.emplace_back(*text, 1);
+    } else {
+      ++seen->second;
+    }
+  }
+  for (const auto& [text, times] : refused) {
+    std::cerr << "tildoc run: refused the document's command '"
+              << convert::PrintableText(
+                     std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                     text.size())
+              << "'" << (times > 1 ? " (" + std::to_string(times) + " times)" : "")
+              << "; --allow-commands lets it run\n";
+  }
+}
+
 int Run(const RunOptions& options) {
   try {
     std::vector<uint8_t> image = LoadImage(options.document);
@@ -33,12 +60,11 @@ int Run(const RunOptions& options) {
     if (options.document.allow_commands) {
       pc::ShellOptions shell;
       shell.consent = [](const pc::ShellCommand&) { return true; };
-      shell.to_unicode = text::Cp437ToUnicode;
-      shell.from_unicode = text::UnicodeToCp437;
       host.execute = [run = pc::ShellExecHandler(machine, shell)](
                          pc::Pc&, pc::ExecRequest& request) { return run(request); };
     }
     std::optional<int> exit_code = pc::RunHostViewer(machine);
+    if (!options.document.allow_commands) ReportRefusedCommands(machine);
     std::cout << ScreenText(machine);
     if (options.attrs) std::cout << '\n' << ScreenAttributes(machine);
     if (options.cursor) {

@@ -1,33 +1,41 @@
 #include "cli/screen_dump.h"
 
+#include "cli/pages.h"
 #include "text/host_text.h"
 #include "text/utf8.h"
 
 namespace tildoc::cli {
 
-std::string ScreenText(const pc::Pc& pc) {
+std::string ScreenText(const render::TextScreen& screen) {
   std::string out;
-  for (uint8_t row = 0; row < 25; ++row) {
-    for (uint8_t column = 0; column < 80; ++column) {
-      text::AppendUtf8(out, text::ScreenGlyph(pc.cell(row, column).character));
+  for (size_t row = 0; row < render::screen_rows; ++row) {
+    for (size_t column = 0; column < render::screen_columns; ++column) {
+      text::AppendUtf8(out,
+                       text::ScreenGlyph(screen.characters[row * render::screen_columns + column]));
     }
     out.push_back('\n');
   }
   return out;
 }
 
-std::string ScreenAttributes(const pc::Pc& pc) {
+std::string ScreenAttributes(const render::TextScreen& screen) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
-  for (uint8_t row = 0; row < 25; ++row) {
-    for (uint8_t column = 0; column < 80; ++column) {
-      uint8_t attribute = pc.cell(row, column).attribute;
+  for (size_t row = 0; row < render::screen_rows; ++row) {
+    for (size_t column = 0; column < render::screen_columns; ++column) {
+      uint8_t attribute = screen.attributes[row * render::screen_columns + column];
       out.push_back(kHex[attribute >> 4]);
       out.push_back(kHex[attribute & 0x0F]);
     }
     out.push_back('\n');
   }
   return out;
+}
+
+std::string ScreenText(const pc::Pc& pc) { return ScreenText(CaptureScreen(pc, false)); }
+
+std::string ScreenAttributes(const pc::Pc& pc) {
+  return ScreenAttributes(CaptureScreen(pc, false));
 }
 
 }  // namespace tildoc::cli

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/pc/pc.h"
+#include "render/picture.h"
 
 namespace tildoc::cli {
 
@@ -11,5 +12,8 @@ namespace tildoc::cli {
 std::string ScreenText(const pc::Pc& pc);
 // 25 lines of 160 hexadecimal digits: every cell's attribute.
 std::string ScreenAttributes(const pc::Pc& pc);
+// The same of a captured screen.
+std::string ScreenText(const render::TextScreen& screen);
+std::string ScreenAttributes(const render::TextScreen& screen);
 
 }  // namespace tildoc::cli

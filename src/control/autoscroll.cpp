@@ -4,6 +4,7 @@
 #include "image/segment.h"
 #include "platform/bios.h"
 #include "view/draw.h"
+#include "view/loop_watch.h"
 
 namespace tildoc {
 
@@ -25,17 +26,17 @@ Check CheckKeys(uint16_t& mask) {
   bios::Key key;
   while (bios::KeyStatus(key)) {
     if (key.scan == kInsScan) {
-      bios::ReadKey();
+      TakeKey();
       if (mask != kFastestMask) mask = static_cast<uint16_t>(mask >> 1 | 0x8000);
     } else if (key.scan == kDelScan) {
-      bios::ReadKey();
+      TakeKey();
       if (mask != kSlowestMask) mask = static_cast<uint16_t>(mask << 1);
     } else if (key.ascii == kSpace) {
-      bios::ReadKey();
+      TakeKey();
       while (!bios::KeyStatus(key)) {
       }
       if (key.ascii != kSpace) return Check::Stop;
-      bios::ReadKey();
+      TakeKey();
       return Check::Wait;
     } else {
       return Check::Stop;

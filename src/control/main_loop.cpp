@@ -10,6 +10,7 @@
 #include "prompts/go_to.h"
 #include "screen/screen.h"
 #include "view/draw.h"
+#include "view/loop_watch.h"
 
 namespace tildoc {
 
@@ -81,7 +82,7 @@ Next MainLoopPass() {
   if (anchor != 0) {
     Set(layout::pending_anchor, 0);
     Set(layout::autoscroll_request, 0);
-    return JumpToAnchor(anchor);
+    return LeavesLoop() ? Next::Quit : JumpToAnchor(anchor);
   }
   switch (Get(layout::autoscroll_request)) {
     case 0x01:
@@ -90,7 +91,7 @@ Next MainLoopPass() {
       return AutoScrollBackward();
     case 0xFE:
       Set(layout::autoscroll_request, 0);
-      return Next::GoHome;
+      return LeavesLoop() ? Next::Quit : Next::GoHome;
     default:
       break;
   }
@@ -109,7 +110,7 @@ Next MainLoopPass() {
 
 CommandKey ReadCommandKey() {
   for (;;) {
-    bios::Key key = bios::ReadKey();
+    bios::Key key = TakeKey();
     if (key.ascii == 'S' || key.ascii == 's') {
       Set(layout::direct_video, Get(layout::direct_video) == 0 ? 1 : 0);
       continue;

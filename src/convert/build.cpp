@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "convert/unicode_tables.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
 
@@ -23,82 +24,213 @@ std::string CodePointName(char32_t character) {
   return text;
 }
 
-// Names a place in the input for an error message, lines and columns from 1.
-using PlaceName = std::function<std::string(size_t line, size_t column)>;
-
 struct Encoding {
   bool cp437;
   int tabs;
-  bool line_breaks;  // false: a line break is an error
+  bool line_breaks;      // false: a line break is an error
+  bool replace;          // characters without a code page 437 form become plain ones
+  bool controls = true;  // false: a control byte other than tab is an error
 };
 
-// Text in the image's form: code page 437 bytes, every LF, CR LF or lone CR
-// as CR LF, tabs expanded. Columns count characters of the input line.
-std::vector<uint8_t> Encode(std::span<const uint8_t> text, const Encoding& encoding,
-                            const PlaceName& place) {
-  std::vector<uint8_t> out;
-  out.reserve(text.size() + text.size() / 16);
-  size_t line = 1, column = 1;
-  size_t out_column = 0;  // for tab stops: bytes since the line's start
+// A notice line is shown by DOS TYPE, through a console (and maybe an ANSI
+// driver) that acts on control bytes: only the tab is plain text there.
+std::optional<std::string> NoticeByteProblem(uint8_t byte) {
+  // A listing would stop at it, hiding the rest of the banner.
+  if (byte == end_of_text) return "the byte 1Ah would end the banner's listing";
+  if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
+    return "the control byte " + Hex(byte, 2) + " would act on the console of a listing with TYPE";
+  }
+  return std::nullopt;
+}
+
+// One character of the input at its place, lines and columns from 1; every
+// line break is '\n'.
+struct Unit {
+  char32_t character;
+  uint32_t line, column;
+};
+
+// Quotes that do not clash with what they quote.
+std::string Quoted(std::string_view plain) {
+  const char quote = plain.find('\'') == std::string_view::npos ? '\'' : '"';
+  return quote + std::string(plain) + quote;
+}
+
+// The input's characters with their places. Bytes that are not UTF-8 are
+// reported, each on its own, and left out.
+std::vector<Unit> Decode(std::span<const uint8_t> text, const Encoding& encoding,
+                         const Report& report) {
+  std::vector<Unit> units;
+  units.reserve(text.size());
+  uint32_t line = 1, column = 1;
   size_t i = 0;
+  if (!encoding.cp437 && text.size() >= 2 &&
+      ((text[0] == 0xFF && text[1] == 0xFE) || (text[0] == 0xFE && text[1] == 0xFF))) {
+    report({1, 1, Severity::Error,
+            "the file starts with a UTF-16 byte-order mark: save the file as UTF-8", "utf-16"});
+    return units;
+  }
   if (!encoding.cp437 && text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB &&
       text[2] == 0xBF) {
     i = 3;  // a byte order mark says UTF-8 and is no character of the text
   }
+  bool utf8_seen = false;  // for --cp437: a multi-byte UTF-8 character, so far
+  bool utf8_only = true;   // and no byte that is not UTF-8
+  Unit first_utf8{};
+  size_t utf8_until = 0;  // the end of the last UTF-8 character seen
   while (i < text.size()) {
     char32_t character;
+    const size_t at = i;
     if (encoding.cp437) {
+      if (utf8_only && i >= utf8_until && text[i] >= 0x80) {
+        const text::Utf8Step step = text::DecodeUtf8(text.subspan(i));
+        if (step.kind == text::Utf8Step::Kind::Character) {
+          if (!utf8_seen) first_utf8 = {0, line, column};
+          utf8_seen = true;
+          utf8_until = i + step.length;
+        } else {
+          utf8_only = false;
+        }
+      }
       character = text[i++];
     } else {
       const text::Utf8Step step = text::DecodeUtf8(text.subspan(i));
       if (step.kind != text::Utf8Step::Kind::Character) {
-        throw ConvertError(place(line, column) + ": byte " + Hex(text[i], 2) +
-                           " is not valid UTF-8");
+        // The bytes no character starts with are one mistake; the text
+        // resumes at the byte that broke them.
+        report({line, column, Severity::Error, "byte " + Hex(text[at], 2) + " is not valid UTF-8",
+                "invalid-utf-8"});
+        i += step.length;
+        ++column;
+        continue;
       }
       character = step.character;
       i += step.length;
     }
-    if (character == '\n' || character == '\r') {
-      if (!encoding.line_breaks)
-        throw ConvertError(place(line, column) + ": a line break is not allowed here");
+    if (character == '\r' || character == '\n') {
+      if (!encoding.line_breaks) {
+        report({line, column, Severity::Error, "a line break is not allowed here", "line-break"});
+      }
       if (character == '\r' && i < text.size() && text[i] == '\n') ++i;
-      out.push_back('\r');
-      out.push_back('\n');
+      units.push_back({'\n', line, column});
       ++line;
       column = 1;
+      continue;
+    }
+    units.push_back({character, line, column});
+    ++column;
+  }
+  if (utf8_seen && utf8_only) {
+    report({first_utf8.line, first_utf8.column, Severity::Warning,
+            "the file is valid UTF-8 with characters of more than one byte, the first here; with "
+            "--cp437 each of their bytes shows as a character of its own",
+            "cp437-utf-8"});
+  }
+  return units;
+}
+
+// NFC for what code page 437 can show: a base letter and the combining marks
+// after it become one letter where Unicode composes them.
+void Compose(std::vector<Unit>& units) {
+  size_t kept = 0;
+  for (size_t i = 0; i < units.size(); ++i) {
+    Unit unit = units[i];
+    unit.character = ComposeSingleton(unit.character);
+    while (i + 1 < units.size()) {
+      auto composed = convert::Compose(unit.character, units[i + 1].character);
+      if (!composed) break;
+      unit.character = *composed;
+      ++i;
+    }
+    units[kept++] = unit;
+  }
+  units.resize(kept);
+}
+
+// Text in the image's form: code page 437 bytes, every LF, CR LF or lone CR
+// as CR LF, tabs expanded. Columns count characters of the input line.
+Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Report& report) {
+  std::vector<Unit> units = Decode(text, encoding, report);
+  if (!encoding.cp437) Compose(units);
+  Encoded out;
+  out.bytes.reserve(units.size() + units.size() / 16);
+  out.columns.reserve(units.size() + units.size() / 16);
+  size_t out_column = 0;  // for tab stops: bytes since the line's start
+  auto put = [&](uint8_t byte, const Unit& unit) {
+    if (!encoding.controls) {
+      if (auto problem = NoticeByteProblem(byte)) {
+        report({unit.line, unit.column, Severity::Error, *problem, "notice-control"});
+      }
+    }
+    out.bytes.push_back(byte);
+    out.columns.push_back(unit.column);
+  };
+  for (const Unit& unit : units) {
+    const char32_t character = unit.character;
+    if (character == '\n') {
+      put('\r', unit);
+      put('\n', unit);
       out_column = 0;
       continue;
     }
     if (character == '\t' && encoding.tabs > 0) {
       const auto stop = static_cast<size_t>(encoding.tabs);
       const size_t spaces = stop - out_column % stop;
-      out.insert(out.end(), spaces, ' ');
+      for (size_t k = 0; k < spaces; ++k) put(' ', unit);
       out_column += spaces;
     } else if (encoding.cp437) {
-      out.push_back(static_cast<uint8_t>(character));
+      put(static_cast<uint8_t>(character), unit);
       ++out_column;
     } else if (auto byte = text::UnicodeToCp437(character)) {
       // The glyphs of CR and LF name bytes that end a line wherever they
       // stand; the viewer can never show them.
       if (*byte == '\r' || *byte == '\n') {
-        throw ConvertError(place(line, column) + ": " + CodePointName(character) +
-                           " is the glyph of the byte " + Hex(*byte, 2) +
-                           ", which ends a line and cannot be shown");
+        report({unit.line, unit.column, Severity::Error,
+                CodePointName(character) + " is the glyph of the byte " + Hex(*byte, 2) +
+                    ", which ends a line and cannot be shown",
+                "line-end-glyph"});
+        continue;
       }
-      out.push_back(*byte);
+      put(*byte, unit);
       ++out_column;
+    } else if (const Replacement* replacement = FindReplacement(character)) {
+      const std::string plain = replacement->plain;
+      const std::string named = CodePointName(character) + " " + replacement->name;
+      if (encoding.replace) {
+        for (char c : plain) put(static_cast<uint8_t>(c), unit);
+        out_column += plain.size();
+        report({unit.line, unit.column, Severity::Note,
+                plain.empty() ? "left out " + named : "wrote " + Quoted(plain) + " for " + named,
+                "replaced"});
+      } else {
+        report({unit.line, unit.column, Severity::Error,
+                named + " has no code page 437 form; " +
+                    (plain.empty() ? "leave it out" : "write " + Quoted(plain)) +
+                    " (--replace does it)",
+                "no-cp437-form"});
+      }
     } else {
-      throw ConvertError(place(line, column) + ": " + CodePointName(character) +
-                         " has no code page 437 form");
+      report({unit.line, unit.column, Severity::Error,
+              CodePointName(character) + " has no code page 437 form", "no-cp437-form"});
     }
-    ++column;
   }
   // Every line of an image ends with CR LF, the last one too.
-  if (encoding.line_breaks && !out.empty() && out.back() != '\n') {
-    out.push_back('\r');
-    out.push_back('\n');
+  if (encoding.line_breaks && !out.bytes.empty() && out.bytes.back() != '\n') {
+    const Unit end{'\n', units.empty() ? 1 : units.back().line,
+                   units.empty() ? 1 : units.back().column + 1};
+    put('\r', end);
+    put('\n', end);
   }
   return out;
+}
+
+// Reports the first error as a ConvertError naming its place.
+Report ThrowAtFirstError(std::function<std::string(size_t line, size_t column)> place) {
+  return [place = std::move(place)](const Diagnostic& diagnostic) {
+    if (diagnostic.severity == Severity::Error) {
+      throw ConvertError(place(diagnostic.line, diagnostic.column) + ": " + diagnostic.message);
+    }
+  };
 }
 
 std::span<const uint8_t> Bytes(const std::string& text) {
@@ -136,13 +268,61 @@ void SetCodeParagraphs(std::vector<uint8_t>& image, size_t code_size) {
   PutWord(image, index, static_cast<uint16_t>(paragraphs));
 }
 
+bool HasEndOfText(std::span<const uint8_t> bytes) {
+  return std::find(bytes.begin(), bytes.end(), end_of_text) != bytes.end();
+}
+
 }  // namespace
 
-std::vector<uint8_t> PrepareText(std::span<const uint8_t> text, const BuildOptions& options) {
+std::string DefaultTitle(std::string_view file_name, bool cp437) {
+  // A file name is host text, UTF-8 whatever the document's encoding; what
+  // the title row cannot show becomes "?", so that no name fails a build.
+  const std::span<const uint8_t> name(reinterpret_cast<const uint8_t*>(file_name.data()),
+                                      file_name.size());
+  std::string title;
+  size_t columns = 0;
+  size_t i = 0;
+  while (i < name.size() && columns < screen_columns) {
+    const size_t at = i;
+    const text::Utf8Step step = text::DecodeUtf8(name.subspan(i));
+    std::optional<char32_t> character;
+    if (step.kind == text::Utf8Step::Kind::Character) {
+      character = step.character;
+      i += step.length;
+    } else {
+      ++i;  // one "?" for each byte that starts no character
+    }
+    const bool control = character && (*character < 0x20 || *character == 0x7F);
+    const std::optional<uint8_t> byte =
+        character && !control ? text::UnicodeToCp437(*character) : std::nullopt;
+    // As code page 437 bytes, the pictures of tab, LF and CR would be read
+    // back as a tab and line breaks.
+    const bool read_back_as_control =
+        cp437 && byte && (*byte == '\t' || *byte == '\n' || *byte == '\r');
+    if (!byte || read_back_as_control) {
+      title.push_back('?');
+    } else if (cp437) {
+      title.push_back(static_cast<char>(*byte));
+    } else {
+      title.append(file_name.substr(at, i - at));
+    }
+    ++columns;
+  }
+  return title;
+}
+
+Encoded EncodeDocument(std::span<const uint8_t> text, const BuildOptions& options,
+                       const Report& report) {
   CheckTabs(options.tabs);
-  return Encode(text, {options.cp437, options.tabs, true}, [](size_t line, size_t column) {
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
-  });
+  return Encode(text, {options.cp437, options.tabs, true, options.replace}, report);
+}
+
+std::vector<uint8_t> PrepareText(std::span<const uint8_t> text, const BuildOptions& options) {
+  return EncodeDocument(text, options, ThrowAtFirstError([](size_t line, size_t column) {
+                          return "line " + std::to_string(line) + ", column " +
+                                 std::to_string(column);
+                        }))
+      .bytes;
 }
 
 std::vector<uint8_t> ExeHeader(size_t image_length) {
@@ -190,8 +370,10 @@ BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& o
   const std::vector<uint8_t> document = PrepareText(text, options);
 
   const std::vector<uint8_t> title =
-      Encode(Bytes(options.title), {options.cp437, options.tabs, false},
-             [](size_t, size_t column) { return "title, column " + std::to_string(column); });
+      Encode(Bytes(options.title), {options.cp437, options.tabs, false, options.replace},
+             ThrowAtFirstError(
+                 [](size_t, size_t column) { return "title, column " + std::to_string(column); }))
+          .bytes;
   if (title.size() > screen_columns) {
     throw ConvertError("the title has " + std::to_string(title.size()) +
                        " columns; the title row has 80");
@@ -202,14 +384,10 @@ BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& o
     auto place = [n](size_t, size_t column) {
       return "notice line " + std::to_string(n + 1) + ", column " + std::to_string(column);
     };
-    notice.push_back(
-        Encode(Bytes(options.notice_lines[n]), {options.cp437, options.tabs, false}, place));
-    // A listing would stop at it, hiding the rest of the banner.
-    auto eot = std::find(notice.back().begin(), notice.back().end(), end_of_text);
-    if (eot != notice.back().end()) {
-      throw ConvertError(place(0, static_cast<size_t>(eot - notice.back().begin()) + 1) +
-                         ": the byte 1Ah would end the banner's listing");
-    }
+    notice.push_back(Encode(Bytes(options.notice_lines[n]),
+                            {options.cp437, options.tabs, false, options.replace, false},
+                            ThrowAtFirstError(place))
+                         .bytes);
   }
 
   const size_t line_count =
@@ -257,6 +435,15 @@ BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& o
   }
 
   result.exe = ExeHeader(image.size());
+  // A listing with DOS's TYPE stops at the first 1Ah, which must be the
+  // banner's: whole paragraphs of zeros after the code change the header's
+  // size fields until none of them holds the byte. A page count moves on
+  // within 32 paragraphs, the other fields at every one.
+  for (int padding = 0; HasEndOfText(result.exe); ++padding) {
+    if (padding == 64) throw ConvertError("no padding keeps the byte 1Ah out of the MZ header");
+    image.resize(image.size() + 16, 0);
+    result.exe = ExeHeader(image.size());
+  }
   result.exe.insert(result.exe.end(), image.begin(), image.end());
   result.image = std::move(image);
   return result;

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "convert/diagnostics.h"
 #include "convert/errors.h"
 #include "convert/image_template.h"
 
@@ -16,6 +19,7 @@ struct BuildOptions {
   std::vector<std::string> notice_lines;  // for the banner, without line ends
   bool cp437 = false;                     // the text is code page 437 already, not UTF-8
   int tabs = 8;                           // tab stops every N columns; 0 keeps tabs
+  bool replace = false;  // characters without a code page 437 form become plain ones
 };
 
 struct BuildResult {
@@ -45,6 +49,26 @@ BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& o
 // tabs expanded. Throws ConvertError naming the line and column of a character
 // that has no code page 437 form or is not valid UTF-8.
 std::vector<uint8_t> PrepareText(std::span<const uint8_t> text, const BuildOptions& options);
+
+// The title a document gets from its file name when none is given, in the
+// text's encoding (UTF-8, or code page 437 with cp437): at most 80 columns,
+// with "?" for every character the title row cannot show (bytes that are not
+// UTF-8, characters without a code page 437 form, control characters). The
+// converter never rejects it.
+std::string DefaultTitle(std::string_view file_name, bool cp437);
+
+// Receives every diagnostic of the text's conversion in the order of the text.
+using Report = std::function<void(const Diagnostic&)>;
+
+// The document in the image's form, and for each of its bytes the column of
+// the input character it comes from (for CR LF, the column just past the
+// line's last character). A text with errors gives what could be converted.
+struct Encoded {
+  std::vector<uint8_t> bytes;
+  std::vector<uint32_t> columns;
+};
+Encoded EncodeDocument(std::span<const uint8_t> text, const BuildOptions& options,
+                       const Report& report);
 
 // Bytes below the initial stack pointer at the segment's top that DOS and
 // interrupts may write before the program sets its own stack.

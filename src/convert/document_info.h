@@ -35,10 +35,10 @@ struct DocumentInfo {
 // The most command text the viewer passes on.
 inline constexpr size_t most_shell_command_text = 123;
 
-// Describes a load image that has passed ImageFromExecutable's checks. Marks
-// are those the viewer's anchor scan finds; commands are read from each
-// line's start as the viewer draws it with no sideways scroll, over the
-// whole line.
+// Describes a load image that has passed ImageFromExecutable's checks,
+// reading the markup with the viewer's own scanners: marks as a jump finds
+// them, commands as DrawLine meets them from each line's start with no
+// sideways scroll, over the whole line.
 DocumentInfo DescribeImage(std::span<const uint8_t> image);
 
 }  // namespace tildoc::convert

@@ -1,13 +1,6 @@
 #include "convert/image_check.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <random>
 
 namespace tildoc::convert {
 namespace {
@@ -126,10 +119,6 @@ void CheckDocument(std::span<const uint8_t> image) {
   }
 }
 
-std::string SystemError(const std::string& what, const std::string& path, int error) {
-  return "cannot " + what + " " + path + ": " + std::strerror(error);
-}
-
 }  // namespace
 
 std::vector<uint8_t> ImageFromExecutable(std::span<const uint8_t> file) {
@@ -138,82 +127,19 @@ std::vector<uint8_t> ImageFromExecutable(std::span<const uint8_t> file) {
   return {image.begin(), image.end()};
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw FileError(SystemError("read", path, errno));
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      throw FileError(SystemError("read", path, error));
-    }
-    if (got == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  }
-  ::close(fd);
-  return bytes;
-}
-
 std::vector<uint8_t> LoadDocument(const std::string& path, const BuildOptions& options_for_text) {
-  const std::vector<uint8_t> file = ReadFile(path);
+  const std::vector<uint8_t> file = ReadInput(path);
   if (file.size() >= 2 && file[0] == 'M' && file[1] == 'Z') {
     try {
       return ImageFromExecutable(file);
     } catch (const ImageError& error) {
-      throw ImageError(path + ": " + error.what());
+      throw ImageError(InputName(path) + ": " + error.what());
     }
   }
   try {
     return BuildExecutable(file, options_for_text).image;
   } catch (const ConvertError& error) {
-    throw ConvertError(path + ": " + error.what());
-  }
-}
-
-void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
-  const std::filesystem::path target(path);
-  const std::filesystem::path directory =
-      target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  if (!target.has_filename()) throw FileError("cannot write " + path + ": not a file name");
-
-  std::random_device random;
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    temporary = (directory / ("." + target.filename().string() + ".tmp-" + suffix)).string();
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) throw FileError(SystemError("write", path, errno));
-
-  auto fail = [&](int error) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    throw FileError(SystemError("write", path, error));
-  };
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0) fail(errno);
-    done += static_cast<size_t>(wrote);
-  }
-  if (::fsync(fd) != 0) fail(errno);
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    throw FileError(SystemError("write", path, error));
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    throw FileError(SystemError("write", path, error));
+    throw ConvertError(InputName(path) + ": " + error.what());
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/build.h"
@@ -22,18 +23,32 @@ namespace tildoc::convert {
 // Bytes past the size the header gives are ignored, as DOS ignores them.
 std::vector<uint8_t> ImageFromExecutable(std::span<const uint8_t> file);
 
-// The load image of a file: an executable ("MZ") is checked as above; any
-// other file is a text, built into an image in memory with the given options.
-// Throws FileError, ImageError or ConvertError, their messages starting with
-// the path.
+// A path that names standard input (for a document) or standard output (for
+// an executable).
+inline constexpr std::string_view standard_stream = "-";
+
+// The load image of a file, or of standard input for "-": an executable
+// ("MZ") is checked as above; any other file is a text, built into an image
+// in memory with the given options. Throws FileError, ImageError or
+// ConvertError, their messages starting with the path.
 std::vector<uint8_t> LoadDocument(const std::string& path, const BuildOptions& options_for_text);
 
 // The whole of a file. Throws FileError naming the path.
 std::vector<uint8_t> ReadFile(const std::string& path);
+// The same, or all of standard input for "-".
+std::vector<uint8_t> ReadInput(const std::string& path);
+// How messages name an input: "standard input" for "-".
+std::string InputName(const std::string& path);
 
-// Writes a file under a temporary name in its directory and renames it into
-// place, so the path holds either its old contents or all of the new ones.
+// Writes a file so that its path holds either its old contents or all of the
+// new ones: under a temporary name in its directory, renamed into place. A
+// symbolic link is followed and stays; a regular file that is replaced keeps
+// its permission bits, and its owner where this process may set it; a
+// device, FIFO or socket is written in place; a directory is an error.
+// SIGINT, SIGTERM and SIGHUP during the write remove the temporary file.
 // Throws FileError naming the path; no temporary file is left behind.
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+// The same, or standard output for "-", which must not be a terminal.
+void WriteOutput(const std::string& path, std::span<const uint8_t> bytes);
 
 }  // namespace tildoc::convert

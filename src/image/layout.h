@@ -47,10 +47,19 @@ inline constexpr ByteField direct_video{0x02EB};
 // core's variables, constants and jump tables in real mode.
 inline constexpr Area viewer_region{0x02EC, 0x0F50 - 0x02EC};
 inline constexpr uint16_t main_routine = 0x02EC;
-// The two single-byte items of the viewer region that every build keeps at a
+// The single-byte items of the viewer region that every build keeps at a
 // fixed place, at its very end, where the real-mode linker leaves room.
+inline constexpr uint16_t fixed_viewer_items = 0x0F4D;
+// How many continuations of commands (and go-home and anchor requests) have
+// been taken since the program last read a key, up to FFh; a host reads it
+// to see a document that redraws itself without end.
+inline constexpr ByteField continuations_without_key{0x0F4D};
 inline constexpr ByteField autoscroll_direction{0x0F4E};
 inline constexpr ByteField insert_mode{0x0F4F};
+// More continuations than this without a key read: the document loops. A
+// wall ("D" or "U") steps the view at most 23 times before its line has left
+// the window, which is no loop, and a jump or a search may lead to it.
+inline constexpr uint8_t looping_continuations = 32;
 inline constexpr Area zero_after_viewer{0x0F50, 4};
 inline constexpr Area write_prompt{0x0F54, 118};
 inline constexpr FieldArea file_field{0x0FCA, 64};
@@ -128,8 +137,11 @@ static_assert(command_tail.end() == exec_block.offset);
 static_assert(exec_block.end() == shell_region.offset);
 static_assert(shell_region.end() == document_start);
 static_assert(code_paragraphs.offset + 2 == shell_region.end());
-static_assert(autoscroll_direction.offset >= viewer_region.offset &&
-              insert_mode.offset < viewer_region.end());
+static_assert(fixed_viewer_items > viewer_region.offset &&
+              continuations_without_key.offset == fixed_viewer_items &&
+              continuations_without_key.offset + 1 == autoscroll_direction.offset &&
+              autoscroll_direction.offset + 1 == insert_mode.offset &&
+              insert_mode.offset + 1 == viewer_region.end());
 
 }  // namespace layout
 

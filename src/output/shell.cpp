@@ -5,14 +5,13 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "screen/screen.h"
+#include "view/loop_watch.h"
 #include "view/markup.h"
 
 namespace tildoc {
 
 namespace {
 
-// The tail area holds a count, 126 characters and a CR: "/C " and 123 more.
-constexpr uint8_t kMostCommandText = 123;
 constexpr uint8_t kSwitchLength = 3;
 constexpr uint8_t kShellAttribute = 0x1F;
 constexpr uint8_t kNameLength = 8;
@@ -37,7 +36,7 @@ void BuildTail(uint16_t& position) {
   WriteByte(static_cast<uint16_t>(tail + 2), 'C');
   WriteByte(static_cast<uint16_t>(tail + 3), ' ');
   uint16_t text = static_cast<uint16_t>(tail + 1 + kSwitchLength);
-  uint8_t length = CopyBracedText(position, text, kMostCommandText);
+  uint8_t length = CopyBracedText(position, text, most_command_text);
   WriteByte(static_cast<uint16_t>(text + length), kCarriageReturn);
   WriteByte(tail, static_cast<uint8_t>(kSwitchLength + length));
 }
@@ -105,7 +104,7 @@ void RunShellCommand(uint16_t& position) {
   }
 
   dos::DisplayString(layout::press_any_key_message.offset);
-  bios::ReadKey();
+  TakeKey();
 }
 
 }  // namespace tildoc

@@ -6,6 +6,9 @@
 
 namespace tildoc {
 
+// The tail area holds a count, 126 characters and a CR: "/C " and 123 more.
+inline constexpr uint8_t most_command_text = 123;
+
 // Entered with position just past the X of the command; reads the braced
 // command text from the line, advancing position. The caller continues at
 // GoHome. Without a brace nothing runs and nothing is shown.

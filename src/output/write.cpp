@@ -6,6 +6,7 @@
 #include "platform/dos.h"
 #include "prompts/field.h"
 #include "screen/screen.h"
+#include "view/loop_watch.h"
 
 namespace tildoc {
 
@@ -46,7 +47,7 @@ void ReportFailure() {
   }
   bios::SetCursor(footer_row, column);
   bios::Teletype(kBell);
-  bios::ReadKey();
+  TakeKey();
 }
 
 }  // namespace

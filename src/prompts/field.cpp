@@ -2,6 +2,7 @@
 
 #include "image/segment.h"
 #include "platform/bios.h"
+#include "view/loop_watch.h"
 
 namespace tildoc {
 
@@ -25,8 +26,9 @@ constexpr uint8_t kScanIns = 0x52;
 constexpr uint8_t kScanHome = 0x47;
 constexpr uint8_t kScanEnd = 0x4F;
 
+// From 1Ch up every code is a character, the code page's letters beyond
+// ASCII too: a reader types an accented file name or search text.
 constexpr uint8_t kFirstTyped = 0x1C;
-constexpr uint8_t kLastTyped = 0x7F;
 
 // Cell i of the field; i may be the capacity, the spare byte, which stays NUL.
 uint16_t Cell(FieldArea field, uint8_t i) { return static_cast<uint16_t>(field.cells() + i); }
@@ -80,7 +82,7 @@ EditResult EditField(FieldArea field) {
   PaintField(field);
   uint8_t caret = 0;
   for (;;) {
-    bios::Key key = bios::ReadKey();
+    bios::Key key = TakeKey();
     if (key.ascii == kEscape) {
       ClearField(field);
       return EditResult::Esc;
@@ -126,7 +128,7 @@ EditResult EditField(FieldArea field) {
       }
       continue;
     }
-    if (caret >= field.capacity || key.ascii < kFirstTyped || key.ascii > kLastTyped) continue;
+    if (caret >= field.capacity || key.ascii < kFirstTyped) continue;
     if (Get(layout::insert_mode) == 1) {
       // The last cell's character is pushed out.
       for (uint8_t i = static_cast<uint8_t>(field.capacity - 1); i > caret; --i) {

@@ -102,13 +102,15 @@ void TerminalHost::Wait(pc::Pc& pc, int64_t timeout_microseconds) {
     if (timeout_microseconds < 0 || until_deadline < timeout_microseconds)
       timeout_microseconds = until_deadline;
   }
-  pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
+  pollfd watched[3] = {
+      {STDIN_FILENO, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}, {watch_fd_, POLLIN, 0}};
+  const nfds_t count = watch_fd_ >= 0 ? 3 : 2;
   timespec timeout{};
   if (timeout_microseconds >= 0) {
     timeout.tv_sec = static_cast<time_t>(timeout_microseconds / 1'000'000);
     timeout.tv_nsec = static_cast<long>(timeout_microseconds % 1'000'000) * 1000;
   }
-  const int ready = ppoll(watched, 2, timeout_microseconds >= 0 ? &timeout : nullptr, nullptr);
+  const int ready = ppoll(watched, count, timeout_microseconds >= 0 ? &timeout : nullptr, nullptr);
   if (ready < 0 && errno != EINTR) throw std::runtime_error("cannot wait for the terminal");
   if (ready > 0 && (watched[1].revents & POLLIN) != 0) signals_.Drain();
   HandleSignals(pc);
@@ -119,6 +121,7 @@ void TerminalHost::Wait(pc::Pc& pc, int64_t timeout_microseconds) {
     escape_deadline_ = 0;
     TakeKeys(keys);
   }
+  if (watch_) watch_(pc, ready > 0 && count == 3 && (watched[2].revents & POLLIN) != 0);
 }
 
 void TerminalHost::ReadInput() {
@@ -166,7 +169,14 @@ void TerminalHost::HandleSignals(pc::Pc& pc) {
 }
 
 void TerminalHost::Deliver(pc::Pc& pc) {
-  while (!typed_ahead_.empty() && pc.PushKey(typed_ahead_.front())) typed_ahead_.pop_front();
+  while (!typed_ahead_.empty()) {
+    // A translation depends on what the program does with the key before,
+    // so translated keys go one at a time.
+    if (options_.translate_key && pc.buffered_keys() > 0) break;
+    const Key key = typed_ahead_.front();
+    if (!pc.PushKey(options_.translate_key ? options_.translate_key(pc, key) : key)) break;
+    typed_ahead_.pop_front();
+  }
 }
 
 void TerminalHost::DiscardTypedAhead(pc::Pc& pc) {

@@ -27,6 +27,9 @@ struct DriverOptions {
   int escape_delay_ms = 50;
   // Drawing while the program is busy without waiting: at most this often.
   int busy_redraw_ms = 50;
+  // Changes each key as it goes to the program, which then gets one key at
+  // a time; unset, keys go as typed.
+  std::function<Key(const pc::Pc&, Key)> translate_key;
   // How often input and signals are looked at while the program works.
   int look_interval_us = 5000;
 };
@@ -68,6 +71,12 @@ class TerminalHost : public pc::PcHost {
   // Waits for a child program while watching for ending signals, which are
   // passed on to it; returns its wait status.
   int WaitForChild(int pid);
+  // A file descriptor to wait on with the terminal (-1: none): at every
+  // wait, watch(pc, readable) is called, and may throw to end the run.
+  void set_watch(int fd, std::function<void(pc::Pc&, bool readable)> watch) {
+    watch_fd_ = fd;
+    watch_ = std::move(watch);
+  }
 
  private:
   // Waits up to the timeout (negative: no limit) for input or a signal, and
@@ -87,6 +96,8 @@ class TerminalHost : public pc::PcHost {
   TickClock clock_;
   std::deque<Key> typed_ahead_;
   std::function<void()> overlay_;
+  int watch_fd_ = -1;
+  std::function<void(pc::Pc&, bool)> watch_;
   uint64_t escape_deadline_ = 0;  // when a held Esc is taken alone; 0: none held
   uint64_t last_look_ = 0;
   uint64_t last_draw_ = 0;

@@ -52,19 +52,25 @@ bool IsExecutable(const std::string& path) {
          access(path.c_str(), X_OK) == 0;
 }
 
-std::optional<std::vector<std::string>> FindPrintSpooler() {
+std::optional<std::string> FindProgram(std::string_view name) {
   const char* path = std::getenv("PATH");
   const std::string directories = path != nullptr ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= directories.size()) {
+    size_t end = directories.find(':', start);
+    if (end == std::string::npos) end = directories.size();
+    std::string candidate = start == end ? std::string(".") : directories.substr(start, end - start);
+    candidate.append("/").append(name);
+    if (IsExecutable(candidate)) return candidate;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> FindPrintSpooler() {
   for (const char* name : {"lp", "lpr"}) {
-    size_t start = 0;
-    while (start <= directories.size()) {
-      size_t end = directories.find(':', start);
-      if (end == std::string::npos) end = directories.size();
-      std::string candidate =
-          start == end ? std::string(".") : directories.substr(start, end - start);
-      candidate.append("/").append(name);
-      if (IsExecutable(candidate)) return std::vector<std::string>{candidate};
-      start = end + 1;
+    if (std::optional<std::string> program = FindProgram(name)) {
+      return std::vector<std::string>{*program};
     }
   }
   return std::nullopt;

@@ -20,6 +20,9 @@ std::string HostText(std::string_view cp437, bool utf8);
 // LF line ends; tabs and form feeds kept.
 std::string PrintableText(std::span<const uint8_t> data);
 
+// A program's path from PATH, if it is there.
+std::optional<std::string> FindProgram(std::string_view name);
+
 // The print spooler's command: lp, else lpr, from PATH. None without one.
 std::optional<std::vector<std::string>> FindPrintSpooler();
 

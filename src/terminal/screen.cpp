@@ -15,6 +15,7 @@
 
 #include "platform/pc/pc_keyboard.h"
 #include "terminal/glyphs.h"
+#include "terminal/size_notice.h"
 
 namespace tildoc::terminal {
 namespace {
@@ -215,7 +216,13 @@ void Screen::Draw(const pc::Pc& pc, bool force) {
   bool changed = !frame_valid_;
   for (int row = 0; row < screen_rows; ++row) {
     for (int column = 0; column < screen_columns; ++column) {
-      const pc::Cell cell = pc.cell(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+      pc::Cell cell = pc.cell(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+      if (row == screen_rows - 1 && !footer_message_.empty()) {
+        const auto at = static_cast<size_t>(column);
+        cell = {at < footer_message_.size() ? static_cast<uint8_t>(footer_message_[at])
+                                            : static_cast<uint8_t>(' '),
+                0x4F};
+      }
       pc::Cell& shown = frame_[static_cast<size_t>(row * screen_columns + column)];
       if (frame_valid_ && shown.character == cell.character && shown.attribute == cell.attribute)
         continue;
@@ -288,10 +295,7 @@ void Screen::BeforeCursesDraws() {
 void Screen::DrawNotice(int rows, int columns) {
   BeforeCursesDraws();
   erase();
-  const std::vector<std::string> sentences = {
-      "This document needs a terminal", "of at least 80 columns and 25 rows.",
-      "This one has " + std::to_string(columns) + " columns and " + std::to_string(rows) + " rows.",
-      "Make it larger to see the document."};
+  const std::vector<std::string> sentences = SizeNotice(rows, columns, HaveResizeProgram());
   std::vector<std::string> lines;
   for (const std::string& sentence : sentences) {
     for (std::string& line : Wrap(sentence, columns)) lines.push_back(std::move(line));

@@ -46,6 +46,10 @@ class Screen {
   void Resize();
   void Beep();
 
+  // A line of code page 437 text shown in place of the PC's footer row, in
+  // white on red, until it is set empty again.
+  void set_footer_message(std::string cp437) { footer_message_ = std::move(cp437); }
+
   // Lines of the viewer's own over the top of the screen, for a question;
   // the cursor waits after the last one. The next Draw takes them away.
   void ShowQuestion(const std::vector<std::string>& lines);
@@ -108,6 +112,7 @@ class Screen {
   int cursor_row_ = -1, cursor_column_ = -1;
   bool monochrome_ = false;
   bool notice_shown_ = false;
+  std::string footer_message_;
   int notice_rows_ = 0, notice_columns_ = 0;
 
   std::array<Look, 256> looks_[2]{};

@@ -1,5 +1,6 @@
 #include "terminal/viewer.h"
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <optional>
@@ -9,10 +10,13 @@
 #include "platform/pc/run.h"
 #include "platform/pc/shell_exec.h"
 #include "terminal/driver.h"
+#include "terminal/file_watch.h"
 #include "terminal/host_programs.h"
 #include "terminal/key_decoder.h"
+#include "terminal/pager_keys.h"
 #include "terminal/screen.h"
 #include "terminal/signals.h"
+#include "text/cp437.h"
 
 namespace tildoc::terminal {
 namespace {
@@ -45,6 +49,19 @@ class LeaveDocument : public std::exception {
   const char* what() const noexcept override { return "left at the command's question"; }
 };
 
+// A save of the watched file that built: the run ends, and the new image
+// takes the old one's place.
+struct Reload {
+  std::vector<uint8_t> image;
+};
+
+// The view a reload keeps.
+struct KeptView {
+  uint16_t top_line, column_offset;
+  uint16_t video_segment, status_port;
+  uint8_t direct_video;
+};
+
 class TerminalSession {
  public:
   explicit TerminalSession(const ViewerOptions& options)
@@ -61,15 +78,18 @@ class TerminalSession {
     // Without a spooler the printer devices cannot be opened, so the
     // program's write fails the way it fails on a PC without a printer.
     spooler_ = FindPrintSpooler();
+    if (!options_.watch_path.empty()) {
+      watch_.emplace(options_.watch_path);
+      host_.set_watch(watch_->fd(), [this](pc::Pc& pc, bool readable) { Watch(pc, readable); });
+    }
     try {
-      pc_.Load(image, environment);
-      const std::optional<int> exit_code = pc::RunHostViewer(pc_);
+      const std::optional<int> exit_code = RunDocument(image, environment);
       host_.Idle(pc_);
-      screen_.Close(&pc_);
+      screen_.Close(FinalScreen());
       return {exit_code.value_or(0), 0};
     } catch (const LeaveDocument&) {
       host_.Idle(pc_);
-      screen_.Close(&pc_);
+      screen_.Close(FinalScreen());
       return {0, 0};
     } catch (const TerminalSignal& ended) {
       screen_.Close(nullptr);
@@ -82,12 +102,22 @@ class TerminalSession {
   }
 
  private:
+  static Key TranslateForPager(const pc::Pc& pc, Key key) {
+    return TranslatePagerKey(key, pc.cursor());
+  }
+
+  // The screen left in the terminal when the document ends: none gives the
+  // terminal's own screen from before back.
+  const pc::Pc* FinalScreen() const { return options_.restore_screen ? nullptr : &pc_; }
+
   // The terminal's host, with the document's commands and the printer.
   class Host final : public TerminalHost {
    public:
     explicit Host(TerminalSession& session)
-        : TerminalHost(session.screen_, session.signals_, session.decoder_,
-                       {.escape_delay_ms = session.options_.escape_delay_ms}),
+        : TerminalHost(
+              session.screen_, session.signals_, session.decoder_,
+              {.escape_delay_ms = session.options_.escape_delay_ms,
+               .translate_key = session.options_.pager_keys ? TranslateForPager : nullptr}),
           session_(session) {}
     bool Execute(pc::Pc&, pc::ExecRequest& request) override {
       return session_.RunCommand(request);
@@ -101,12 +131,81 @@ class TerminalSession {
     TerminalSession& session_;
   };
 
+  std::optional<int> RunDocument(std::span<const uint8_t> image,
+                                 const std::vector<std::string>& environment) {
+    pc_.Load(image, environment);
+    bool resumed = false;
+    for (;;) {
+      try {
+        return resumed ? pc::ResumeHostViewer(pc_) : pc::RunHostViewer(pc_);
+      } catch (Reload& reload) {
+        const KeptView kept = Keep();
+        pc_.Load(reload.image, environment);
+        Restore(kept);
+        resumed = true;
+      }
+    }
+  }
+
+  KeptView Keep() const {
+    return {pc_.SegmentWord(layout::top_line.offset), pc_.SegmentWord(layout::column_offset.offset),
+            pc_.SegmentWord(layout::video_segment.offset),
+            pc_.SegmentWord(layout::status_port.offset),
+            pc_.SegmentByte(layout::direct_video.offset)};
+  }
+
+  // The new document keeps the view, held inside it as PgDn holds it: a
+  // document that became shorter shows its last page.
+  void Restore(const KeptView& kept) {
+    const int count = pc_.SegmentWord(layout::line_count.offset);
+    int top = std::max(0, static_cast<int>(static_cast<int16_t>(kept.top_line)));
+    if (count <= window_rows) {
+      top = 0;
+    } else {
+      top = std::min(top, count - 24);
+    }
+    auto put = [this](uint16_t offset, uint16_t value) {
+      pc_.At(pc::Pc::program_segment, offset) = static_cast<uint8_t>(value);
+      pc_.At(pc::Pc::program_segment, static_cast<uint16_t>(offset + 1)) =
+          static_cast<uint8_t>(value >> 8);
+    };
+    put(layout::top_line.offset, static_cast<uint16_t>(top));
+    put(layout::column_offset.offset, kept.column_offset);
+    put(layout::video_segment.offset, kept.video_segment);
+    put(layout::status_port.offset, kept.status_port);
+    pc_.At(pc::Pc::program_segment, layout::direct_video.offset) = kept.direct_video;
+  }
+
+  // At every wait of the terminal: a save seen is built at the first wait
+  // that is not inside a command or its question, so the run ends only where
+  // the screen is the document's.
+  void Watch(pc::Pc& pc, bool readable) {
+    if (readable && watch_->TakeSaves()) reload_pending_ = true;
+    if (!reload_pending_ || running_command_ || screen_.suspended()) return;
+    reload_pending_ = false;
+    std::vector<uint8_t> image;
+    try {
+      image = options_.reload();
+    } catch (const std::exception& error) {
+      screen_.set_footer_message(text::Cp437FromUtf8(error.what()));
+      screen_.Draw(pc);
+      return;
+    }
+    screen_.set_footer_message("");
+    throw Reload{std::move(image)};
+  }
+
   // DOS EXEC on the host: the command interpreter is the host's shell, and
   // a document's command runs only with the reader's consent.
   bool RunCommand(pc::ExecRequest& request) {
-    const std::optional<std::string> text = pc::ShellCommandText(request.tail);
-    if (!text || !IsExecutable(request.program)) return false;
-    const std::string command = HostText(*text, screen_.utf8());
+    running_command_ = true;
+    struct Done {
+      bool& flag;
+      ~Done() { flag = false; }
+    } done{running_command_};
+    const std::optional<pc::ShellCommand> shell = pc::HostShellCommand(request);
+    if (!shell || !IsExecutable(shell->program)) return false;
+    const std::string& command = shell->text;
     if (!options_.allow_commands && !Consent(command)) return false;
 
     screen_.Suspend();
@@ -161,6 +260,9 @@ class TerminalSession {
   Host host_;
   pc::Pc pc_;
   std::optional<std::vector<std::string>> spooler_;
+  std::optional<FileWatch> watch_;
+  bool reload_pending_ = false;
+  bool running_command_ = false;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,6 +16,19 @@ struct ViewerOptions {
   uint8_t video_mode = 3;
   // How long a lone Esc waits for the rest of a key's sequence.
   int escape_delay_ms = 50;
+  // Take the pagers' keys too (q, /, n, Space, b, g, G, j, k) while the
+  // viewer waits for a command.
+  bool pager_keys = false;
+  // At the end, give the terminal back as it was instead of leaving the
+  // document's last screen in it.
+  bool restore_screen = false;
+  // When set, each save of this file shows the document again: reload()
+  // builds it anew, and the view keeps its place where the new document
+  // allows. A build that fails (reload throws std::exception with a one-line
+  // message) shows its message on the footer row until the next good save,
+  // and the last good document stays.
+  std::string watch_path;
+  std::function<std::vector<uint8_t>()> reload;
 };
 
 // Shows a load image (the bytes from segment offset 0100h on) on the terminal

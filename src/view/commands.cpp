@@ -5,30 +5,14 @@
 #include "output/shell.h"
 #include "platform/bios.h"
 #include "screen/screen.h"
+#include "view/loop_watch.h"
 
 namespace tildoc {
 
 namespace {
 
 constexpr uint8_t kEscapeAscii = 0x1B;
-constexpr uint8_t kEscapeScan = 0x01;
 constexpr uint8_t kOn = 0xFF;
-
-// A document whose commands keep bringing their own line back into view
-// never reads a key; an Esc waiting in the buffer still ends it.
-bool TakeWaitingEscape() {
-  bios::Key key;
-  if (!bios::KeyStatus(key) || key.scan != kEscapeScan) return false;
-  bios::ReadKey();
-  return true;
-}
-
-// The go-home and anchor requests loop through the main loop in the same way
-// when their page draws them again; the Esc then ends the program as "Q" does.
-void Request(ByteField field, uint8_t value) {
-  Set(field, value);
-  if (TakeWaitingEscape()) Set(layout::quit_request, kOn);
-}
 
 // A step that cannot be made (the top or the end of the document) ends
 // nothing: drawing goes on, so an edge does not redraw the page forever. The
@@ -43,8 +27,8 @@ Next Step(uint8_t letter) {
 // Keys typed ahead are dropped, then one key is waited for; Esc quits.
 Next WaitForKey() {
   bios::Key key;
-  while (bios::KeyStatus(key)) bios::ReadKey();
-  return bios::ReadKey().ascii == kEscapeAscii ? Next::Quit : Next::GoOn;
+  while (bios::KeyStatus(key)) TakeKey();
+  return TakeKey().ascii == kEscapeAscii ? Next::Quit : Next::GoOn;
 }
 
 // The area is blanked; a braced argument fills it from its start and is
@@ -81,7 +65,7 @@ Next Act(uint8_t letter, uint16_t& position) {
       Set(layout::autoscroll_request, 0xFF);
       break;
     case 'Z':
-      Request(layout::autoscroll_request, 0xFE);
+      Set(layout::autoscroll_request, 0xFE);
       break;
     case 'Q':
       Set(layout::quit_request, kOn);
@@ -112,7 +96,7 @@ Next Act(uint8_t letter, uint16_t& position) {
     case '{':
       return SearchFor(position);
     default:
-      if (letter >= '0' && letter <= '9') Request(layout::pending_anchor, letter);
+      if (letter >= '0' && letter <= '9') Set(layout::pending_anchor, letter);
       break;
   }
   return Next::GoOn;
@@ -124,7 +108,7 @@ Next RunEmbeddedCommand(uint16_t& position) {
   uint8_t letter = ReadByte(position++);
   Next after = Act(letter, position);
   if (after == Next::GoOn || after == Next::Quit) return after;
-  return TakeWaitingEscape() ? Next::Quit : after;
+  return LeavesLoop() ? Next::Quit : after;
 }
 
 }  // namespace tildoc

@@ -383,6 +383,53 @@ test_ctrl_c_leaves_like_an_interrupt() {
   cmp -s "$work/ctrlc.stty-before" "$work/ctrlc.stty-after" || fail "stty modes changed"
 }
 
+# now_ms: the monotonic clock in milliseconds.
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+test_looping_document_still_leaves() {
+  # The T on the only page sends the view home at every drawing: the document
+  # redraws itself without end and never reads a key. A key typed first is
+  # drained; then Esc, Ctrl-C and the ending signals still end the viewer at
+  # once, with the terminal as it was.
+  printf 'line 1 ~/T\r\nline 2\r\n' >"$work/loop.txt"
+  local way
+  for way in Esc C-c TERM HUP; do
+    local name=loop$way
+    name=${name//-/}
+    start "$name" -- --cp437 loop.txt
+    wait_for "$name" "loop.txt" || return 1
+    sleep 0.2
+    keys "$name" Down
+    sleep 0.3
+    local began
+    began=$(now_ms)
+    case $way in
+      Esc) keys "$name" Escape ;;
+      C-c) keys "$name" C-c ;;
+      *)
+        local pid
+        pid=$(viewer_pid "$name") || return 1
+        kill -s "$way" "$pid"
+        ;;
+    esac
+    local status want
+    status=$(wait_exit "$name" 5) || return 1
+    case $way in
+      Esc) want=0 ;;
+      C-c) want=130 ;;
+      *) want=$((128 + $(kill -l "$way"))) ;;
+    esac
+    [ "$status" = "$want" ] || fail "$way: exit status $status" || return 1
+    local took=$(($(now_ms) - began))
+    # Generous for a loaded machine; the viewer itself answers within 100 ms.
+    [ "$took" -lt 1500 ] || fail "$way: took $took ms to end" || return 1
+    [ "$(pane_modes "$name")" = "0 1 0 0" ] || fail "$way: modes left $(pane_modes "$name")" || return 1
+    cmp -s "$work/$name.stty-before" "$work/$name.stty-after" ||
+      fail "$way: stty modes changed: $(diff "$work/$name.stty-before" "$work/$name.stty-after")" ||
+      return 1
+  done
+}
+
 test_document_bytes_never_reach_the_terminal() {
   # Escape sequences in the text: clear screen, set title, switch charset.
   printf 'Safe line\n\033]2;HACKED\007 title\n\033[2J\033(0 clear\n\001\002\003 faces\n' >"$work/evil.txt"
@@ -580,6 +627,40 @@ test_ascii_glyphs_where_the_locale_is_not_utf8() {
   screen ascii | grep -qF "Keys=^,v,>,<,PgUp" || fail "footer: $(screen ascii | tail -1)" || return 1
   [ "$(screen ascii | LC_ALL=C grep -c '[^ -~]')" = 0 ] || fail "bytes beyond ASCII on the screen"
 }
+
+test_watch_reloads_on_save_and_keeps_the_place() {
+  local path=$work/watched.txt
+  for i in $(seq 1 60); do printf 'Watched line %d\n' "$i"; done >"$path"
+  start watch -- watched.txt --watch
+  wait_for watch "Row=0001" || return 1
+  keys watch PgDn
+  wait_for watch "Row=0024" || return 1
+  # An editor's save: a new file renamed over the old one.
+  sed 's/^Watched line 30$/Watched line 30, saved again/' "$path" >"$path.new" && mv "$path.new" "$path"
+  wait_for watch "saved again" || return 1
+  same_as_run watch watched.txt "PgDn" || return 1
+  # A save that does not build: its error on the footer, the last good
+  # document still shown and still moving.
+  printf 'a bad \377 byte\n' >>"$path"
+  wait_for watch "watched.txt: line 61, column 7: byte FFh is not valid UTF-8" || return 1
+  keys watch Down
+  wait_for watch "Watched line 47" || return 1
+  screen watch | tail -1 | grep -qF "byte FFh is not valid UTF-8" ||
+    fail "the error left the footer: $(screen watch | tail -1)" || return 1
+  # Written in place and good again: the error goes, the place stays.
+  sed '$d' "$path" >"$path.new" && cat "$path.new" >"$path" && rm "$path.new"
+  wait_gone watch "not valid UTF-8" || return 1
+  same_as_run watch watched.txt "PgDn Down" || return 1
+  # A shorter document: the view goes to its last page.
+  for i in $(seq 1 30); do printf 'Watched line %d\n' "$i"; done >"$path"
+  wait_for watch "Row=0008" || return 1
+  same_as_run watch watched.txt "End"
+}
+
+# More tests, each file on its own area.
+for more in "$here"/*_tests.sh; do
+  [ -e "$more" ] && source "$more"
+done
 
 # --- runner ----------------------------------------------------------------
 

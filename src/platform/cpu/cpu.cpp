@@ -161,7 +161,7 @@ class Run {
     if (options_.processor != Processor::i386) {
       const uint32_t first = Linear(pc::Pc::program_segment, layout::main_routine);
       uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Run::OnOlderProcessor), this,
-                  first, Linear(pc::Pc::program_segment, layout::autoscroll_direction.offset) - 1);
+                  first, Linear(pc::Pc::program_segment, layout::fixed_viewer_items) - 1);
     }
     if (options_.count_instructions) {
       uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Run::OnInstruction), this, 1,

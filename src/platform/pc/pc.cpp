@@ -1,11 +1,6 @@
 #include "platform/pc/pc.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "image/layout.h"
@@ -21,7 +16,15 @@ constexpr uint8_t kColumns = 80;
 constexpr uint32_t kMemoryTop = 0xA0000;
 }  // namespace
 
-Pc::Pc(PcHost& host) : host_(host), memory_(memory_size, 0) {
+Pc::Pc(PcHost& host)
+    : host_(host),
+      memory_(memory_size, 0),
+      dos_files_(
+          {.printer_attached =
+               [this](const std::string& device) { return host_.HasPrinter(device); },
+           .print = [this](const std::string& device,
+                           const std::vector<uint8_t>& data) { return host_.Print(device, data); },
+           .console = [this](uint8_t character) { Teletype(character); }}) {
   // A blank screen in light grey on black, as DOS leaves it.
   for (uint16_t segment : {uint16_t{0xB000}, uint16_t{0xB800}}) {
     for (uint16_t i = 0; i < kRows * kColumns; ++i) {
@@ -255,84 +258,28 @@ std::string Pc::ReadAsciiz(uint16_t segment, uint16_t offset) {
   return text;
 }
 
-std::optional<std::string> Pc::PrinterDevice(const std::string& name) const {
-  std::string upper;
-  for (char c : name)
-    upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-  // DOS accepts a device name with a colon or an extension after it.
-  std::string base = upper.substr(0, upper.find_first_of(":."));
-  if (base == "PRN" || base == "LPT1" || base == "LPT2" || base == "LPT3") return base;
-  return std::nullopt;
-}
-
-bool Pc::OpenName(const std::string& name, bool create, uint16_t& handle) {
-  OpenFile file;
-  if (auto device = PrinterDevice(name)) {
-    if (!host_.HasPrinter(*device)) return false;
-    file.device = *device;
-  } else {
-    if (name.empty()) return false;
-    int flags = create ? (O_RDWR | O_CREAT | O_TRUNC) : O_RDWR;
-    file.fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
-    if (file.fd < 0) return false;
-  }
-  handle = next_handle_++;
-  files_[handle] = std::move(file);
-  return true;
-}
-
 bool Pc::DosCreate(uint16_t segment, uint16_t name, uint16_t& handle) {
   host_.Worked(*this);
-  return OpenName(ReadAsciiz(segment, name), true, handle);
+  return dos_files_.Create(ReadAsciiz(segment, name), handle);
 }
 
 bool Pc::DosOpen(uint16_t segment, uint16_t name, uint8_t access, uint16_t& handle) {
   host_.Worked(*this);
   if ((access & 0x07) > 2) return false;
-  return OpenName(ReadAsciiz(segment, name), false, handle);
+  return dos_files_.Open(ReadAsciiz(segment, name), handle);
 }
 
 bool Pc::DosWrite(uint16_t handle, uint16_t segment, uint16_t data, uint16_t count,
                   uint16_t& written) {
   host_.Worked(*this);
-  written = 0;
-  auto found = files_.find(handle);
-  if (found == files_.end()) return false;
   std::vector<uint8_t> bytes(count);
   for (uint16_t i = 0; i < count; ++i) bytes[i] = At(segment, static_cast<uint16_t>(data + i));
-  OpenFile& file = found->second;
-  if (file.fd < 0) {
-    // Each write goes to the printer at once, so a printer that refuses it
-    // shows as a write of nothing.
-    if (count > 0 && !host_.Print(file.device, bytes)) return true;
-    written = count;
-    return true;
-  }
-  if (count == 0) {
-    // A write of no bytes ends the file at the current position; a device
-    // such as NUL has no end to move, and the call succeeds.
-    struct stat status;
-    if (::fstat(file.fd, &status) == 0 && !S_ISREG(status.st_mode)) return true;
-    off_t position = ::lseek(file.fd, 0, SEEK_CUR);
-    return position >= 0 && ::ftruncate(file.fd, position) == 0;
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(file.fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  written = static_cast<uint16_t>(done);
-  return true;
+  return dos_files_.Write(handle, bytes, written);
 }
 
 void Pc::DosClose(uint16_t handle) {
   host_.Worked(*this);
-  auto found = files_.find(handle);
-  if (found == files_.end()) return;
-  OpenFile& file = found->second;
-  if (file.fd >= 0) ::close(file.fd);
-  files_.erase(found);
+  dos_files_.Close(handle);
 }
 
 bool Pc::DosResize(uint16_t segment, uint16_t paragraphs) {

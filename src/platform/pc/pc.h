@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/bios.h"
+#include "platform/pc/dos_files.h"
 
 namespace tildoc::pc {
 
@@ -180,14 +181,7 @@ class Pc {
   }
 
  private:
-  struct OpenFile {
-    int fd = -1;         // a host file
-    std::string device;  // or a printer device
-  };
-
   std::string ReadAsciiz(uint16_t segment, uint16_t offset);
-  std::optional<std::string> PrinterDevice(const std::string& name) const;
-  bool OpenName(const std::string& name, bool create, uint16_t& handle);
   void NewLine();
   // The services' work, without the upcall: for one service that uses another.
   void Teletype(uint8_t character);
@@ -202,8 +196,7 @@ class Pc {
   uint8_t status_toggle_ = 0;
   int bells_ = 0;
   std::deque<Key> keys_;
-  std::map<uint16_t, OpenFile> files_;
-  uint16_t next_handle_ = 5;
+  DosFiles dos_files_;
   std::optional<int> exit_code_;
   std::vector<ExecRequest> exec_requests_;
   std::vector<ResizeRequest> resize_requests_;

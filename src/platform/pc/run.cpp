@@ -1,5 +1,6 @@
 #include "platform/pc/run.h"
 
+#include "control/main_loop.h"
 #include "image/startup.h"
 
 namespace tildoc::pc {
@@ -8,6 +9,18 @@ std::optional<int> RunHostViewer(Pc& pc) {
   AttachedPc attached(pc);
   try {
     ViewerMain();
+  } catch (const ProgramExit& exit) {
+    return exit.code();
+  } catch (const ScriptEnded&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<int> ResumeHostViewer(Pc& pc) {
+  AttachedPc attached(pc);
+  try {
+    ApplyLeadingColour();
+    RunMainLoop(Next::Redraw);
   } catch (const ProgramExit& exit) {
     return exit.code();
   } catch (const ScriptEnded&) {

@@ -12,4 +12,9 @@ namespace tildoc::pc {
 // exception propagates.
 std::optional<int> RunHostViewer(Pc& pc);
 
+// The same from a Redraw at the view the segment holds (top_line,
+// column_offset, the video fields a start-up set): for a document loaded
+// again in place of the one shown. The leading colour applies as at start-up.
+std::optional<int> ResumeHostViewer(Pc& pc);
+
 }  // namespace tildoc::pc

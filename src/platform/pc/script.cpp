@@ -86,7 +86,7 @@ void ScriptHost::Deliver(Pc& pc) {
   // reads none ends too.
   const uint32_t since =
       next_ < keys_.size() ? std::max(last_read_, keys_[next_].moment) : last_read_;
-  if (ticks_ > since && ticks_ - since > idle_limit) throw ScriptEnded();
+  if (ticks_ > since && ticks_ - since > idle_limit_) throw ScriptEnded();
 }
 
 void ScriptHost::Pass(Pc& pc, uint32_t units) {

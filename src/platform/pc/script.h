@@ -39,15 +39,16 @@ std::vector<ScriptedKey> ParseKeyScript(const std::string& script);
 //
 // The run ends (ScriptEnded) when the program waits for a key after the
 // script's last one, or once the script is done and the program has not read
-// a key for idle_limit ticks.
+// a key for idle_limit ticks (1000 unless given).
 class ScriptHost : public PcHost {
  public:
-  static constexpr uint32_t idle_limit = 1000;
+  static constexpr uint32_t default_idle_limit = 1000;
   static constexpr uint32_t units_per_tick = 0x10000;
   static constexpr uint32_t poll_units = units_per_tick / 64;
   static constexpr uint32_t work_units = units_per_tick / 1024;
 
-  explicit ScriptHost(std::vector<ScriptedKey> keys) : keys_(std::move(keys)) {}
+  explicit ScriptHost(std::vector<ScriptedKey> keys, uint32_t idle_limit = default_idle_limit)
+      : keys_(std::move(keys)), idle_limit_(idle_limit) {}
 
   // Runs a DOS EXEC; unset, nothing runs and the call fails.
   std::function<bool(Pc&, ExecRequest&)> execute;
@@ -69,6 +70,7 @@ class ScriptHost : public PcHost {
   void Deliver(Pc& pc);
 
   std::vector<ScriptedKey> keys_;
+  uint32_t idle_limit_;
   size_t next_ = 0;
   uint32_t ticks_ = 0;
   uint32_t units_ = 0;             // of the current tick

@@ -8,7 +8,8 @@
 #include <cerrno>
 
 #include "image/layout.h"
-#include "text/utf8.h"
+#include "text/cp437.h"
+#include "text/host_text.h"
 
 namespace tildoc::pc {
 
@@ -20,37 +21,6 @@ constexpr uint32_t kEnvironmentLimit = 0x8000;
 // Only the end of a long output can stay on the screen; this much is kept.
 constexpr size_t kKeptOutput = 0x10000;
 constexpr uint8_t kTabStop = 8;
-
-// ASCII stays as it is: the PC's pictures for control bytes are not meant.
-std::string ToHost(const std::string& command, const ShellOptions& options) {
-  if (options.to_unicode == nullptr) return command;
-  std::string out;
-  for (char c : command) {
-    auto byte = static_cast<uint8_t>(c);
-    if (byte < 0x80) {
-      out.push_back(c);
-    } else {
-      text::AppendUtf8(out, options.to_unicode(byte));
-    }
-  }
-  return out;
-}
-
-// UTF-8 from the host; what is not valid UTF-8, or has no code page 437
-// form, shows as "?".
-std::string ToPc(const std::string& output, const ShellOptions& options) {
-  if (options.from_unicode == nullptr) return output;
-  std::string out;
-  size_t i = 0;
-  while (i < output.size()) {
-    const text::Utf8Step step = text::DecodeUtf8(std::string_view(output).substr(i));
-    std::optional<uint8_t> byte;
-    if (step.kind == text::Utf8Step::Kind::Character) byte = options.from_unicode(step.character);
-    out.push_back(static_cast<char>(byte.value_or('?')));
-    i += step.length;
-  }
-  return out;
-}
 
 // Runs the command with its output collected; false when it could not start.
 bool Spawn(const ShellCommand& command, const std::vector<std::string>& environment,
@@ -65,8 +35,8 @@ bool Spawn(const ShellCommand& command, const std::vector<std::string>& environm
 
   std::string program = command.program;
   std::string option = "-c";
-  std::string text = command.text;
-  std::vector<char*> arguments{program.data(), option.data(), text.data(), nullptr};
+  std::string command_text = command.text;
+  std::vector<char*> arguments{program.data(), option.data(), command_text.data(), nullptr};
   std::vector<std::string> strings = environment;
   std::vector<char*> variables;
   for (std::string& entry : strings) variables.push_back(entry.data());
@@ -124,6 +94,12 @@ std::optional<std::string> ShellCommandText(const std::vector<uint8_t>& tail) {
   return std::string(tail.begin() + 1 + kSwitchLength, tail.begin() + 1 + static_cast<long>(count));
 }
 
+std::optional<ShellCommand> HostShellCommand(const ExecRequest& request) {
+  std::optional<std::string> cp437 = ShellCommandText(request.tail);
+  if (!cp437 || request.program.empty()) return std::nullopt;
+  return ShellCommand{request.program, text::HostText(*cp437, text::HostUse::Text).value()};
+}
+
 std::vector<std::string> EnvironmentStrings(Pc& pc, uint16_t segment) {
   std::vector<std::string> strings;
   uint32_t at = 0;
@@ -141,16 +117,14 @@ std::vector<std::string> EnvironmentStrings(Pc& pc, uint16_t segment) {
 
 std::function<bool(ExecRequest&)> ShellExecHandler(Pc& pc, ShellOptions options) {
   return [&pc, options](ExecRequest& request) {
-    std::optional<std::string> text = ShellCommandText(request.tail);
-    if (!text || request.program.empty()) return false;
-    ShellCommand command{request.program, ToHost(*text, options)};
-    if (!options.consent || !options.consent(command)) return false;
+    std::optional<ShellCommand> command = HostShellCommand(request);
+    if (!command || !options.consent || !options.consent(*command)) return false;
     uint16_t environment = request.environment_segment != 0
                                ? request.environment_segment
                                : pc.SegmentWord(layout::psp_environment_segment.offset);
     std::string output;
-    if (!Spawn(command, EnvironmentStrings(pc, environment), output)) return false;
-    Show(pc, ToPc(output, options));
+    if (!Spawn(*command, EnvironmentStrings(pc, environment), output)) return false;
+    Show(pc, text::Cp437FromUtf8(output));
     return true;
   };
 }

@@ -93,7 +93,7 @@ const Program& ${FUNCTION}() { return program; }
 file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
 file(REMOVE ${OUTPUT}.new)
 
-math(EXPR viewer_room "0x0F4E - 0x02EC")
+math(EXPR viewer_room "0x0F4D - 0x02EC")
 math(EXPR constants "${rodata_end} - ${rodata_start}")
 math(EXPR variables "${viewer_end} - ${rodata_end}")
 message("${NAME}: code segment ${code_size} bytes; viewer region ${viewer_size} of "

@@ -20,7 +20,7 @@ struct TemplatePiece {
 struct Program {
   // The start-up code at 0100h (14 bytes); the viewer region from 02ECh: the
   // main routine, then the core's constants, variables and tables, ending
-  // before 0F4Eh; and the code segment's size in paragraphs, the word at
+  // before 0F4Dh; and the code segment's size in paragraphs, the word at
   // 1766h, last of the shell region. Every other byte of the template is the
   // converter's.
   std::span<const TemplatePiece> data_pieces;

@@ -3,7 +3,7 @@
  * The data template's pieces have their segment offsets as addresses: the
  * start-up code at 0100h and the viewer region from 02ECh (the main routine,
  * then every constant, variable and table of the core). Everything else of the
- * template (texts, fields, the two bytes at 0F4Eh and 0F4Fh) is the
+ * template (texts, fields, the three bytes from 0F4Dh to 0F4Fh) is the
  * converter's.
  *
  * The code is its own segment, linked at 0 with the entry first. The last
@@ -14,7 +14,7 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(tildoc_startup)
 
-VIEWER_LIMIT = 0x0F4E;  /* autoscroll_direction, then insert_mode */
+VIEWER_LIMIT = 0x0F4D;  /* continuations_without_key, autoscroll_direction, insert_mode */
 CODE_LIMIT = 0x10000;
 /* What the code may grow to: 5.5 KiB. Every executable carries it. */
 CODE_BUDGET = 5632;

@@ -1,0 +1,53 @@
+// The screens a reader sees paging through a document: the first page, then
+// PgDn until the view stops moving, each page's waits answered with Space.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/pc/pc.h"
+#include "platform/pc/script.h"
+#include "render/picture.h"
+
+namespace tildoc::cli {
+
+struct Page {
+  render::TextScreen screen;
+  int top_line = 0;  // from 0
+  int column_offset = 0;
+};
+
+// A document that keeps drawing without ever waiting for a key.
+class NoRest : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The PC's screen, and its cursor when with_cursor.
+render::TextScreen CaptureScreen(const pc::Pc& pc, bool with_cursor);
+
+// How the emulated PC runs a document for pages and pictures.
+struct PcSetup {
+  uint8_t video_mode = 3;
+  bool allow_commands = false;  // else a document's DOS command is recorded and fails
+  bool with_cursor = false;     // the screens keep the cursor's place
+};
+
+// Loads the image on a PC set up so; execute is its host's DOS EXEC, which
+// runs a document's command only when the setup allows commands.
+void Prepare(pc::Pc& machine, std::span<const uint8_t> image, const PcSetup& setup,
+             std::function<bool(pc::Pc&, pc::ExecRequest&)>& execute);
+
+// Runs the keys first (as tildoc run does), then pages. Throws NoRest, or
+// what the run throws.
+std::vector<Page> CollectPages(std::span<const uint8_t> image,
+                               const std::vector<pc::ScriptedKey>& keys, const PcSetup& setup);
+
+// "page 2: line 24" (lines from 1), with the column when the view is scrolled sideways.
+std::string PageName(size_t number, const Page& page);
+
+}  // namespace tildoc::cli

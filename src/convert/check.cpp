@@ -1,0 +1,485 @@
+#include "convert/check.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <optional>
+
+#include "image/layout.h"
+#include "output/shell.h"
+#include "text/host_text.h"
+#include "text/utf8.h"
+#include "view/markup.h"
+
+namespace tildoc::convert {
+namespace {
+
+// The prepared document as the markup scanners read it; past its end it
+// reads as line ends, so no scan leaves it.
+struct HostBytes {
+  std::span<const uint8_t> bytes;
+  uint8_t operator()(size_t at) const { return at < bytes.size() ? bytes[at] : kLineFeed; }
+};
+
+std::string Quote(std::span<const uint8_t> bytes, size_t most = 60) {
+  return "'" + PrintableText(bytes, most) + "'";
+}
+
+std::string Plural(size_t count, const char* word) {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+// "~/S ~/B ... ~/0-~/9 ...": the commands, for a message about one that is not.
+std::string CommandList() {
+  std::string list;
+  for (const char* letter = kCommandLetters; *letter != 0; ++letter) {
+    if (*letter > '0' && *letter <= '9') continue;
+    if (!list.empty()) list += ' ';
+    list += std::string("~/") + *letter;
+    if (*letter == '0') list += "-~/9";
+  }
+  return list;
+}
+
+struct CommandSeen {
+  size_t tilde, end;  // the command's bytes in the document
+  uint8_t letter;
+  size_t column;  // shown columns before it on its line
+};
+
+class Checker {
+ public:
+  Checker(const Encoded& encoded, std::vector<Diagnostic>& out)
+      : bytes_{encoded.bytes}, columns_(encoded.columns), out_(out) {
+    line_starts_.push_back(0);
+    for (size_t i = 0; i < encoded.bytes.size(); ++i) {
+      if (encoded.bytes[i] == '\n') line_starts_.push_back(i + 1);
+    }
+  }
+
+  size_t LineCount() const { return line_starts_.size(); }  // entries of the LineTable
+
+  void Run() {
+    for (size_t line = 0; line + 1 < line_starts_.size(); ++line) CheckLine(line);
+    CheckMarks();
+  }
+
+  // Where the LineTable and the text stop fitting into the segment.
+  void CheckSize(size_t room) {
+    const size_t used = bytes_.bytes.size() + 2 * line_starts_.size();
+    if (used <= room) return;
+    size_t line = 0;
+    while (line + 1 < line_starts_.size() && line_starts_[line + 1] + 2 * (line + 2) <= room) {
+      ++line;
+    }
+    Emit(line_starts_[std::min(line, line_starts_.size() - 1)], Severity::Error,
+         "the document is too big: its text and line table take " + GroupedNumber(used) +
+             " bytes, and " + GroupedNumber(room) + " fit in the 64 KB segment; cut at least " +
+             (used - room == 1 ? std::string("1 byte") : GroupedNumber(used - room) + " bytes") +
+             " (it stops fitting at this line)",
+         "too-big");
+  }
+
+ private:
+  friend struct LineVisitor;
+
+  void Emit(size_t position, Severity severity, std::string message, const char* name) {
+    auto line = std::upper_bound(line_starts_.begin(), line_starts_.end(), position);
+    const size_t index = static_cast<size_t>(line - line_starts_.begin());
+    const size_t column = position < columns_.size() ? columns_[position] : 1;
+    out_.push_back({index, column, severity, std::move(message), name});
+  }
+
+  std::span<const uint8_t> Range(size_t from, size_t to) const {
+    return bytes_.bytes.subspan(from, to - from);
+  }
+
+  void CheckLine(size_t line);
+  void CheckCommand(const CommandSeen& command, std::span<const uint8_t> argument, bool braced,
+                    bool closed);
+  void CheckRawTail(size_t line_start, const CommandSeen& command);
+  void NoteKeyNames(size_t tilde, std::span<const uint8_t> text);
+  void CheckMarks();
+
+  HostBytes bytes_;
+  const std::vector<uint32_t>& columns_;
+  std::vector<Diagnostic>& out_;
+  std::vector<size_t> line_starts_;
+  // Digits jumped to by a command or named as a key, with the place to report.
+  std::vector<std::pair<uint8_t, size_t>> wanted_marks_;
+  std::vector<std::pair<uint8_t, size_t>> named_keys_;
+};
+
+// The checker's side of the line walk the viewer draws with.
+struct LineVisitor {
+  Checker& checker;
+  size_t line_start;
+  size_t place = 0;
+  size_t column = 0;
+  size_t width = 0;
+
+  void Place(size_t at_column, size_t position) {
+    column = at_column;
+    place = position;
+  }
+  void Show(uint8_t, size_t at_column) { width = at_column + 1; }
+  void Colour(uint8_t) {}
+  void Anchor() {}
+  void Text(Escape escape) {
+    const HostBytes& bytes = checker.bytes_;
+    const uint8_t next = bytes(place + 1);
+    if (escape == Escape::LoneDigit) {
+      checker.Emit(place, Severity::Warning,
+                   "'~" + PrintableText(checker.Range(place + 1, place + 2)) +
+                       "' is no colour code: the tilde is dropped and the digit shows; a colour "
+                       "code has two hexadecimal digits",
+                   "lone-digit");
+    } else if (next == kCarriageReturn || next == kLineFeed) {
+      checker.Emit(place, Severity::Warning,
+                   "a tilde at the end of a line begins no markup and shows as a tilde; write "
+                   "'~~' for a tilde",
+                   "stray-tilde");
+    } else {
+      checker.Emit(place, Severity::Warning,
+                   "a tilde before " + Quote(checker.Range(place + 1, place + 2)) +
+                       " begins no markup and shows as a tilde; write '~~' for a tilde",
+                   "stray-tilde");
+    }
+  }
+  Next Command(size_t& position) {
+    const HostBytes& bytes = checker.bytes_;
+    CommandSeen command{place, 0, bytes(position++), column};
+    const Argument argument = ArgumentOf(command.letter);
+    bool braced = argument == Argument::Search;
+    if (argument == Argument::Braced) braced = bytes(position++) == kOpenBrace;
+    bool closed = true;
+    const size_t argument_start = position;
+    size_t argument_end = position;
+    if (braced) {
+      closed = ReadBracedText(bytes, position, [&](uint8_t) { ++argument_end; });
+    }
+    command.end = position;
+    checker.CheckCommand(command, checker.Range(argument_start, argument_end), braced, closed);
+    checker.CheckRawTail(line_start, command);
+    return Next::GoOn;  // the rest of the line is checked even after one that ends the drawing
+  }
+};
+
+void Checker::CheckLine(size_t line) {
+  const size_t start = line_starts_[line];
+  LineVisitor visitor{*this, start};
+  WalkLine(bytes_, start, SIZE_MAX, visitor);
+  if (visitor.width > screen_columns) {
+    Emit(start, Severity::Note,
+         "the line is " + std::to_string(visitor.width) +
+             " columns wide: a reader must scroll sideways to see the rest",
+         "wide-line");
+  }
+}
+
+void Checker::CheckCommand(const CommandSeen& command, std::span<const uint8_t> argument,
+                           bool braced, bool closed) {
+  const uint8_t letter = command.letter;
+  // As written, without the CR that ends an unclosed argument.
+  const size_t written_end = braced && !closed ? command.end - 1 : command.end;
+  const std::string written = Quote(Range(command.tilde, written_end), 40);
+  if (!IsCommandLetter(letter)) {
+    if (letter == kCarriageReturn || letter == kLineFeed) {
+      Emit(command.tilde, Severity::Warning, "'~/' at the end of a line is no command",
+           "unknown-command");
+    } else if (letter >= 'a' && letter <= 'z' &&
+               IsCommandLetter(static_cast<uint8_t>(letter - 32))) {
+      const char upper[] = {'~', '/', static_cast<char>(letter - 32), 0};
+      Emit(command.tilde, Severity::Warning,
+           "'~/" + PrintableText(std::span(&letter, 1)) +
+               "' does nothing: command letters are upper case (did you mean '" + upper + "'?)",
+           "unknown-command");
+    } else {
+      Emit(command.tilde, Severity::Warning,
+           "'~/" + PrintableText(std::span(&letter, 1)) +
+               "' is no command and does nothing; the commands are " + CommandList(),
+           "unknown-command");
+    }
+    return;
+  }
+  if (command.column >= screen_columns) {
+    Emit(command.tilde, Severity::Warning,
+         written +
+             " comes after the line's 80th column: it acts only while the reader has "
+             "scrolled sideways",
+         "past-column-80");
+  }
+  if (braced && !closed) {
+    Emit(command.tilde, Severity::Warning,
+         "the braced argument of " + written +
+             " has no closing brace on its line: it runs to the line's end",
+         "unclosed-brace");
+  }
+  auto too_long = [&](size_t room, const std::string& what) {
+    if (argument.size() <= room) return;
+    Emit(command.tilde, Severity::Warning,
+         written + " has " + std::to_string(argument.size()) + " bytes, and " + what + " " +
+             std::to_string(room) + ": " + Quote(argument.subspan(room), 40) + " is cut",
+         "too-long");
+  };
+  switch (letter) {
+    case 'H':
+      if (braced) {
+        too_long(screen_columns, "the title row shows");
+        NoteKeyNames(command.tilde, argument);
+      }
+      break;
+    case 'F':
+      if (braced) {
+        too_long(layout::help_text.size, "the key help holds");
+        NoteKeyNames(command.tilde, argument);
+      }
+      break;
+    case 'X':
+      if (!braced) {
+        Emit(command.tilde, Severity::Warning,
+             "'~/X' without a braced command runs nothing and goes back to the top", "no-argument");
+        break;
+      }
+      too_long(most_command_text, "DOS takes");
+      Emit(command.tilde, Severity::Warning,
+           "'~/X' runs the DOS command " + Quote(argument, most_command_text) +
+               ": a reader is asked before it runs in a terminal, and on DOS it runs unasked",
+           "shell-command");
+      break;
+    case kOpenBrace:
+      if (argument.empty()) {
+        Emit(command.tilde, Severity::Warning,
+             "'~/{}' searches for the empty text: it finds nothing, and the view steps a line "
+             "down at each drawing while its line is in the window",
+             "empty-search");
+      } else if (argument.size() >= layout::search_field.capacity) {
+        Emit(command.tilde, Severity::Warning,
+             written + " has " + std::to_string(argument.size()) +
+                 " bytes, and a search text of 63 or more fills the search field: no search runs, "
+                 "and the view steps a line down at each drawing while its line is in the window",
+             "too-long");
+      }
+      break;
+    default:
+      if (letter >= '0' && letter <= '9') wanted_marks_.emplace_back(letter, command.tilde);
+      break;
+  }
+}
+
+// Sideways the viewer skips raw bytes: a skip that ends inside a command
+// draws what is left of it as text.
+void Checker::CheckRawTail(size_t line_start, const CommandSeen& command) {
+  struct ShowsBefore {
+    size_t end;
+    size_t place = 0;
+    bool shown = false;
+    void Place(uint8_t, size_t position) { place = position; }
+    void Show(uint8_t, uint8_t) { shown = shown || place < end; }
+    void Colour(uint8_t) {}
+    void Anchor() {}
+    void Text(Escape) {}
+    Next Command(size_t&) { return Next::Quit; }  // what shows before it is enough
+  };
+  constexpr size_t step = 20;      // Left and Right move by 20 columns
+  constexpr size_t widest = 1020;  // and no further than this
+  for (size_t skip = step; skip <= widest && line_start + skip < command.end; skip += step) {
+    if (line_start + skip <= command.tilde) continue;
+    // A skip that meets the line's end leaves the row empty.
+    bool ends = false;
+    for (size_t i = line_start; i < line_start + skip; ++i) {
+      if (bytes_(i) == kCarriageReturn || bytes_(i) == kLineFeed) ends = true;
+    }
+    if (ends) return;
+    ShowsBefore probe{command.end};
+    WalkLine(bytes_, line_start + skip, screen_columns, probe);
+    if (!probe.shown) continue;
+    Emit(command.tilde, Severity::Note,
+         "scrolled sideways to Col=" + std::to_string(skip + 1) +
+             ", the line shows what is left of " + Quote(Range(command.tilde, command.end), 40) +
+             " as text",
+         "raw-tail");
+    return;
+  }
+}
+
+// "F1" to "F10" as words in a title or key help name the keys that jump to
+// marks 1 to 9 and 0.
+void Checker::NoteKeyNames(size_t tilde, std::span<const uint8_t> text) {
+  auto alnum = [](uint8_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != 'F' || (i > 0 && alnum(text[i - 1]))) continue;
+    size_t digits = 0;
+    while (i + 1 + digits < text.size() && text[i + 1 + digits] >= '0' &&
+           text[i + 1 + digits] <= '9') {
+      ++digits;
+    }
+    if (i + 1 + digits < text.size() && alnum(text[i + 1 + digits])) continue;
+    uint8_t mark = 0;
+    if (digits == 1 && text[i + 1] != '0') mark = text[i + 1];
+    if (digits == 2 && text[i + 1] == '1' && text[i + 2] == '0') mark = '0';
+    if (mark != 0) named_keys_.emplace_back(mark, tilde);
+  }
+}
+
+void Checker::CheckMarks() {
+  std::array<bool, 10> present{};
+  for (size_t line = 0; line + 1 < line_starts_.size(); ++line) {
+    for (uint8_t digit = '0'; digit <= '9'; ++digit) {
+      size_t position = line_starts_[line];
+      if (FindAnchor(bytes_, position, line_starts_[line + 1], digit)) present[digit - '0'] = true;
+    }
+  }
+  for (auto [digit, tilde] : wanted_marks_) {
+    if (present[digit - '0']) continue;
+    const char mark[] = {'~', '#', static_cast<char>(digit), 0};
+    Emit(tilde, Severity::Warning,
+         std::string("'~/") + static_cast<char>(digit) + "' jumps to mark " +
+             static_cast<char>(digit) + ", and the document has no '" + mark + "' mark",
+         "no-mark");
+  }
+  for (auto [digit, tilde] : named_keys_) {
+    if (present[digit - '0']) continue;
+    const std::string key = digit == '0' ? "F10" : std::string("F") + static_cast<char>(digit);
+    const char mark[] = {'~', '#', static_cast<char>(digit), 0};
+    Emit(
+        tilde, Severity::Warning,
+        "the text names " + key + ", and the document has no '" + mark + "' mark for it to jump to",
+        "no-mark");
+  }
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+// Document bytes as the PC draws them, so a message never carries a control
+// character to the terminal; a long text is cut with an ellipsis.
+std::string PrintableText(std::span<const uint8_t> bytes, size_t most) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size() && i < most; ++i) {
+    text::AppendUtf8(out, text::ScreenGlyph(bytes[i]));
+  }
+  if (bytes.size() > most) text::AppendUtf8(out, U'\u2026');
+  return out;
+}
+
+std::optional<std::string> DosProgramNameProblem(const std::string& path) {
+  if (path == "-") return std::nullopt;
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  const size_t dot = name.find('.');
+  std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string quoted = "'";
+  for (char c : name) quoted += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  quoted += "'";
+  if (extension != "EXE") {
+    return "DOS starts a program only by a name that ends in .EXE; " + quoted +
+           " must be renamed before it can run there";
+  }
+  static constexpr std::string_view allowed = "!#$%&'()-@^_`{}~";
+  bool fits = dot >= 1 && dot <= 8;
+  for (size_t i = 0; i < dot && fits; ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    fits = std::isalnum(c) || allowed.find(static_cast<char>(c)) != std::string_view::npos;
+  }
+  if (fits) return std::nullopt;
+  return quoted + " is no DOS file name: DOS needs 1 to 8 letters, digits or " +
+         std::string(allowed) + " before .EXE, so it must be renamed before it can run there";
+}
+
+std::string GroupedNumber(size_t value) {
+  std::string digits = std::to_string(value);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
+    out += digits[i];
+  }
+  return out;
+}
+
+CheckResult CheckDocument(std::span<const uint8_t> text, const BuildOptions& options) {
+  CheckResult result;
+  bool errors = false;
+  const Encoded encoded = EncodeDocument(text, options, [&](const Diagnostic& diagnostic) {
+    errors = errors || diagnostic.severity == Severity::Error;
+    result.diagnostics.push_back(diagnostic);
+  });
+  Checker checker(encoded, result.diagnostics);
+  checker.CheckSize(document_room);
+  checker.Run();
+  result.bytes_used = encoded.bytes.size() + 2 * checker.LineCount();
+  result.lines = checker.LineCount() - 1;
+  std::stable_sort(result.diagnostics.begin(), result.diagnostics.end(),
+                   [](const Diagnostic& a, const Diagnostic& b) {
+                     if (a.line != b.line) return a.line < b.line;
+                     if (a.column != b.column) return a.column < b.column;
+                     return a.severity < b.severity;  // errors first
+                   });
+  for (const Diagnostic& diagnostic : result.diagnostics) {
+    switch (diagnostic.severity) {
+      case Severity::Error:
+        ++result.errors;
+        break;
+      case Severity::Warning:
+        ++result.warnings;
+        break;
+      case Severity::Note:
+        ++result.notes;
+        break;
+    }
+  }
+  return result;
+}
+
+std::string Summary(const CheckResult& result) {
+  std::string summary = Plural(result.errors, "error") + ", " + Plural(result.warnings, "warning");
+  if (result.notes > 0) summary += ", " + Plural(result.notes, "note");
+  return summary + "; " + GroupedNumber(result.bytes_used) + " of " + GroupedNumber(document_room) +
+         " bytes used";
+}
+
+std::string FormatDiagnostic(const std::string& file, const Diagnostic& diagnostic) {
+  return file + ":" + std::to_string(diagnostic.line) + ":" + std::to_string(diagnostic.column) +
+         ": " + SeverityName(diagnostic.severity) + ": " + diagnostic.message + " [" +
+         diagnostic.name + "]";
+}
+
+std::string FormatJson(const std::string& file, const CheckResult& result) {
+  std::string out = "{\"file\":" + JsonString(file) + ",\"diagnostics\":[";
+  for (size_t i = 0; i < result.diagnostics.size(); ++i) {
+    const Diagnostic& d = result.diagnostics[i];
+    if (i > 0) out += ',';
+    out += "{\"line\":" + std::to_string(d.line) + ",\"column\":" + std::to_string(d.column) +
+           ",\"severity\":\"" + SeverityName(d.severity) +
+           "\",\"message\":" + JsonString(d.message) + ",\"name\":" + JsonString(d.name) + "}";
+  }
+  out += "],\"errors\":" + std::to_string(result.errors) +
+         ",\"warnings\":" + std::to_string(result.warnings) +
+         ",\"notes\":" + std::to_string(result.notes) +
+         ",\"bytes_used\":" + std::to_string(result.bytes_used) +
+         ",\"bytes_available\":" + std::to_string(document_room) +
+         ",\"lines\":" + std::to_string(result.lines) + "}\n";
+  return out;
+}
+
+}  // namespace tildoc::convert

@@ -1,0 +1,47 @@
+// The document checker: every mistake an author can make in a text, found
+// through the converter and the viewer's own markup scanner.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "convert/build.h"
+#include "convert/diagnostics.h"
+
+namespace tildoc::convert {
+
+struct CheckResult {
+  std::vector<Diagnostic> diagnostics;  // sorted by place
+  size_t errors = 0, warnings = 0, notes = 0;
+  size_t bytes_used = 0;  // the document's text and LineTable in the segment
+  size_t lines = 0;       // the document's lines
+};
+
+// Every diagnostic of the text as `tildoc build` with these options would
+// convert it, and of its markup as the viewer would read it.
+CheckResult CheckDocument(std::span<const uint8_t> text, const BuildOptions& options);
+
+// "2 errors, 5 warnings; 41 210 of 59 544 bytes used" (and the notes, if any).
+std::string Summary(const CheckResult& result);
+// "FILE:LINE:COLUMN: warning: message [name]"
+std::string FormatDiagnostic(const std::string& file, const Diagnostic& diagnostic);
+// The whole result as one JSON object, for editors.
+std::string FormatJson(const std::string& file, const CheckResult& result);
+
+// Why DOS could not start a program of this name (the last part of a path):
+// none for NAME.EXE with at most 8 characters DOS allows in NAME, or "-".
+std::optional<std::string> DosProgramNameProblem(const std::string& path);
+
+// Document bytes as the PC draws them, in UTF-8, so that a message never
+// carries a control character to a terminal; beyond most bytes the text is
+// cut with an ellipsis.
+std::string PrintableText(std::span<const uint8_t> bytes, size_t most = 60);
+
+// A number with its thousands apart: 59 544.
+std::string GroupedNumber(size_t value);
+
+}  // namespace tildoc::convert

@@ -1,0 +1,30 @@
+#include <algorithm>
+
+#include "convert/unicode_tables.h"
+
+namespace tildoc::convert {
+
+std::optional<char32_t> Compose(char32_t base, char32_t mark) {
+  const Composition* end = compositions + composition_count;
+  const Composition* it = std::lower_bound(
+      compositions, end, Composition{base, mark, 0},
+      [](auto& a, auto& b) { return a.base != b.base ? a.base < b.base : a.mark < b.mark; });
+  if (it == end || it->base != base || it->mark != mark) return std::nullopt;
+  return it->result;
+}
+
+char32_t ComposeSingleton(char32_t character) {
+  const Singleton* end = singletons + singleton_count;
+  const Singleton* it = std::lower_bound(singletons, end, character,
+                                         [](auto& a, char32_t c) { return a.character < c; });
+  return it != end && it->character == character ? it->result : character;
+}
+
+const Replacement* FindReplacement(char32_t character) {
+  const Replacement* end = replacements + replacement_count;
+  const Replacement* it = std::lower_bound(replacements, end, character,
+                                           [](auto& a, char32_t c) { return a.character < c; });
+  return it != end && it->character == character ? it : nullptr;
+}
+
+}  // namespace tildoc::convert

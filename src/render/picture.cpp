@@ -1,0 +1,124 @@
+#include "render/picture.h"
+
+#include <png.h>
+
+#include <stdexcept>
+
+#include "render/glyphs.h"
+
+namespace tildoc::render {
+namespace {
+
+constexpr std::array<Rgb, 16> palette{{
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
+}};
+
+constexpr uint8_t black = 0, grey = 7, white = 15;
+
+void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void Flush(png_structp) {}
+
+}  // namespace
+
+Rgb PcColour(uint8_t index) { return palette[index & 0x0F]; }
+
+CellLook LookOf(uint8_t attribute, bool monochrome) {
+  if (!monochrome) {
+    return {static_cast<uint8_t>(attribute & 0x0F), static_cast<uint8_t>((attribute >> 4) & 0x07),
+            false};
+  }
+  // The MDA knows black on black, black on grey (reverse), and grey or bright
+  // text on black, underlined when the foreground is 1.
+  const uint8_t foreground = attribute & 0x07;
+  const uint8_t background = (attribute >> 4) & 0x07;
+  if (foreground == 0 && background == 7) return {black, grey, false};
+  if (foreground == 0 && background == 0) return {black, black, false};
+  return {(attribute & 0x08) ? white : grey, black, foreground == 1};
+}
+
+std::vector<uint8_t> Pixels(const TextScreen& screen, int scale) {
+  const int width = screen_columns * glyph_width * scale;
+  const int height = screen_rows * glyph_height * scale;
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int row = 0; row < screen_rows; ++row) {
+    for (int column = 0; column < screen_columns; ++column) {
+      const size_t cell = static_cast<size_t>(row * screen_columns + column);
+      const Glyph& glyph = cp437_glyphs[screen.characters[cell]];
+      const CellLook look = LookOf(screen.attributes[cell], screen.monochrome);
+      const bool cursor =
+          screen.cursor && screen.cursor->row == row && screen.cursor->column == column;
+      for (int line = 0; line < glyph_height; ++line) {
+        uint8_t bits = glyph[static_cast<size_t>(line)];
+        if ((look.underline && line == underline_line) ||
+            (cursor && line >= cursor_first_line && line <= cursor_last_line)) {
+          bits = 0xFF;
+        }
+        for (int x = 0; x < glyph_width; ++x) {
+          const uint8_t colour = (bits & (0x80 >> x)) ? look.foreground : look.background;
+          for (int dy = 0; dy < scale; ++dy) {
+            const size_t y = static_cast<size_t>((row * glyph_height + line) * scale + dy);
+            const size_t left = static_cast<size_t>((column * glyph_width + x) * scale);
+            std::fill_n(
+                pixels.begin() + static_cast<ptrdiff_t>(y * static_cast<size_t>(width) + left),
+                scale, colour);
+          }
+        }
+      }
+    }
+  }
+  return pixels;
+}
+
+std::vector<uint8_t> EncodePng(const TextScreen& screen, int scale) {
+  if (scale < 1 || scale > most_scale) {
+    throw std::runtime_error("the scale must be 1 to " + std::to_string(most_scale));
+  }
+  const std::vector<uint8_t> pixels = Pixels(screen, scale);
+  const auto width = static_cast<png_uint_32>(screen_columns * glyph_width * scale);
+  const auto height = static_cast<png_uint_32>(screen_rows * glyph_height * scale);
+  std::vector<png_const_bytep> rows(height);
+  for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + size_t{y} * width;
+
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) throw std::runtime_error("cannot start the PNG encoder");
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    throw std::runtime_error("the PNG encoder failed");
+  }
+  png_set_write_fn(png, &out, AppendBytes, Flush);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::array<png_color, 16> colours{};
+  for (size_t i = 0; i < colours.size(); ++i) {
+    colours[i] = {palette[i].red, palette[i].green, palette[i].blue};
+  }
+  png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+  png_write_info(png, info);
+  png_write_image(png, const_cast<png_bytepp>(rows.data()));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+}  // namespace tildoc::render

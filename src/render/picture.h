@@ -1,0 +1,60 @@
+// Pictures of the PC's text screen: 80x25 cells of 8x16 pixels in the 16 PC
+// colours, as PNG.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tildoc::render {
+
+inline constexpr int screen_columns = 80;
+inline constexpr int screen_rows = 25;
+
+struct TextScreen {
+  std::array<uint8_t, screen_rows * screen_columns> characters{};
+  std::array<uint8_t, screen_rows * screen_columns> attributes{};
+  bool monochrome = false;  // video mode 7: the attributes are the MDA's
+  struct Cursor {
+    uint8_t row, column;
+  };
+  std::optional<Cursor> cursor;  // drawn when set and on the screen
+};
+
+struct Rgb {
+  uint8_t red, green, blue;
+  bool operator==(const Rgb&) const = default;
+};
+
+// The 16 PC colours: the CGA's, with brown for 6.
+Rgb PcColour(uint8_t index);
+
+// What a cell shows: palette indices and an underline. Blinking (bit 7) is
+// shown steady, as a VGA shows it in its "on" phase: the background takes
+// bits 4-6 only.
+struct CellLook {
+  uint8_t foreground;
+  uint8_t background;
+  bool underline;
+};
+CellLook LookOf(uint8_t attribute, bool monochrome);
+
+// The scan lines of a cell that the cursor covers, as the BIOS sets it for
+// the colour text modes on a VGA.
+inline constexpr int cursor_first_line = 13;
+inline constexpr int cursor_last_line = 14;
+// The MDA's underline.
+inline constexpr int underline_line = 14;
+
+// Palette index of every pixel, row by row: 640 x 400 times scale squared.
+std::vector<uint8_t> Pixels(const TextScreen& screen, int scale);
+
+// The picture as a PNG file's bytes (an indexed image with the 16 colours).
+// Throws std::runtime_error when the encoder fails.
+std::vector<uint8_t> EncodePng(const TextScreen& screen, int scale);
+
+inline constexpr int most_scale = 8;
+
+}  // namespace tildoc::render

@@ -1,0 +1,55 @@
+# End-to-end tests of the reader's own options of tildoc view: sourced by
+# run.sh, whose helpers they use.
+
+test_pager_keys_act_as_the_viewer_keys() {
+  start pager -- --pager-keys doc.txt
+  wait_for pager "Row=0001" || return 1
+  keys pager j j k Space
+  same_as_run pager doc.txt "Down Down Up PgDn" || return 1
+  keys pager G b g
+  same_as_run pager doc.txt "Down Down Up PgDn End PgUp Home" || return 1
+  # In the find prompt the letters are typed as they are, even typed ahead.
+  keys pager -l /zanzibar
+  keys pager Enter
+  wait_for pager "Row=0070" || return 1
+  keys pager n
+  same_as_run pager doc.txt 'Down Down Up PgDn End PgUp Home F "zanzibar" Enter C' || return 1
+  keys pager q
+  local status
+  status=$(wait_exit pager) || return 1
+  [ "$status" = 0 ] || fail "exit status $status"
+}
+
+test_pager_letters_are_plain_keys_by_default() {
+  start nopager -- doc.txt
+  wait_for nopager "Row=0001" || return 1
+  keys nopager j Space q
+  sleep 0.3
+  same_as_run nopager doc.txt "j Space q"
+}
+
+test_restore_screen_gives_the_old_screen_back() {
+  start restore -- --restore-screen doc.txt
+  wait_for restore "Row=0001" || return 1
+  keys restore Escape
+  local status
+  status=$(wait_exit restore) || return 1
+  [ "$status" = 0 ] || fail "exit status $status" || return 1
+  # The pane's normal screen was empty before: none of the document is left.
+  ! screen restore | grep -q "fixture" || fail "the document stayed: $(screen restore)" || return 1
+  [ "$(pane_modes restore)" = "0 1 0 0" ] || fail "terminal modes: $(pane_modes restore)"
+}
+
+test_notice_names_the_size_and_the_resize_command() {
+  mkdir -p "$work/resize-bin"
+  printf '#!/bin/sh\nexit 0\n' >"$work/resize-bin/resize"
+  chmod +x "$work/resize-bin/resize"
+  start short "PATH=$work/resize-bin:/usr/bin:/bin" -- doc.txt
+  wait_for short "Row=0001" || return 1
+  tm resize-window -t short -x 80 -y 24
+  wait_for short "This one has 80 columns and 24 rows." || return 1
+  wait_for short "Make it 1 row taller to see the document." || return 1
+  wait_for short "resize -s 25 80" || return 1
+  tm resize-window -t short -x 80 -y 25
+  wait_for short "Row=0001"
+}
