@@ -26,6 +26,7 @@ set(TILDOC_REALMODE_CODE_FLAGS
   -mtune=i486 --param=jump-table-max-growth-ratio-for-size=1000
   --param=max-inline-insns-auto=0 -fno-if-conversion -fno-tree-slsr
   -fno-move-loop-invariants -fno-shrink-wrap -fno-tree-loop-im
+  -fno-partial-inlining -fno-tree-sink
   -Wall -Wextra)
 if(TILDOC_WERROR)
   list(APPEND TILDOC_REALMODE_CODE_FLAGS -Werror)
