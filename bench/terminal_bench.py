@@ -334,6 +334,24 @@ def measure_cpu(argv, cwd, keys, seconds):
     return used, woken / seconds
 
 
+def first_screen_seconds(argv, cwd):
+    """From the start of the program to the last byte of its first screen."""
+    session = Session(argv, cwd)
+    data, last = session.read(quiet=0.3)
+    session.close()
+    return last - session.started if data else float("nan")
+
+
+def measure_startup(programs, cwd, runs):
+    """Median time to the first screen of each program, the runs interleaved
+    so that the machine's load falls on all of them alike."""
+    times = {label: [] for label, _ in programs}
+    for _ in range(runs):
+        for label, argv in programs:
+            times[label].append(first_screen_seconds(argv, cwd))
+    return {label: statistics.median(values) for label, values in times.items()}
+
+
 def key_table(label_and_steps, steps_autoscroll):
     rows = {}
     for label, steps in label_and_steps:
@@ -351,6 +369,7 @@ def main():
     parser.add_argument("--compare", help="another tildoc binary, measured in the same run")
     parser.add_argument("--less", default="less")
     parser.add_argument("--seconds", type=float, default=10.0)
+    parser.add_argument("--runs", type=int, default=21, help="paired runs for the start-up time")
     parser.add_argument("--cache", default=os.path.join(
         os.environ.get("XDG_CACHE_HOME", os.path.expanduser("~/.cache")), "tildoc-bench"))
     options = parser.parse_args()
@@ -402,6 +421,15 @@ def main():
               "less's is its Down)")
         print("Screen check: %s." % ("every screen tildoc's bytes give is the one it meant"
                                      if not failed else "FAILED"))
+
+        startup_programs = [(label, [binary, "view", document]) for label, binary in programs]
+        startup_programs += [("less -M", [options.less, "-M", document])]
+        startup = measure_startup(startup_programs, work, options.runs)
+        print("\nFirst screen, time from the start (median of %d paired runs):\n" % options.runs)
+        print("| " + " | ".join(label for label, _ in startup_programs) + " |")
+        print("|" + "---:|" * len(startup_programs))
+        print("| " + " | ".join("%.1f ms" % (startup[label] * 1000) for label, _ in startup_programs)
+              + " |")
 
         seconds = options.seconds
         print("\nCPU time and wake-ups (context switches a second) in %g s:\n" % seconds)

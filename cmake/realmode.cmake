@@ -10,7 +10,7 @@
 # refers to symbols by name, are linked as they are. Nothing from outside (no
 # libgcc, no C library) is linked, and functions nothing calls are dropped.
 set(TILDOC_REALMODE_CODE_FLAGS
-  -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti
+  -m16 -march=i386 -Oz -ffreestanding -fno-exceptions -fno-rtti
   -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-pie -fno-pic
   -fno-stack-protector -fcf-protection=none -fno-common
   -fno-delete-null-pointer-checks -fno-builtin --param=min-pagesize=0
@@ -18,6 +18,15 @@ set(TILDOC_REALMODE_CODE_FLAGS
   -mregparm=3 -freg-struct-return -mpreferred-stack-boundary=2
   -ffunction-sections -fdata-sections
   -fcallgraph-info=su
+  # Each of these measured smaller code for the DOS program, whose size has a
+  # budget (realmode.ld): tuning for the 486 picks shorter instruction
+  # forms (the instruction set stays the 386's), jump tables go to the data
+  # segment, which has room, and hoisting out of loops costs registers that
+  # 16-bit code then spills.
+  -mtune=i486 --param=jump-table-max-growth-ratio-for-size=1000
+  --param=max-inline-insns-auto=0 -fno-if-conversion -fno-tree-slsr
+  -fno-move-loop-invariants -fno-shrink-wrap -fno-tree-loop-im
+  -fno-partial-inlining -fno-tree-sink
   -Wall -Wextra)
 if(TILDOC_WERROR)
   list(APPEND TILDOC_REALMODE_CODE_FLAGS -Werror)
@@ -57,8 +66,16 @@ endfunction()
 
 tildoc_realmode_objects(tildoc_core_realmode WHOLE_PROGRAM ${TILDOC_CORE_SOURCES})
 
+# The BIOS and DOS services are optimised with the program, so that their
+# small wrappers melt into their callers; the start-up, the entry and the
+# memory functions, whose assembly and symbols must stay as written, are not.
+set(TILDOC_REALMODE_CALL_SOURCES
+  ${PROJECT_SOURCE_DIR}/src/platform/realmode/bios.cpp
+  ${PROJECT_SOURCE_DIR}/src/platform/realmode/dos.cpp)
 file(GLOB TILDOC_REALMODE_SERVICE_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/src/platform/realmode/*.cpp)
+list(REMOVE_ITEM TILDOC_REALMODE_SERVICE_SOURCES ${TILDOC_REALMODE_CALL_SOURCES})
+tildoc_realmode_objects(tildoc_realmode_calls WHOLE_PROGRAM ${TILDOC_REALMODE_CALL_SOURCES})
 tildoc_realmode_objects(tildoc_realmode_services ${TILDOC_REALMODE_SERVICE_SOURCES})
 
 set(TILDOC_REALMODE_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/src/platform/realmode/realmode.ld)
@@ -80,7 +97,7 @@ tildoc_host_target(tildoc_stack_depth)
 # the program's blobs (platform/realmode/program.h). The build prints the
 # code segment's size and the deepest call chain's stack use.
 function(tildoc_realmode_program name function library)
-  set(objects $<TARGET_OBJECTS:tildoc_realmode_services>)
+  set(objects $<TARGET_OBJECTS:tildoc_realmode_services> $<TARGET_OBJECTS:tildoc_realmode_calls>)
   foreach(objects_library IN LISTS ARGN)
     list(APPEND objects $<TARGET_OBJECTS:${objects_library}>)
   endforeach()

@@ -9,6 +9,8 @@ packages=(
   scdoc dpkg-dev lintian man-db
   unifont libpng-dev
   clang libclang-rt-14-dev
+  # The terminal benchmark (bench/terminal_bench.py), run by hand.
+  python3 less
 )
 
 missing=()

@@ -27,6 +27,17 @@ inline void WriteByte(uint16_t offset, uint8_t value) { *SegmentPointer(offset) 
 struct SegmentBytes {
   uint8_t operator()(uint16_t offset) const { return ReadByte(offset); }
 };
+#if defined(TILDOC_REALMODE)
+// The 386 reads a word at any offset in one access; two byte accesses cost
+// real mode twice the code. Every word the core reads lies within the segment.
+using SegmentWord = uint16_t __attribute__((may_alias, aligned(1)));
+inline uint16_t ReadWord(uint16_t offset) {
+  return *reinterpret_cast<const SegmentWord*>(SegmentPointer(offset));
+}
+inline void WriteWord(uint16_t offset, uint16_t value) {
+  *reinterpret_cast<SegmentWord*>(SegmentPointer(offset)) = value;
+}
+#else
 inline uint16_t ReadWord(uint16_t offset) {
   return static_cast<uint16_t>(ReadByte(offset) |
                                (ReadByte(static_cast<uint16_t>(offset + 1)) << 8));
@@ -35,6 +46,7 @@ inline void WriteWord(uint16_t offset, uint16_t value) {
   WriteByte(offset, static_cast<uint8_t>(value));
   WriteByte(static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
 }
+#endif
 
 inline uint8_t Get(ByteField field) { return ReadByte(field.offset); }
 inline void Set(ByteField field, uint8_t value) { WriteByte(field.offset, value); }

@@ -101,15 +101,17 @@ Screen::Screen() {
   const char* type = std::getenv("TERM");
   const std::string refused =
       std::string("cannot use the terminal type '") + (type ? type : "") + "'";
-  // A terminal that cannot place its cursor cannot show a page.
-  int setup_error = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &setup_error) != OK) throw TerminalError(refused);
-  const bool addressable = !Capability("cup").empty();
-  del_curterm(cur_term);
-  if (!addressable) throw TerminalError(refused + " (it cannot place the cursor)");
   curses_ = newterm(nullptr, stdout, stdin);
   if (curses_ == nullptr) throw TerminalError(refused);
   set_term(curses_);
+  // A terminal that cannot place its cursor cannot show a page. Such a
+  // type has nothing for ncurses to send on starting, or on leaving.
+  if (Capability("cup").empty()) {
+    delscreen(curses_);
+    curses_ = nullptr;
+    tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes_);
+    throw TerminalError(refused + " (it cannot place the cursor)");
+  }
   open_ = true;
   writer_ = std::make_unique<FrameWriter>(TerminalCapabilities::FromTerminfo());
   // Starting, ncurses has reset the terminal's colours and scroll region.

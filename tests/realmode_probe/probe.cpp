@@ -133,8 +133,10 @@ void Fault(uint8_t action) {
       bios::Teletype(dos::ReadFarByte(0x5000, 0));
       break;
     case shrink_block:
-      // Down to the PSP and a little more: the code is given away too.
-      dos::ResizeMemory(dos::ProgramSegment(), 0x0200);
+      // Down to 4 KiB, less than the data template: the code after it is
+      // given away whatever its size, and a whole page of it at least (the
+      // emulated CPU frees memory by pages), so the next fetch stops the run.
+      dos::ResizeMemory(dos::ProgramSegment(), 0x0100);
       Print("still running");
       break;
     case bad_interrupt:

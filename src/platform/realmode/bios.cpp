@@ -19,7 +19,8 @@ uint8_t GetVideoMode() {
   return static_cast<uint8_t>(ax);
 }
 
-void SetCursor(uint8_t row, uint8_t column) {
+// Called from many places: one copy is shorter than the call's set-up inlined.
+__attribute__((noinline)) void SetCursor(uint8_t row, uint8_t column) {
   uint16_t ax = 0x0200;
   asm volatile("int $0x10"
                : "+a"(ax)

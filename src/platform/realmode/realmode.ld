@@ -16,6 +16,8 @@ ENTRY(tildoc_startup)
 
 VIEWER_LIMIT = 0x0F4D;  /* continuations_without_key, autoscroll_direction, insert_mode */
 CODE_LIMIT = 0x10000;
+/* What the code may grow to: 5.5 KiB. Every executable carries it. */
+CODE_BUDGET = 5632;
 
 SECTIONS
 {
@@ -46,6 +48,7 @@ SECTIONS
   ASSERT(tildoc_code_size == 4, "the code's size is not at code offset 4")
   tildoc_code_paragraphs = (tildoc_code_end + 15) / 16;
   ASSERT(tildoc_code_end <= CODE_LIMIT, "the code does not fit one segment")
+  ASSERT(tildoc_code_end <= CODE_BUDGET, "the code is larger than its budget of 5632 bytes")
 
   /* Position-independent code, static constructors and unwind tables have no
    * place in the program: any of them is a link error. */
