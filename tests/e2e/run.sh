@@ -173,7 +173,8 @@ viewer_pid() {
   local shell_pid stat pid name state parent rest
   shell_pid=$(tm display-message -p -t "$1" '#{pane_pid}')
   for stat in /proc/[0-9]*/stat; do
-    read -r pid name state parent rest <"$stat" 2>/dev/null || continue
+    # A process may end between the glob and the read.
+    { read -r pid name state parent rest <"$stat"; } 2>/dev/null || continue
     if [ "$parent" = "$shell_pid" ] && [ "$name" = "(tildoc)" ]; then
       echo "$pid"
       return 0
