@@ -480,7 +480,10 @@ TEST(ExeHeader, HoldsNoEndOfTextBeforeTheBanner) {
       ASSERT_LE(result.image.size() - unpadded, 32u * 16) << size;
       if (needs) {
         ++padded;
-        ASSERT_EQ(ImageFromExecutable(result.exe), result.image) << size;
+        // The loader takes no image without code.
+        if (viewer == Viewer::BuiltIn) {
+          ASSERT_EQ(ImageFromExecutable(result.exe), result.image) << size;
+        }
       }
     }
     // Both the page count and the extra memory's low byte met 1Ah on the way.
