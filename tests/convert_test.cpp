@@ -480,7 +480,7 @@ TEST(ExeHeader, HoldsNoEndOfTextBeforeTheBanner) {
       ASSERT_LE(result.image.size() - unpadded, 32u * 16) << size;
       if (needs) {
         ++padded;
-        // The loader takes only images with real code, not the placeholder's.
+        // The loader takes no image without code.
         if (viewer == Viewer::BuiltIn) {
           ASSERT_EQ(ImageFromExecutable(result.exe), result.image) << size;
         }
