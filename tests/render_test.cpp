@@ -271,6 +271,8 @@ struct PagesCase {
   std::vector<std::string> run_keys;  // tildoc run's keys for each page's screen
 };
 
+void PrintTo(const PagesCase& c, std::ostream* out) { *out << c.name; }
+
 class Pages : public testing::TestWithParam<PagesCase> {};
 
 TEST_P(Pages, AreTheScreensOfPagingDown) {
