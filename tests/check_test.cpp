@@ -57,6 +57,8 @@ struct DiagnosticCase {
   std::string first_message_part;  // what the first diagnostic must say
 };
 
+void PrintTo(const DiagnosticCase& c, std::ostream* out) { *out << c.name; }
+
 class Diagnostics : public testing::TestWithParam<DiagnosticCase> {};
 
 TEST_P(Diagnostics, ReportsEachAtItsPlace) {
@@ -362,6 +364,8 @@ struct NameCase {
   const char* path;
   bool fits;
 };
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.path; }
 
 class DosName : public testing::TestWithParam<NameCase> {};
 

@@ -409,6 +409,8 @@ struct DefaultTitleCase {
   std::string shown;
 };
 
+void PrintTo(const DefaultTitleCase& c, std::ostream* out) { *out << c.name; }
+
 class DefaultTitleOf : public testing::TestWithParam<DefaultTitleCase> {};
 
 TEST_P(DefaultTitleOf, NeverFailsABuild) {

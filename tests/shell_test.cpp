@@ -215,6 +215,8 @@ struct HostCommandCase {
   std::string host;
 };
 
+void PrintTo(const HostCommandCase& c, std::ostream* out) { *out << c.name; }
+
 class HostCommands : public ::testing::TestWithParam<HostCommandCase> {};
 
 TEST_P(HostCommands, AreTheTextTheReaderSaw) {

@@ -325,6 +325,8 @@ struct NameCase {
   std::string host_path;
 };
 
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
+
 class Names : public Write, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(Names, WriteTheHostFileDosWould) {
@@ -354,6 +356,8 @@ struct DeviceCase {
   const char* name;
   const char* typed;
 };
+
+void PrintTo(const DeviceCase& c, std::ostream* out) { *out << c.name; }
 
 class Discarded : public Write, public ::testing::WithParamInterface<DeviceCase> {};
 
@@ -455,6 +459,8 @@ struct ResolveCase {
   std::optional<pc::DosName::Device> device;  // none: refused
   std::string path;                           // for files
 };
+
+void PrintTo(const ResolveCase& c, std::ostream* out) { *out << c.name; }
 
 class Resolve : public ::testing::TestWithParam<ResolveCase> {};
 
