@@ -35,7 +35,7 @@ int main() {
   convert::BuildOptions options;
   options.title = "Benchmark";
   const realmode::Program& program = realmode::ViewerProgram();
-  const std::vector<uint8_t> data = realmode::DataTemplate(program, convert::PlaceholderTemplate());
+  const std::vector<uint8_t> data = realmode::DataTemplate(program, convert::BaseTemplate());
   const convert::BuildResult built = convert::BuildExecutable(
       std::span(reinterpret_cast<const uint8_t*>(document.data()), document.size()), options,
       {data, program.code});

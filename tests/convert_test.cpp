@@ -16,6 +16,7 @@
 #include "convert/image_check.h"
 #include "convert/image_template.h"
 #include "image/layout.h"
+#include "placeholder_viewer.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
@@ -92,7 +93,7 @@ void PrintTo(Viewer viewer, std::ostream* out) {
 }
 
 ViewerCode CodeOf(Viewer viewer) {
-  return viewer == Viewer::Placeholder ? ViewerCode{} : BuiltInViewerCode();
+  return viewer == Viewer::Placeholder ? test::PlaceholderViewer() : BuiltInViewerCode();
 }
 
 BuildResult BuildWith(Viewer viewer, std::string_view text, BuildOptions options = {}) {
@@ -112,13 +113,14 @@ std::string ProgramPiece(uint16_t offset) {
 struct ViewerBytes {
   std::string startup_end;      // 010Bh to 010Dh, after the start-up's INT 21h
   std::string viewer_region;    // 02ECh to 0F4Fh
+  std::string shell_region;     // 1674h to 1765h
   std::string code_paragraphs;  // the word at 1766h
   std::string code;             // after the LineTable, in whole paragraphs
 };
 
 ViewerBytes ExpectedViewer(Viewer viewer) {
   if (viewer == Viewer::Placeholder) {
-    return {"\x90\x90\x90"s, "\xC3"s + Zeros(0x0F50 - 0x02ED), Zeros(2), ""};
+    return {"\x90\x90\x90"s, "\xC3"s + Zeros(0x0F50 - 0x02ED), "\xC3"s + Zeros(241), Zeros(2), ""};
   }
   const std::string startup = ProgramPiece(0x0100);
   const std::string region = ProgramPiece(0x02EC);
@@ -127,7 +129,8 @@ ViewerBytes ExpectedViewer(Viewer viewer) {
   // The fixed bytes from 0F4Dh to 0F4Fh stay the layout's.
   EXPECT_LE(region.size(), 0x0F4Du - 0x02EC);
   EXPECT_EQ(ProgramPiece(0x1766), Word((code.size() + 15) / 16));
-  return {startup.substr(11), region + Zeros(0x0F50 - 0x02EC - region.size()),
+  // The shell escape is in the code segment; its region is unused.
+  return {startup.substr(11), region + Zeros(0x0F50 - 0x02EC - region.size()), Zeros(242),
           Word((code.size() + 15) / 16), code + Zeros(RoundToParagraph(code.size()) - code.size())};
 }
 
@@ -183,8 +186,7 @@ std::vector<Region> ExpectedHelloImage(Viewer viewer) {
       {0x15DD, Zeros(8), "saved stack and zero"},
       {0x15E5, Zeros(129), "command_tail"},
       {0x1666, "\x00\x00\xE5\x15\x00\x00\x5C\x00\x00\x00\x6C\x00\x00\x00"s, "exec_block"},
-      {0x1674, "\xC3"s + Zeros(241) + own.code_paragraphs,
-       "shell region: returns at once; the code's size"},
+      {0x1674, own.shell_region + own.code_paragraphs, "shell region; the code's size"},
       {0x1768, "Hello\r\n", "document"},
       {0x176F, "\x68\x17\x6F\x17"s, "LineTable"},
   };
@@ -283,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Viewers, ImageLayout,
 
 TEST(PlaceholderImage, TemplateIsTheImageBeforeItsDocument) {
   const std::vector<uint8_t> image = BuildWith(Viewer::Placeholder, "").image;
-  std::vector<uint8_t> expected = PlaceholderTemplate();
+  std::vector<uint8_t> expected = test::PlaceholderTemplate();
   ASSERT_EQ(expected.size(), 0x1668u);
   // The converter's fields of an empty document: no text, one table entry.
   expected[0x11DB - 0x100] = 0x68;
@@ -438,11 +440,18 @@ INSTANTIATE_TEST_SUITE_P(
       return param_info.param.name;
     });
 
-TEST(Title, DefaultTitleKeepsThePicturesOfControlBytesInUtf8Only) {
-  // U+25CB, U+25D9 and U+266A are code page 437's 09h, 0Ah and 0Dh.
+TEST(Title, DefaultTitleLeavesOutTheGlyphsOfLineEnds) {
+  // U+25CB, U+25D9 and U+266A are code page 437's 09h, 0Ah and 0Dh: a glyph
+  // in a UTF-8 title, but a tab as a code page 437 byte; LF and CR end lines.
   const std::string name = "\u25CB\u25D9\u266A";
-  EXPECT_EQ(DefaultTitle(name, false), name);
+  EXPECT_EQ(DefaultTitle(name, false), "\u25CB??");
   EXPECT_EQ(DefaultTitle(name, true), "???");
+  for (bool cp437 : {false, true}) {
+    BuildOptions options;
+    options.cp437 = cp437;
+    options.title = DefaultTitle(name, cp437);
+    EXPECT_EQ(At(Build("x\n", options).image, 0x1095 + 38, 3), cp437 ? "???" : "\x09??");
+  }
 }
 
 // DOS's TYPE stops at the first 1Ah, which must be the banner's: across
@@ -471,7 +480,10 @@ TEST(ExeHeader, HoldsNoEndOfTextBeforeTheBanner) {
       ASSERT_LE(result.image.size() - unpadded, 32u * 16) << size;
       if (needs) {
         ++padded;
-        ASSERT_EQ(ImageFromExecutable(result.exe), result.image) << size;
+        // The loader takes only images with real code, not the placeholder's.
+        if (viewer == Viewer::BuiltIn) {
+          ASSERT_EQ(ImageFromExecutable(result.exe), result.image) << size;
+        }
       }
     }
     // Both the page count and the extra memory's low byte met 1Ah on the way.
@@ -630,7 +642,9 @@ TEST(DocumentSize, ExactlyFillingTheSegmentIsAccepted) {
     EXPECT_EQ(table + 2 * count, 0x10000u);
     // The code segment is the one after the data segment.
     ExpectCodeAfterTheLineTable(viewer, result.image, 0x10000, 0x10000);
-    EXPECT_EQ(ImageFromExecutable(result.exe), result.image);
+    if (viewer == Viewer::BuiltIn) {
+      EXPECT_EQ(ImageFromExecutable(result.exe), result.image);
+    }
   }
   // Without code the image is the segment less the PSP, and the extra memory
   // the PSP's 10h paragraphs.
@@ -930,10 +944,10 @@ TEST(ExeHeader, FileIsHeaderThenImage) {
 // ---- a real-mode viewer dropped in ---------------------------------------
 
 TEST(ViewerCode, DataTemplateAndCodeSegmentAreEmbedded) {
-  std::vector<uint8_t> data = PlaceholderTemplate();
+  std::vector<uint8_t> data = test::PlaceholderTemplate();
   data[0x0300 - 0x100] = 0xAB;  // the core's own data in the viewer region
   data[0x0101 - 0x100] = 0xCD;  // start-up code of its own
-  const std::vector<uint8_t> code{0x90, 0x90, 0xCB};
+  const std::vector<uint8_t> code = test::CodeWithEntry(6);
   const BuildResult result =
       BuildExecutable(AsBytes("abc\n"), BuildOptions{}, ViewerCode{data, code});
   EXPECT_EQ(result.image[0x0300 - 0x100], 0xAB);
@@ -944,13 +958,13 @@ TEST(ViewerCode, DataTemplateAndCodeSegmentAreEmbedded) {
   // fills its paragraph.
   ASSERT_EQ(result.image.size(), 0x1790u - 0x100);
   EXPECT_EQ(At(result.image, 0x1771, 0x0F), Zeros(0x0F));
-  EXPECT_EQ(At(result.image, 0x1780, 16), "\x90\x90\xCB"s + Zeros(13));
+  EXPECT_EQ(At(result.image, 0x1780, 16), "\xEB\x04\x00\x00\x01\x00"s + Zeros(10));
   EXPECT_EQ(WordAt(result.exe, 0x0A), 0x1000 - 0x169);
   EXPECT_EQ(ImageFromExecutable(result.exe), result.image);
 }
 
 TEST(ViewerCode, DataTemplateMustAgreeWithTheLayout) {
-  std::vector<uint8_t> data = PlaceholderTemplate();
+  std::vector<uint8_t> data = test::PlaceholderTemplate();
   data[0x1090 - 0x100] = 0x99;  // inside scan_table
   try {
     BuildExecutable(AsBytes("x"), BuildOptions{}, ViewerCode{data, {}});
@@ -974,16 +988,23 @@ void PrintTo(const CodeSizeCase& c, std::ostream* out) { *out << c.name; }
 class CodeSizeWord : public testing::TestWithParam<CodeSizeCase> {};
 
 TEST_P(CodeSizeWord, MustGiveTheCodesSize) {
-  std::vector<uint8_t> data = PlaceholderTemplate();
+  std::vector<uint8_t> data = test::PlaceholderTemplate();
   data[0x1766 - 0x100] = static_cast<uint8_t>(GetParam().template_paragraphs);
   data[0x1767 - 0x100] = static_cast<uint8_t>(GetParam().template_paragraphs >> 8);
-  const std::vector<uint8_t> code(GetParam().code_size, 0xCB);
+  const std::vector<uint8_t> code = GetParam().code_size == 0
+                                        ? std::vector<uint8_t>{}
+                                        : test::CodeWithEntry(GetParam().code_size);
   try {
     const BuildResult result =
         BuildExecutable(AsBytes("x\n"), BuildOptions{}, ViewerCode{data, code});
     EXPECT_EQ(GetParam().message, "") << "accepted";
     EXPECT_EQ(ImageWord(result.image, 0x1766), (code.size() + 15) / 16);
-    EXPECT_EQ(ImageFromExecutable(result.exe), result.image);
+    if (code.empty()) {
+      // Only a test's viewer has none; the loader takes no such image.
+      EXPECT_THROW(ImageFromExecutable(result.exe), ImageError);
+    } else {
+      EXPECT_EQ(ImageFromExecutable(result.exe), result.image);
+    }
   } catch (const ConvertError& error) {
     EXPECT_EQ(error.what(), GetParam().message);
   }

@@ -18,6 +18,7 @@
 
 #include "convert/build.h"
 #include "convert/image_template.h"
+#include "placeholder_viewer.h"
 #include "platform/realmode/program.h"
 
 namespace tildoc::convert {
@@ -56,7 +57,7 @@ void PrintTo(Viewer viewer, std::ostream* out) {
 }
 
 ViewerCode CodeOf(Viewer viewer) {
-  return viewer == Viewer::Placeholder ? ViewerCode{} : BuiltInViewerCode();
+  return viewer == Viewer::Placeholder ? test::PlaceholderViewer() : BuiltInViewerCode();
 }
 
 std::string ViewerName(Viewer viewer) {
@@ -82,11 +83,9 @@ void FixSizes(std::vector<uint8_t>& file) {
 }
 
 TEST(ImageFromExecutable, GivesBackTheImageOfABuild) {
-  for (Viewer viewer : {Viewer::Placeholder, Viewer::BuiltIn}) {
-    for (std::string_view text : {"", "one line", "a\nb\n\nc\n", "~1F colour\n\ttab\n"}) {
-      const BuildResult built = BuildExecutable(AsBytes(text), BuildOptions{}, CodeOf(viewer));
-      EXPECT_EQ(ImageFromExecutable(built.exe), built.image) << text << ViewerName(viewer);
-    }
+  for (std::string_view text : {"", "one line", "a\nb\n\nc\n", "~1F colour\n\ttab\n"}) {
+    const BuildResult built = BuildExecutable(AsBytes(text), BuildOptions{});
+    EXPECT_EQ(ImageFromExecutable(built.exe), built.image) << text;
   }
 }
 
@@ -101,14 +100,22 @@ TEST(ImageFromExecutable, GivesBackTheCodeAfterTheLineTable) {
   EXPECT_TRUE(std::equal(code.begin(), code.end(), image.begin() + (0x1780 - 0x100)));
 }
 
-TEST(ImageFromExecutable, ImageWithoutACodeSizeMayHaveBytesAfterTheLineTable) {
-  // A placeholder image has no code; what follows its LineTable is not read.
-  std::vector<uint8_t> file = BuildExecutable(AsBytes("x\n"), BuildOptions{}, ViewerCode{}).exe;
-  const size_t before = file.size();
-  file.insert(file.end(), 40, 0xCC);
-  FixSizes(file);
-  const std::vector<uint8_t> image = ImageFromExecutable(file);
-  EXPECT_EQ(image.size(), before - 0x40 + 40);
+TEST(ImageFromExecutable, RefusesAnImageWithoutCode) {
+  // The placeholder's main routine returns at once: a program that shows
+  // nothing, whatever follows its LineTable.
+  std::vector<uint8_t> file =
+      BuildExecutable(AsBytes("x\n"), BuildOptions{}, test::PlaceholderViewer()).exe;
+  for (int extra : {0, 40}) {
+    file.insert(file.end(), static_cast<size_t>(extra), 0xCC);
+    FixSizes(file);
+    try {
+      ImageFromExecutable(file);
+      ADD_FAILURE() << "accepted";
+    } catch (const ImageError& error) {
+      EXPECT_STREQ(error.what(),
+                   "the code-size word at 1766h is 0: the image carries no viewer code");
+    }
+  }
 }
 
 TEST(ImageFromExecutable, IgnoresBytesPastTheSizeTheHeaderGives) {
@@ -313,37 +320,72 @@ std::string CodeCut(size_t paragraphs, size_t image_end) {
 
 INSTANTIATE_TEST_SUITE_P(
     Damage, CodeRejected,
-    testing::Values(CodeRejectCase{"LastByteMissing",
-                                   [](auto& f, size_t) {
-                                     f.pop_back();
-                                     FixSizes(f);
-                                   },
-                                   [](size_t p) { return CodeCut(p, 0x1780 + 16 * p - 1); }},
-                    CodeRejectCase{"LastParagraphMissing",
-                                   [](auto& f, size_t) {
-                                     f.resize(f.size() - 16);
-                                     FixSizes(f);
-                                   },
-                                   [](size_t p) { return CodeCut(p, 0x1780 + 16 * (p - 1)); }},
-                    CodeRejectCase{"EndsWithTheLineTable",
-                                   [](auto& f, size_t) {
-                                     f.resize(FileIndex(0x177A));
-                                     FixSizes(f);
-                                   },
-                                   [](size_t p) { return CodeCut(p, 0x177A); }},
-                    CodeRejectCase{"SizeWordTooBig",
-                                   [](auto& f, size_t p) {
-                                     SetImageWord(f, 0x1766, static_cast<uint16_t>(p + 1));
-                                   },
-                                   [](size_t p) { return CodeCut(p + 1, 0x1780 + 16 * p); }},
-                    CodeRejectCase{
-                        "LargerThanASegment",
-                        [](auto& f, size_t) { SetImageWord(f, 0x1766, 0x1001); },
-                        [](size_t) {
-                          return std::string(
-                              "the code's size at 1766h is 4097 paragraphs, more than a 64 KB "
-                              "segment");
-                        }}),
+    testing::Values(
+        CodeRejectCase{"LastByteMissing",
+                       [](auto& f, size_t) {
+                         f.pop_back();
+                         FixSizes(f);
+                       },
+                       [](size_t p) { return CodeCut(p, 0x1780 + 16 * p - 1); }},
+        CodeRejectCase{"LastParagraphMissing",
+                       [](auto& f, size_t) {
+                         f.resize(f.size() - 16);
+                         FixSizes(f);
+                       },
+                       [](size_t p) { return CodeCut(p, 0x1780 + 16 * (p - 1)); }},
+        CodeRejectCase{"EndsWithTheLineTable",
+                       [](auto& f, size_t) {
+                         f.resize(FileIndex(0x177A));
+                         FixSizes(f);
+                       },
+                       [](size_t p) { return CodeCut(p, 0x177A); }},
+        CodeRejectCase{
+            "SizeWordTooBig",
+            [](auto& f, size_t p) { SetImageWord(f, 0x1766, static_cast<uint16_t>(p + 1)); },
+            [](size_t p) { return CodeCut(p + 1, 0x1780 + 16 * p); }},
+        CodeRejectCase{"NoCode", [](auto& f, size_t) { SetImageWord(f, 0x1766, 0); },
+                       [](size_t) {
+                         return std::string(
+                             "the code-size word at 1766h is 0: the image carries no "
+                             "viewer code");
+                       }},
+        // The program would run outside the memory it keeps for
+        // itself once a shell command shrinks it.
+        CodeRejectCase{"OneParagraph", [](auto& f, size_t) { SetImageWord(f, 0x1766, 1); },
+                       [](size_t p) {
+                         return "the code-size word at 1766h gives 1 paragraph; the "
+                                "code the start-up jumps into needs " +
+                                std::to_string(p);
+                       }},
+        CodeRejectCase{
+            "OneParagraphShort",
+            [](auto& f, size_t p) { SetImageWord(f, 0x1766, static_cast<uint16_t>(p - 1)); },
+            [](size_t p) {
+              return "the code-size word at 1766h gives " + std::to_string(p - 1) +
+                     " paragraphs; the code the start-up jumps into needs " + std::to_string(p);
+            }},
+        CodeRejectCase{"NoEntry", [](auto& f, size_t) { f[FileIndex(0x1780)] = 0x90; },
+                       [](size_t) {
+                         return std::string(
+                             "the code at 1780h does not start with a viewer's entry");
+                       }},
+        CodeRejectCase{"EntryWithoutItsSize", [](auto& f, size_t) { f[FileIndex(0x1781)] = 2; },
+                       [](size_t) {
+                         return std::string(
+                             "the code at 1780h does not start with a viewer's entry");
+                       }},
+        CodeRejectCase{"EntryGivesNoSize", [](auto& f, size_t) { SetImageWord(f, 0x1784, 0); },
+                       [](size_t) {
+                         return std::string(
+                             "the code's entry at 1780h gives its size as 0 paragraphs");
+                       }},
+        CodeRejectCase{"LargerThanASegment",
+                       [](auto& f, size_t) { SetImageWord(f, 0x1766, 0x1001); },
+                       [](size_t) {
+                         return std::string(
+                             "the code's size at 1766h is 4097 paragraphs, more than a 64 KB "
+                             "segment");
+                       }}),
     [](const testing::TestParamInfo<CodeRejectCase>& param_info) { return param_info.param.name; });
 
 TEST(ImageFromExecutable, CodeOfAFullSegmentStartsInTheNextOne) {

@@ -324,42 +324,68 @@ TEST_F(OutputFile, ViewTakesADocumentFromAPipeAndKeysFromTheTerminal) {
 
 // A child build stopped between writing its temporary file and renaming it:
 // a preloaded fsync reports on a pipe and waits for the signal.
-class InterruptedBuild : public OutputFile, public testing::WithParamInterface<int> {};
+class InterruptedBuild : public OutputFile, public testing::WithParamInterface<int> {
+ protected:
+  // Starts the build of doc.txt into out.exe and returns once its temporary
+  // file is complete. With ignore_hangup, it starts as nohup starts it.
+  pid_t StartPausedBuild(bool ignore_hangup = false) {
+    Write("doc.txt", "Hello\n");
+    Write("out.exe", "old executable");
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(ready[0]);
+      setenv("LD_PRELOAD", TILDOC_PAUSE_IN_FSYNC, 1);
+      setenv("TILDOC_TEST_READY_FD", std::to_string(ready[1]).c_str(), 1);
+      // A sanitizer build would refuse to start with a library before it.
+      setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+      if (ignore_hangup) signal(SIGHUP, SIG_IGN);
+      const std::string input = Path("doc.txt"), output = Path("out.exe");
+      execl(TILDOC_BINARY, TILDOC_BINARY, "build", input.c_str(), "-o", output.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ready[1]);
+    char byte = 0;
+    EXPECT_EQ(read(ready[0], &byte, 1), 1) << "the build never reached fsync";
+    close(ready[0]);
+    // The temporary file is there, complete, beside the old executable.
+    std::vector<std::string> names = Names();
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_TRUE(names[0].starts_with(".out.exe.tmp-")) << names[0];
+    EXPECT_EQ(ReadFile(Path(names[0])), BuiltExe("Hello\n", "doc.txt"));
+    return pid;
+  }
+  // Waits for the build and returns the signal that ended it.
+  int EndingSignal(pid_t pid) {
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    return WTERMSIG(status);
+  }
+  void ExpectTheOldFilesOnly() {
+    EXPECT_EQ(Names(), (std::vector<std::string>{"doc.txt", "out.exe"}));
+    EXPECT_EQ(Read("out.exe"), "old executable");
+  }
+};
 
 TEST_P(InterruptedBuild, LeavesNoTemporaryFileAndTheOldExecutable) {
-  Write("doc.txt", "Hello\n");
-  Write("out.exe", "old executable");
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(ready[0]);
-    setenv("LD_PRELOAD", TILDOC_PAUSE_IN_FSYNC, 1);
-    setenv("TILDOC_TEST_READY_FD", std::to_string(ready[1]).c_str(), 1);
-    // A sanitizer build would refuse to start with a library before it.
-    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
-    const std::string input = Path("doc.txt"), output = Path("out.exe");
-    execl(TILDOC_BINARY, TILDOC_BINARY, "build", input.c_str(), "-o", output.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(ready[1]);
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the build never reached fsync";
-  close(ready[0]);
-  // The temporary file is there, complete, beside the old executable.
-  std::vector<std::string> names = Names();
-  ASSERT_EQ(names.size(), 3u);
-  EXPECT_TRUE(names[0].starts_with(".out.exe.tmp-")) << names[0];
-  EXPECT_EQ(ReadFile(Path(names[0])), BuiltExe("Hello\n", "doc.txt"));
-
+  const pid_t pid = StartPausedBuild();
+  ASSERT_GT(pid, 0);
   ASSERT_EQ(kill(pid, GetParam()), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), GetParam());
-  EXPECT_EQ(Names(), (std::vector<std::string>{"doc.txt", "out.exe"}));
-  EXPECT_EQ(Read("out.exe"), "old executable");
+  EXPECT_EQ(EndingSignal(pid), GetParam());
+  ExpectTheOldFilesOnly();
+}
+
+TEST_F(InterruptedBuild, AnIgnoredHangupStaysIgnored) {
+  const pid_t pid = StartPausedBuild(true);
+  ASSERT_GT(pid, 0);
+  // Both pending at once, the hangup would come first and end it.
+  ASSERT_EQ(kill(pid, SIGHUP), 0);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(EndingSignal(pid), SIGTERM);
+  ExpectTheOldFilesOnly();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedBuild, testing::Values(SIGINT, SIGTERM, SIGHUP),

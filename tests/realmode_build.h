@@ -18,7 +18,7 @@ namespace tildoc::test {
 inline convert::BuildResult BuildWithProgram(const realmode::Program& program,
                                              std::string_view document,
                                              const convert::BuildOptions& options = {}) {
-  const std::vector<uint8_t> data = realmode::DataTemplate(program, convert::PlaceholderTemplate());
+  const std::vector<uint8_t> data = realmode::DataTemplate(program, convert::BaseTemplate());
   const std::span<const uint8_t> text(reinterpret_cast<const uint8_t*>(document.data()),
                                       document.size());
   return convert::BuildExecutable(text, options, {data, program.code});

@@ -31,7 +31,7 @@ convert::BuildResult BuildDocument(const Scenario& scenario) {
   std::span<const uint8_t> text(reinterpret_cast<const uint8_t*>(scenario.document.data()),
                                 scenario.document.size());
   static const std::vector<uint8_t> data =
-      realmode::DataTemplate(realmode::ViewerProgram(), convert::PlaceholderTemplate());
+      realmode::DataTemplate(realmode::ViewerProgram(), convert::BaseTemplate());
   return convert::BuildExecutable(text, options, {data, realmode::ViewerProgram().code});
 }
 

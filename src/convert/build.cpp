@@ -295,10 +295,10 @@ std::string DefaultTitle(std::string_view file_name, bool cp437) {
     const bool control = character && (*character < 0x20 || *character == 0x7F);
     const std::optional<uint8_t> byte =
         character && !control ? text::UnicodeToCp437(*character) : std::nullopt;
-    // As code page 437 bytes, the pictures of tab, LF and CR would be read
-    // back as a tab and line breaks.
+    // The glyphs of LF and CR name bytes that end a line, and as a code page
+    // 437 byte the glyph of tab would be read back as a tab.
     const bool read_back_as_control =
-        cp437 && byte && (*byte == '\t' || *byte == '\n' || *byte == '\r');
+        byte && (*byte == '\n' || *byte == '\r' || (cp437 && *byte == '\t'));
     if (!byte || read_back_as_control) {
       title.push_back('?');
     } else if (cp437) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/realmode/program.h"
+
 namespace tildoc::convert {
 namespace {
 
@@ -103,10 +105,12 @@ void CheckDocument(std::span<const uint8_t> image) {
          Hex(text_end));
   }
 
-  // An image whose viewer has a code segment gives its size: the start-up
-  // far-calls it on the paragraph after the LineTable.
+  // The start-up far-calls the code segment on the paragraph after the
+  // LineTable; the word at 1766h says how much of the image it is, which
+  // the program keeps for itself when it shrinks its memory for EXEC.
   const size_t code_paragraphs = word(layout::code_paragraphs.offset);
-  if (code_paragraphs == 0) return;
+  const std::string size_word = "the code-size word at " + Hex(layout::code_paragraphs.offset);
+  if (code_paragraphs == 0) Fail(size_word + " is 0: the image carries no viewer code");
   if (code_paragraphs > 0x1000) {
     Fail("the code's size at " + Hex(layout::code_paragraphs.offset) + " is " +
          Number(code_paragraphs) + " paragraphs, more than a 64 KB segment");
@@ -116,6 +120,21 @@ void CheckDocument(std::span<const uint8_t> image) {
   if (code_end > end) {
     Fail("truncated: the code of " + Number(code_paragraphs) + " paragraphs from " +
          Hex(code_start) + " ends at " + Hex(code_end) + ", the image at " + Hex(end));
+  }
+  // Its entry jumps over the program's segment and the code's own size.
+  const size_t size_in_entry = code_start + realmode::code_size_in_entry_word;
+  if (byte(code_start) != 0xEB || byte(code_start + 1) < 4) {
+    Fail("the code at " + Hex(code_start) + " does not start with a viewer's entry");
+  }
+  const size_t needed = word(size_in_entry);
+  if (needed == 0 || needed > 0x1000) {
+    Fail("the code's entry at " + Hex(code_start) + " gives its size as " + Number(needed) +
+         " paragraphs");
+  }
+  if (code_paragraphs < needed) {
+    Fail(size_word + " gives " + Number(code_paragraphs) +
+         (code_paragraphs == 1 ? " paragraph" : " paragraphs") +
+         "; the code the start-up jumps into needs " + Number(needed));
   }
 }
 

@@ -17,9 +17,9 @@ namespace tildoc::convert {
 // after checking its header and every invariant the viewer relies on: sizes
 // that agree with the file, a start at the PSP's segment, offset 0100h, a
 // document and a LineTable that agree with each other and lie inside the image
-// and the 64 KB segment, each line ending with CR LF, and the whole code
-// segment that the image's code-size word gives, on the paragraph after the
-// LineTable. Throws ImageError with a one-line message naming what is wrong.
+// and the 64 KB segment, each line ending with CR LF, and a viewer's code
+// segment on the paragraph after the LineTable, as large as the image's
+// code-size word gives and at least as large as its entry says it is. Throws ImageError with a one-line message naming what is wrong.
 // Bytes past the size the header gives are ignored, as DOS ignores them.
 std::vector<uint8_t> ImageFromExecutable(std::span<const uint8_t> file);
 

@@ -32,7 +32,6 @@ constexpr std::array<uint8_t, 11> startup_code{
 static_assert(startup_code.size() <= layout::startup_code.size);
 static_assert(call_displacement == 0x01E6);
 constexpr uint8_t nop = 0x90;
-constexpr uint8_t ret = 0xC3;
 
 constexpr auto press_any_key_text = "\r\nPress any key to continue.......$"sv;
 static_assert(press_any_key_text.size() == layout::press_any_key_message.size);
@@ -127,11 +126,11 @@ bool IsFree(uint16_t offset) {
 ViewerCode BuiltInViewerCode() {
   // Built once: the real-mode viewer's pieces laid over this converter's template.
   static const std::vector<uint8_t> data =
-      realmode::DataTemplate(realmode::ViewerProgram(), PlaceholderTemplate());
+      realmode::DataTemplate(realmode::ViewerProgram(), BaseTemplate());
   return {data, realmode::ViewerProgram().code};
 }
 
-std::vector<uint8_t> PlaceholderTemplate() {
+std::vector<uint8_t> BaseTemplate() {
   std::vector<uint8_t> image(template_size, 0);
   Writer out(image);
 
@@ -143,10 +142,6 @@ std::vector<uint8_t> PlaceholderTemplate() {
   out.Text(layout::wrong_mode_message.offset, wrong_mode_text);
   out.Word(layout::video_segment.offset, video_segment_in_image);
   out.Word(layout::status_port.offset, status_port_in_image);
-
-  // Placeholder code: the main routine and the shell escape return at once.
-  out.Byte(layout::main_routine, ret);
-  out.Byte(layout::shell_region.offset, ret);
 
   out.Text(layout::write_prompt.offset, write_prompt_text);
   out.Field(layout::file_field);
@@ -171,7 +166,7 @@ std::vector<uint8_t> PlaceholderTemplate() {
 }
 
 std::vector<uint8_t> ImageTemplate(std::span<const uint8_t> data_template) {
-  std::vector<uint8_t> image = PlaceholderTemplate();
+  std::vector<uint8_t> image = BaseTemplate();
   if (data_template.empty()) return image;
   if (data_template.size() != template_size) {
     throw ConvertError("the viewer's data template has " + std::to_string(data_template.size()) +

@@ -21,26 +21,25 @@ constexpr size_t ImageIndex(uint16_t offset) { return size_t{offset} - layout::i
 // The viewer an image carries. In real mode the core's data (0100h to 1767h,
 // its variables and constants in the viewer region) and its code segment are
 // built as two blobs; the code goes after the LineTable on a paragraph
-// boundary. Both empty: the placeholder viewer.
+// boundary. The loader takes only images with code.
 struct ViewerCode {
   std::span<const uint8_t> data_template;
   std::span<const uint8_t> code;
 };
 
 // The viewer linked into this tildoc: the real-mode program, its pieces laid
-// over the placeholder template.
+// over the base template.
 ViewerCode BuiltInViewerCode();
 
-// A fresh template: the start-up code, the placeholder main routine (one that
-// returns at once, so a program built with it ends with exit code 0 and never
-// runs into bytes that are not code), every message, prompt, field and table
-// with its initial value, an empty banner and title, and zero document fields.
-std::vector<uint8_t> PlaceholderTemplate();
+// The template without a viewer: the start-up code, every message, prompt,
+// field and table with its initial value, an empty banner and title, zero
+// document fields, and the viewer's regions zero for its pieces.
+std::vector<uint8_t> BaseTemplate();
 
 // The template to build from. A given data template must be template_size
-// bytes and agree with the placeholder everywhere except the code regions and
+// bytes and agree with the base everywhere except the viewer's regions and
 // the places the converter fills; throws ConvertError otherwise. Empty: the
-// placeholder.
+// base.
 std::vector<uint8_t> ImageTemplate(std::span<const uint8_t> data_template);
 
 // The banner's fixed lines, seen by a person who lists the program as text.

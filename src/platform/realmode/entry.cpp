@@ -2,7 +2,9 @@
 // segment far-calls it with DS = ES = SS = the program's segment.
 //
 // It keeps DS in the word at offset 2, the one place a caller can still reach
-// after DOS EXEC, which keeps only CS:IP.
+// after DOS EXEC, which keeps only CS:IP. The word at offset 4 gives the
+// code's own size in paragraphs, so that a loader can tell whether an image
+// keeps all of it (its code-size word at 1766h may say anything).
 asm(R"(
   .pushsection .text.entry, "ax", @progbits
   .code16
@@ -12,6 +14,9 @@ tildoc_code_entry:
   .globl tildoc_program_segment
 tildoc_program_segment:
   .word 0
+  .globl tildoc_code_size
+tildoc_code_size:
+  .word tildoc_code_paragraphs
 1:
   movw %ds, %cs:tildoc_program_segment
   calll _ZN6tildoc10ViewerMainEv

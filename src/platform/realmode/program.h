@@ -40,6 +40,10 @@ inline constexpr uint16_t code_paragraphs_word = 0x1766;
 // the program's segment there for the return from DOS EXEC.
 inline constexpr uint16_t code_program_segment_word = 2;
 
+// The word of the code segment's entry that gives the code's own size in
+// paragraphs; the entry starts with a short jump over it.
+inline constexpr uint16_t code_size_in_entry_word = 4;
+
 // The viewer core linked for real mode (library tildoc_realmode_blobs).
 const Program& ViewerProgram();
 

@@ -34,7 +34,7 @@ SECTIONS
   ASSERT(tildoc_main_routine == 0x02EC, "the main routine is not at 02ECh")
   ASSERT(tildoc_viewer_end <= VIEWER_LIMIT, "the core's data do not fit the viewer region")
 
-  .code_size 0x1766 : AT(0x1766) { SHORT((tildoc_code_end + 15) / 16) }
+  .code_size 0x1766 : AT(0x1766) { SHORT(tildoc_code_paragraphs) }
 
   .code 0 : AT(0x10000) {
     KEEP(*(.text.entry))
@@ -43,6 +43,8 @@ SECTIONS
   }
   ASSERT(tildoc_code_entry == 0, "the code entry is not at offset 0")
   ASSERT(tildoc_program_segment == 2, "the program's segment is not kept at code offset 2")
+  ASSERT(tildoc_code_size == 4, "the code's size is not at code offset 4")
+  tildoc_code_paragraphs = (tildoc_code_end + 15) / 16;
   ASSERT(tildoc_code_end <= CODE_LIMIT, "the code does not fit one segment")
 
   /* Position-independent code, static constructors and unwind tables have no
