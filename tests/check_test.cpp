@@ -247,6 +247,8 @@ struct LoopCheckCase {
   std::vector<std::string> loops;  // "LINE:COLUMN" of each loop warning
 };
 
+void PrintTo(const LoopCheckCase& c, std::ostream* out) { *out << c.name; }
+
 class LoopCheck : public testing::TestWithParam<LoopCheckCase> {};
 
 std::string Lines(int count, const std::string& word = "filler") {
