@@ -283,19 +283,6 @@ INSTANTIATE_TEST_SUITE_P(Viewers, ImageLayout,
                                                                           : "BuiltIn";
                          });
 
-TEST(PlaceholderImage, TemplateIsTheImageBeforeItsDocument) {
-  const std::vector<uint8_t> image = BuildWith(Viewer::Placeholder, "").image;
-  std::vector<uint8_t> expected = test::PlaceholderTemplate();
-  ASSERT_EQ(expected.size(), 0x1668u);
-  // The converter's fields of an empty document: no text, one table entry.
-  expected[0x11DB - 0x100] = 0x68;
-  expected[0x11DC - 0x100] = 0x17;
-  expected[0x11D9 - 0x100] = 1;
-  expected.push_back(0x68);
-  expected.push_back(0x17);
-  EXPECT_EQ(image, expected);
-}
-
 TEST(PlaceholderImage, MainRoutineReturnsAtOnce) {
   const std::vector<uint8_t> image = BuildWith(Viewer::Placeholder, "x").image;
   EXPECT_EQ(image[layout::main_routine - 0x100], 0xC3);

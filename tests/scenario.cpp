@@ -35,8 +35,6 @@ convert::BuildResult BuildDocument(const Scenario& scenario) {
   return convert::BuildExecutable(text, options, {data, realmode::ViewerProgram().code});
 }
 
-std::vector<uint8_t> BuildImage(const Scenario& scenario) { return BuildDocument(scenario).image; }
-
 namespace {
 
 Screen Capture(pc::Pc& machine, std::optional<int> exit_code) {

@@ -64,7 +64,6 @@ struct Screen {
 
 // The executable a scenario's document builds into, with the real-mode viewer.
 convert::BuildResult BuildDocument(const Scenario& scenario);
-std::vector<uint8_t> BuildImage(const Scenario& scenario);
 // The host core's run; the DOS program's run is compared with it.
 Screen RunScenario(const Scenario& scenario);
 Screen RunScenarioOnHost(const Scenario& scenario);

@@ -70,7 +70,6 @@ class Screen {
   const termios& shell_modes() const { return shell_modes_; }
   const std::string& reset_string() const { return reset_; }
   bool utf8() const { return utf8_; }
-  ColourDepth depth() const { return depth_; }
   // Writes to the terminal while curses is suspended.
   void WriteText(const std::string& bytes);
   // Clears the terminal while curses is suspended.

@@ -363,7 +363,7 @@ class Run {
         if (Get16(UC_X86_REG_CS) != pc::Pc::program_segment) {
           Fault("interrupt 20h with CS other than the PSP's segment");
         }
-        pc_.DosTerminate(0);
+        pc_.DosTerminate();
         return Stop({0});
       case 0x21:
         return Dos();
@@ -478,7 +478,7 @@ class Run {
         return Execute(ds, dx);
       case 0x4C: {
         const uint8_t code = Low(UC_X86_REG_EAX);
-        pc_.DosTerminate(code);
+        pc_.DosTerminate();
         return Stop({code});
       }
       default:

@@ -318,9 +318,8 @@ bool Pc::DosExecute(uint16_t path_segment, uint16_t path, uint16_t block_segment
   return ran;
 }
 
-void Pc::DosTerminate(int code) {
+void Pc::DosTerminate() {
   host_.Worked(*this);
-  exit_code_ = code;
   host_.Idle(*this);
 }
 

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -148,8 +147,6 @@ class Pc {
   PcHost& host() { return host_; }
 
   // DOS.
-  int exit_code() const { return exit_code_.value_or(-1); }
-  bool ended() const { return exit_code_.has_value(); }
   const std::vector<ExecRequest>& exec_requests() const { return exec_requests_; }
   // Why writes to files and devices failed, for the reader after the run.
   const std::vector<FileFailure>& file_failures() const { return dos_files_.failures(); }
@@ -178,10 +175,9 @@ class Pc {
   void DosClose(uint16_t handle);
   bool DosResize(uint16_t segment, uint16_t paragraphs);
   bool DosExecute(uint16_t path_segment, uint16_t path, uint16_t block_segment, uint16_t block);
-  // Records the exit; the caller stops the program (the host core by the
-  // ProgramExit this throws, the CPU emulator by stopping).
-  void DosTerminate(int code);
-  void RecordExit(int code) { exit_code_ = code; }
+  // Tells the host the program has ended; the caller stops it (the host core
+  // by throwing ProgramExit, the CPU emulator by stopping).
+  void DosTerminate();
 
   // A byte of memory at segment:offset.
   uint8_t& At(uint16_t segment, uint16_t offset) {
@@ -205,7 +201,6 @@ class Pc {
   int bells_ = 0;
   std::deque<Key> keys_;
   DosFiles dos_files_;
-  std::optional<int> exit_code_;
   std::vector<ExecRequest> exec_requests_;
   std::vector<ResizeRequest> resize_requests_;
 };

@@ -89,11 +89,11 @@ bool Execute(uint16_t path_segment, uint16_t path, uint16_t parameter_block) {
   return Attached().DosExecute(path_segment, path, kSegment, parameter_block);
 }
 void Terminate(uint8_t return_code) {
-  Attached().DosTerminate(return_code);
+  Attached().DosTerminate();
   throw pc::ProgramExit(return_code);
 }
 void TerminateProgram() {
-  Attached().DosTerminate(0);
+  Attached().DosTerminate();
   throw pc::ProgramExit(0);
 }
 uint16_t ProgramSegment() { return kSegment; }
