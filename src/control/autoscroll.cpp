@@ -60,22 +60,22 @@ Next Run(uint8_t direction) {
   Set(layout::autoscroll_direction, direction);
   for (;;) {
     if (CheckKeys(mask) == Check::Stop) {
-      Set(layout::autoscroll_request, 0);
+      Set(layout::autoscroll_request, autoscroll::none);
       return Next::StatusThenLoop;
     }
     WaitForPeriod(mask);
-    uint8_t own_request = 0x01;
+    uint8_t own_request = autoscroll::forward;
     Next step = Next::GoOn;
     if (Get(layout::autoscroll_direction) == kBackward) {
       if (GetSigned(layout::top_line) <= 0) return Next::StatusThenLoop;
-      own_request = 0xFF;
+      own_request = autoscroll::backward;
       step = StepBack();
     } else {
       step = StepForward();
     }
     if (step != Next::GoOn) return step;
     uint8_t request = Get(layout::autoscroll_request);
-    if (request != 0 && request != own_request) return Next::StatusThenLoop;
+    if (request != autoscroll::none && request != own_request) return Next::StatusThenLoop;
   }
 }
 

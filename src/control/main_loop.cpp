@@ -39,7 +39,7 @@ Next RunHandler(CommandKey key) {
       return Next::GoHome;
     case handler::end:
       Set(layout::column_offset, 0);
-      SetSigned(layout::top_line, Get(layout::line_count) - 24);
+      SetSigned(layout::top_line, LastTopLine(Get(layout::line_count)));
       ClampTop();
       return Next::Redraw;
     case handler::escape:
@@ -81,16 +81,16 @@ Next MainLoopPass() {
   uint8_t anchor = Get(layout::pending_anchor);
   if (anchor != 0) {
     Set(layout::pending_anchor, 0);
-    Set(layout::autoscroll_request, 0);
+    Set(layout::autoscroll_request, autoscroll::none);
     return LeavesLoop() ? Next::Quit : JumpToAnchor(anchor);
   }
   switch (Get(layout::autoscroll_request)) {
-    case 0x01:
+    case autoscroll::forward:
       return AutoScrollForward();
-    case 0xFF:
+    case autoscroll::backward:
       return AutoScrollBackward();
-    case 0xFE:
-      Set(layout::autoscroll_request, 0);
+    case autoscroll::go_home:
+      Set(layout::autoscroll_request, autoscroll::none);
       return LeavesLoop() ? Next::Quit : Next::GoHome;
     default:
       break;

@@ -36,7 +36,7 @@ inline constexpr Area wrong_mode_message{0x02B6, 41};
 inline constexpr WordField video_segment{0x02DF};
 inline constexpr WordField status_port{0x02E1};
 inline constexpr WordField video_offset{0x02E3};
-inline constexpr ByteField autoscroll_request{0x02E5};
+inline constexpr ByteField autoscroll_request{0x02E5};  // an autoscroll:: code
 inline constexpr ByteField quit_request{0x02E6};
 inline constexpr ByteField output_hidden{0x02E7};
 inline constexpr ByteField pending_anchor{0x02E8};
@@ -144,6 +144,15 @@ static_assert(fixed_viewer_items > viewer_region.offset &&
               insert_mode.offset + 1 == viewer_region.end());
 
 }  // namespace layout
+
+// What a page's command leaves in autoscroll_request for the main loop's
+// next pass; a running auto-scroll leaves its own direction's code there.
+namespace autoscroll {
+inline constexpr uint8_t none = 0x00;
+inline constexpr uint8_t forward = 0x01;
+inline constexpr uint8_t backward = 0xFF;
+inline constexpr uint8_t go_home = 0xFE;
+}  // namespace autoscroll
 
 // Handler numbers of the key dispatch, in scan_table order plus the anchor jump.
 namespace handler {

@@ -21,7 +21,7 @@ Next Step(uint8_t letter) {
   int32_t top = GetSigned(layout::top_line);
   if (letter == 'U') return top > 0 ? Next::StepBackThenRedraw : Next::GoOn;
   int32_t count = Get(layout::line_count);
-  return count > window_rows && top < count - 24 ? Next::StepForwardThenRedraw : Next::GoOn;
+  return count > window_rows && top < LastTopLine(count) ? Next::StepForwardThenRedraw : Next::GoOn;
 }
 
 // Keys typed ahead are dropped, then one key is waited for; Esc quits.
@@ -59,13 +59,13 @@ Next Act(uint8_t letter, uint16_t& position) {
     case 'T':
       return Next::GoHome;
     case 'S':
-      Set(layout::autoscroll_request, 0x01);
+      Set(layout::autoscroll_request, autoscroll::forward);
       break;
     case 'B':
-      Set(layout::autoscroll_request, 0xFF);
+      Set(layout::autoscroll_request, autoscroll::backward);
       break;
     case 'Z':
-      Set(layout::autoscroll_request, 0xFE);
+      Set(layout::autoscroll_request, autoscroll::go_home);
       break;
     case 'Q':
       Set(layout::quit_request, kOn);

@@ -72,7 +72,7 @@ Next StepBack() {
 Next StepForward() {
   int32_t count = Get(layout::line_count);
   int32_t top = GetSigned(layout::top_line);
-  if (count <= window_rows || top >= count - 24) return Next::GoOn;
+  if (count <= window_rows || top >= LastTopLine(count)) return Next::GoOn;
   SetSigned(layout::top_line, top + 1);
   ScrollWindowUp();
   Set(layout::draw_row, last_text_row);
@@ -84,8 +84,8 @@ void ClampTop() {
   int32_t top = GetSigned(layout::top_line);
   if (top < 0 || count <= window_rows) {
     SetSigned(layout::top_line, 0);
-  } else if (top > count - 24) {
-    SetSigned(layout::top_line, count - 24);
+  } else if (top > LastTopLine(count)) {
+    SetSigned(layout::top_line, LastTopLine(count));
   }
 }
 
