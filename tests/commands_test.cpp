@@ -8,14 +8,11 @@
 #include "convert/build.h"
 #include "convert/image_template.h"
 #include "image/layout.h"
+#include "platform/cpu/cpu.h"
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
-#include "scenario.h"
-
-#if defined(TILDOC_HAVE_CPU)
-#include "platform/cpu/cpu.h"
 #include "platform/realmode/program.h"
-#endif
+#include "scenario.h"
 
 namespace tildoc::test {
 namespace {

@@ -17,13 +17,11 @@
 #include "convert/image_template.h"
 #include "image/layout.h"
 #include "placeholder_viewer.h"
+#include "platform/cpu/cpu.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
 #include "platform/realmode/program.h"
-#if defined(TILDOC_HAVE_CPU)
-#include "platform/cpu/cpu.h"
-#endif
 
 namespace tildoc::convert {
 namespace {
@@ -696,7 +694,6 @@ TEST_P(CodeBeyondTheSegment, IsAcceptedAndLoadsWhole) {
   EXPECT_EQ(AsString(machine.memory().subspan(0x10000 + code_start, 16)),
             AsString(realmode::ViewerProgram().code.first(16)));
 
-#if defined(TILDOC_HAVE_CPU)
   // The DOS program finds its code there and shows the document's end, as
   // the host core does.
   EXPECT_FALSE(cpu::RunOnCpu(machine, result.exe).has_value());
@@ -718,7 +715,6 @@ TEST_P(CodeBeyondTheSegment, IsAcceptedAndLoadsWhole) {
       EXPECT_EQ(dos_row, last_line + Spaces(80 - last_line.size()));
     }
   }
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(TableEnds, CodeBeyondTheSegment,

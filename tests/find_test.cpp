@@ -5,17 +5,14 @@
 #include <ostream>
 #include <string>
 
-#include "image/layout.h"
-#include "scenario.h"
-
-#if defined(TILDOC_HAVE_CPU)
 #include "convert/build.h"
 #include "convert/image_template.h"
+#include "image/layout.h"
 #include "platform/cpu/cpu.h"
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
 #include "platform/realmode/program.h"
-#endif
+#include "scenario.h"
 
 namespace tildoc::test {
 namespace {

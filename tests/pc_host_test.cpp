@@ -6,13 +6,11 @@
 #include <vector>
 
 #include "convert/build.h"
+#include "platform/cpu/cpu.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
 #include "scenario.h"
-#if defined(TILDOC_HAVE_CPU)
-#include "platform/cpu/cpu.h"
-#endif
 
 namespace tildoc {
 namespace {
@@ -103,9 +101,6 @@ void PrintTo(Build build, std::ostream* out) { *out << (build == Build::Host ? "
 class TwoPcs : public ::testing::TestWithParam<Build> {};
 
 TEST_P(TwoPcs, EachRunDrawsItsOwnDocument) {
-#if !defined(TILDOC_HAVE_CPU)
-  if (GetParam() == Build::Cpu) GTEST_SKIP() << "no CPU emulator";
-#endif
   test::Scenario first_document;
   first_document.document = "First document\n";
   test::Scenario second_document;
@@ -119,10 +114,7 @@ TEST_P(TwoPcs, EachRunDrawsItsOwnDocument) {
   first.Load(first_built.image, {});
   second.Load(second_built.image, {});
   auto run = [&](pc::Pc& machine, const convert::BuildResult& built) {
-#if defined(TILDOC_HAVE_CPU)
     if (GetParam() == Build::Cpu) return cpu::RunOnCpu(machine, built.exe);
-#endif
-    (void)built;
     return pc::RunHostViewer(machine);
   };
   auto row = [](const pc::Pc& machine, uint8_t number) {

@@ -1,6 +1,5 @@
 // The screen dump that the DOS emulator cross-check runs after the viewer: on
 // the emulated CPU it must save exactly the PC's screen, cursor and mode.
-#if defined(TILDOC_HAVE_CPU) && defined(TILDOC_HAVE_REALMODE_PROBE)
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -71,5 +70,3 @@ INSTANTIATE_TEST_SUITE_P(Modes, RealModeScreenDump, ::testing::Values(3, 7));
 
 }  // namespace
 }  // namespace tildoc
-
-#endif

@@ -2,7 +2,6 @@
 // service probe runs once on the host against the emulated PC's services and
 // once as a real DOS program on the emulated CPU, and the PC must have seen
 // the same from both.
-#if defined(TILDOC_HAVE_CPU) && defined(TILDOC_HAVE_REALMODE_PROBE)
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -253,5 +252,3 @@ INSTANTIATE_TEST_SUITE_P(Each, RealModeMistakes,
 
 }  // namespace
 }  // namespace tildoc
-
-#endif

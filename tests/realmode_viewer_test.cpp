@@ -1,6 +1,5 @@
 // The viewer as a real DOS program on the emulated CPU: the same document and
 // keys give the same screen, cursor, exit code and state as the host core.
-#if defined(TILDOC_HAVE_CPU)
 
 #include <gtest/gtest.h>
 
@@ -207,5 +206,3 @@ TEST(RealModeViewer, ComesBackFromADosCommand) {
 
 }  // namespace
 }  // namespace tildoc
-
-#endif
