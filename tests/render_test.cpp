@@ -102,8 +102,11 @@ std::vector<uint8_t> Cp437Row(const std::string& line) {
   for (size_t i = 0; i < line.size();) {
     const auto lead = static_cast<uint8_t>(line[i]);
     const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
-    for (size_t k = 1; k < length; ++k) c = c << 6 | (static_cast<uint8_t>(line[i + k]) & 0x3F);
+    const unsigned first = length == 1 ? lead : lead & (0xFFu >> (length + 1));
+    auto c = static_cast<char32_t>(first);
+    for (size_t k = 1; k < length; ++k) {
+      c = c << 6 | static_cast<char32_t>(static_cast<uint8_t>(line[i + k]) & 0x3Fu);
+    }
     bytes.push_back(c == 0xA0 ? 0xFF : text::UnicodeToCp437(c).value_or(0));
     i += length;
   }
