@@ -11,6 +11,8 @@ if [ "${TILDOC_SANITIZE:-0}" = 1 ]; then
   bash scripts/build.sh "$dir" -DTILDOC_SANITIZE=ON
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  # Leaks inside the libraries we use, not ours.
+  export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 else
   dir=build
   bash scripts/build.sh "$dir"

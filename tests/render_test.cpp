@@ -18,6 +18,7 @@
 #include "render/picture.h"
 #include "temporary_directory.h"
 #include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace tildoc::render {
 namespace {
@@ -99,13 +100,11 @@ std::vector<std::string> Lines(const std::string& text) {
 // The characters of one line of tildoc run's screen, back to code page 437.
 std::vector<uint8_t> Cp437Row(const std::string& line) {
   std::vector<uint8_t> bytes;
-  for (size_t i = 0; i < line.size();) {
-    const auto lead = static_cast<uint8_t>(line[i]);
-    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t c = length == 1 ? lead : static_cast<char32_t>(lead & (0xFF >> (length + 1)));
-    for (size_t k = 1; k < length; ++k) c = c << 6 | (static_cast<uint8_t>(line[i + k]) & 0x3F);
+  for (std::string_view rest = line; !rest.empty();) {
+    const text::Utf8Step step = text::DecodeUtf8(rest);
+    const char32_t c = step.kind == text::Utf8Step::Kind::Character ? step.character : 0;
     bytes.push_back(c == 0xA0 ? 0xFF : text::UnicodeToCp437(c).value_or(0));
-    i += length;
+    rest.remove_prefix(step.length);
   }
   return bytes;
 }

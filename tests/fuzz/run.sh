@@ -30,7 +30,7 @@ cmake --build "$dir" --target "${targets[@]/%/_fuzz}"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tildoc-fuzz.XXXXXX")
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=suppressions=$root/tests/fuzz/lsan.supp
+export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp
 
 # Runs one target; its log and findings stay in $work/NAME/.
 fuzz() {
