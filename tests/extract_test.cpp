@@ -16,9 +16,13 @@
 #include "convert/image_template.h"
 #include "image/layout.h"
 #include "temporary_directory.h"
+#include "tildoc_command.h"
 
 namespace tildoc::convert {
 namespace {
+
+using Result = test::CommandResult;
+using test::Tildoc;
 
 std::span<const uint8_t> AsBytes(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
@@ -209,26 +213,6 @@ TEST(DocumentInfo, TellsThisViewerFromOthers) {
   std::vector<uint8_t> other_layout = other_code;
   other_layout[ImageIndex(layout::write_prompt.offset)] = 'X';
   EXPECT_EQ(IdentifyViewer(other_layout), ViewerOrigin::Unknown);
-}
-
-// The commands as a user calls them.
-struct Result {
-  std::string out;
-  int status;
-};
-
-Result Tildoc(const std::string& arguments) {
-  const std::string command = std::string(TILDOC_BINARY) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  Result result{"", -1};
-  if (pipe == nullptr) return result;
-  std::array<char, 4096> buffer{};
-  size_t n = 0;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    result.out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
 }
 
 class ExtractCommand : public test::InTemporaryDirectory {};

@@ -19,9 +19,14 @@
 #include "temporary_directory.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
+#include "tildoc_command.h"
 
 namespace tildoc::render {
 namespace {
+
+using Result = test::CommandResult;
+using test::Lines;
+using test::Tildoc;
 
 struct Decoded {
   uint32_t width = 0, height = 0;
@@ -69,32 +74,6 @@ std::string CellMismatch(const Decoded& picture, int row, int column, uint8_t ch
     }
   }
   return "";
-}
-
-struct Result {
-  std::string out;
-  int status;
-};
-
-Result Tildoc(const std::string& arguments) {
-  const std::string command = std::string(TILDOC_BINARY) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  Result result{"", -1};
-  if (pipe == nullptr) return result;
-  std::array<char, 4096> buffer{};
-  size_t n = 0;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    result.out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
 }
 
 // The characters of one line of tildoc run's screen, back to code page 437.

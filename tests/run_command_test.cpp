@@ -8,33 +8,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "tildoc_command.h"
+
 namespace {
 
-struct Result {
-  std::string out;
-  int status;
-};
-
-Result Tildoc(const std::string& arguments) {
-  std::string command = std::string(TILDOC_BINARY) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  Result result{"", -1};
-  if (pipe == nullptr) return result;
-  std::array<char, 4096> buffer{};
-  size_t n = 0;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    result.out.append(buffer.data(), n);
-  int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
+using Result = tildoc::test::CommandResult;
+using tildoc::test::Lines;
+using tildoc::test::Tildoc;
 
 class RunCommand : public ::testing::Test {
  protected:
