@@ -514,6 +514,7 @@ struct ProgramCase {
   const char* name;
   std::string document;
   const char* keys;
+  bool host_files = false;
 };
 
 void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
@@ -525,6 +526,7 @@ TEST_P(DosProgram, RunsTheCommandsAsTheHostCoreDoes) {
   scenario.document = GetParam().document;
   scenario.keys = GetParam().keys;
   scenario.title = "Test";
+  scenario.host_files = GetParam().host_files;
   // RunScenario fails the test where the two builds disagree.
   RunScenario(scenario);
 }
@@ -549,7 +551,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{"LongShellCommand", "~/X{" + std::string(130, 'c') + "}\n", ""},
         ProgramCase{"ShellOnTheDirectPath", Lines(60, {{30, "~/X{dir}"}}), "S PgDn x"},
         // The write, with names that leave no file behind.
-        ProgramCase{"WriteToADevice", "~4Eabc\n", "T \"/dev/null\" Enter T"},
+        ProgramCase{"WriteToADevice", "~4Eabc\n", "T \"/dev/null\" Enter T", true},
         ProgramCase{"WriteFailed", "abc\n", "T \"nowhere/x\" Enter"},
         ProgramCase{"WriteFailedThenAKey", "abc\n", "T Enter x"}),
     [](const ::testing::TestParamInfo<ProgramCase>& program) { return program.param.name; });

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "image/layout.h"
@@ -91,34 +97,170 @@ std::string Hex(unsigned value) {
 
 }  // namespace
 
+namespace {
+
+#if defined(TILDOC_HAVE_WEB)
+std::string HexOf(const uint8_t* bytes, size_t count) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  for (size_t i = 0; i < count; ++i) {
+    text.push_back(digits[bytes[i] >> 4]);
+    text.push_back(digits[bytes[i] & 15]);
+  }
+  return text;
+}
+
+std::vector<uint8_t> BytesOf(const std::string& hex) {
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+// Runs the web build under Node (tests/web/run.js) on the machine as the
+// emulated PC has it after loading and the scenario's setup.
+Screen RunOnWeb(const Scenario& scenario) {
+  convert::BuildResult built = BuildDocument(scenario);
+  std::vector<pc::ScriptedKey> keys = pc::ParseKeyScript(scenario.keys);
+  pc::ScriptHost host(keys, scenario.idle_limit);
+  pc::Pc machine(host);
+  machine.Load(built.image, {"COMSPEC=/bin/sh", "PATH=/usr/bin:/bin"});
+  if (scenario.setup) scenario.setup(machine);
+
+  char pattern[] = "/tmp/tildoc-web-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("no temporary directory");
+  const std::filesystem::path directory = pattern;
+  {
+    std::ofstream out(directory / "case.json");
+    out << "{\"segment\":\"" << HexOf(machine.segment(), 0x10000) << "\",\"environment\":\""
+        << HexOf(&machine.At(pc::Pc::environment_segment, 0), pc::Pc::environment_size)
+        << "\",\"idle_limit\":" << scenario.idle_limit << ",\"keys\":[";
+    for (size_t i = 0; i < keys.size(); ++i) {
+      out << (i > 0 ? "," : "") << "[" << int{keys[i].key.ascii} << "," << int{keys[i].key.scan}
+          << "," << keys[i].moment << "]";
+    }
+    out << "]}";
+  }
+  const std::string command = std::string("node ") + TILDOC_WEB_RUNNER + " " + TILDOC_WEB_MODULE +
+                              " " + (directory / "case.json").string() + " " +
+                              (directory / "result.txt").string();
+  const int status = std::system(command.c_str());
+  std::ifstream in(directory / "result.txt");
+  Screen screen;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string name;
+    fields >> name;
+    if (name == "screen") {
+      std::string hex;
+      fields >> hex;
+      std::vector<uint8_t> cells = BytesOf(hex);
+      for (size_t i = 0; i + 1 < cells.size(); i += 2) {
+        screen.characters.push_back(cells[i]);
+        screen.attributes.push_back(cells[i + 1]);
+      }
+    } else if (name == "cursor") {
+      int row = 0;
+      int column = 0;
+      fields >> row >> column;
+      screen.cursor_row = static_cast<uint8_t>(row);
+      screen.cursor_column = static_cast<uint8_t>(column);
+    } else if (name == "exit") {
+      std::string code;
+      fields >> code;
+      if (code != "none") screen.exit_code = std::stoi(code);
+    } else if (name == "segment") {
+      std::string hex;
+      fields >> hex;
+      screen.segment = BytesOf(hex);
+    } else if (name == "bells") {
+      fields >> screen.bells;
+    } else if (name == "resize") {
+      unsigned segment = 0;
+      unsigned paragraphs = 0;
+      fields >> segment >> paragraphs;
+      screen.resize_requests.push_back(
+          {static_cast<uint16_t>(segment), static_cast<uint16_t>(paragraphs)});
+    } else if (name == "exec") {
+      std::string program;
+      std::string tail;
+      fields >> program >> tail;
+      pc::ExecRequest request;
+      std::vector<uint8_t> program_bytes = BytesOf(program);
+      request.program.assign(program_bytes.begin(), program_bytes.end());
+      request.tail = BytesOf(tail);
+      uint16_t* words[] = {&request.environment_segment, &request.tail_offset,
+                           &request.tail_segment,        &request.fcb1_offset,
+                           &request.fcb1_segment,        &request.fcb2_offset,
+                           &request.fcb2_segment};
+      for (uint16_t* word : words) {
+        unsigned value = 0;
+        fields >> value;
+        *word = static_cast<uint16_t>(value);
+      }
+      screen.exec_requests.push_back(std::move(request));
+    }
+  }
+  std::filesystem::remove_all(directory);
+  if (status != 0 || screen.characters.size() != 2000 || screen.segment.size() != 0x10000) {
+    throw std::runtime_error("the web build's run did not complete: " + command);
+  }
+  return screen;
+}
+#endif
+
+}  // namespace
+
+// What the page cannot show as the emulated PC does: other video modes (the
+// page reports the colour text mode), a shell command that runs, a printer,
+// the host's files.
+bool RunsOnWeb(const Scenario& scenario) {
+#if defined(TILDOC_HAVE_WEB)
+  return !scenario.host_only && !scenario.host_files && (scenario.mode == 2 || scenario.mode == 3) &&
+         !scenario.exec_handler && !scenario.printer;
+#else
+  (void)scenario;
+  return false;
+#endif
+}
+
+Screen RunScenarioOnWeb(const Scenario& scenario) {
+#if defined(TILDOC_HAVE_WEB)
+  return RunOnWeb(scenario);
+#else
+  (void)scenario;
+  throw std::logic_error("tildoc was built without the web viewer");
+#endif
+}
+
 Screen RunScenarioOnHost(const Scenario& scenario) { return RunOn(Build::Host, scenario); }
 Screen RunScenarioOnCpu(const Scenario& scenario) { return RunOn(Build::Cpu, scenario); }
 
-std::string Differences(const Screen& host, const Screen& dos) {
+std::string Differences(const Screen& host, const Screen& dos, const std::string& other) {
   std::ostringstream out;
   for (int row = 0; row < 25; ++row) {
     if (host.FullRow(row) != dos.FullRow(row)) {
-      out << "row " << row << ": host \"" << host.Row(row) << "\", DOS \"" << dos.Row(row)
+      out << "row " << row << ": host \"" << host.Row(row) << "\", " << other << " \"" << dos.Row(row)
           << "\"\n";
     }
     for (int column = 0; column < 80; ++column) {
       if (host.Attribute(row, column) != dos.Attribute(row, column)) {
         out << "attribute at " << row << "," << column << ": host "
-            << Hex(host.Attribute(row, column)) << ", DOS " << Hex(dos.Attribute(row, column))
+            << Hex(host.Attribute(row, column)) << ", " << other << " " << Hex(dos.Attribute(row, column))
             << "\n";
         break;
       }
     }
   }
   if (host.cursor_row != dos.cursor_row || host.cursor_column != dos.cursor_column) {
-    out << "cursor: host " << int{host.cursor_row} << "," << int{host.cursor_column} << ", DOS "
+    out << "cursor: host " << int{host.cursor_row} << "," << int{host.cursor_column} << ", " << other << " "
         << int{dos.cursor_row} << "," << int{dos.cursor_column} << "\n";
   }
   if (host.exit_code != dos.exit_code) {
-    out << "exit code: host " << host.exit_code.value_or(-1) << ", DOS "
+    out << "exit code: host " << host.exit_code.value_or(-1) << ", " << other << " "
         << dos.exit_code.value_or(-1) << "\n";
   }
-  if (host.bells != dos.bells) out << "bells: host " << host.bells << ", DOS " << dos.bells << "\n";
+  if (host.bells != dos.bells) out << "bells: host " << host.bells << ", " << other << " " << dos.bells << "\n";
   // Up to the end of the LineTable: the DOS program's code follows it, and
   // keeps its data segment in a word there.
   size_t image_end = layout::document_start + host.Word(layout::document_length.offset) +
@@ -126,12 +268,12 @@ std::string Differences(const Screen& host, const Screen& dos) {
   for (size_t offset = 0; offset < image_end && offset < host.segment.size(); ++offset) {
     if (!PrivateToABuild(offset) && host.segment[offset] != dos.segment[offset]) {
       out << "segment byte " << Hex(static_cast<unsigned>(offset)) << ": host "
-          << Hex(host.segment[offset]) << ", DOS " << Hex(dos.segment[offset]) << "\n";
+          << Hex(host.segment[offset]) << ", " << other << " " << Hex(dos.segment[offset]) << "\n";
       break;
     }
   }
   if (host.exec_requests.size() != dos.exec_requests.size()) {
-    out << "DOS EXEC requests: host " << host.exec_requests.size() << ", DOS "
+    out << "DOS EXEC requests: host " << host.exec_requests.size() << ", " << other << " "
         << dos.exec_requests.size() << "\n";
   } else {
     for (size_t i = 0; i < host.exec_requests.size(); ++i) {
@@ -147,7 +289,7 @@ std::string Differences(const Screen& host, const Screen& dos) {
     }
   }
   if (host.resize_requests.size() != dos.resize_requests.size()) {
-    out << "memory resizes: host " << host.resize_requests.size() << ", DOS "
+    out << "memory resizes: host " << host.resize_requests.size() << ", " << other << " "
         << dos.resize_requests.size() << "\n";
   } else {
     for (size_t i = 0; i < host.resize_requests.size(); ++i) {
@@ -166,6 +308,11 @@ Screen RunScenario(const Scenario& scenario) {
     Screen dos = RunScenarioOnCpu(scenario);
     std::string differences = Differences(host, dos);
     EXPECT_TRUE(differences.empty()) << "The DOS program and the host core disagree:\n"
+                                     << differences;
+  }
+  if (RunsOnWeb(scenario)) {
+    std::string differences = Differences(host, RunScenarioOnWeb(scenario), "web");
+    EXPECT_TRUE(differences.empty()) << "The web build and the host core disagree:\n"
                                      << differences;
   }
   return host;

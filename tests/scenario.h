@@ -31,6 +31,9 @@ struct Scenario {
   uint32_t idle_limit = pc::ScriptHost::default_idle_limit;
   // Only for what the DOS program cannot show the same way; say why.
   bool host_only = false;
+  // What the document writes meets the host's file system (its directories,
+  // files already there, its devices): the web page offers downloads instead.
+  bool host_files = false;
 };
 
 struct Screen {
@@ -68,8 +71,13 @@ convert::BuildResult BuildDocument(const Scenario& scenario);
 Screen RunScenario(const Scenario& scenario);
 Screen RunScenarioOnHost(const Scenario& scenario);
 Screen RunScenarioOnCpu(const Scenario& scenario);
+// Whether a scenario runs on the web build too.
+bool RunsOnWeb(const Scenario& scenario);
+// The web build's run, under Node.
+Screen RunScenarioOnWeb(const Scenario& scenario);
 // Every difference between two runs, one line each; empty when they agree.
-std::string Differences(const Screen& host, const Screen& dos);
+// other names the second run's build.
+std::string Differences(const Screen& host, const Screen& dos, const std::string& other = "DOS");
 
 // A document of numbered lines "Line 1" to "Line n".
 std::string NumberedLines(int count);

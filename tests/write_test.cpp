@@ -79,10 +79,13 @@ class Write : public InTemporaryDirectory {
     scenario.keys = keys;
     scenario.title = "Test";
     scenario.printer = printer_;
+    scenario.host_files = host_files_;
     return RunScenario(scenario);
   }
 
   std::function<bool(const std::string&, const std::vector<uint8_t>&)> printer_;
+  // Files already there, directories and devices of the host.
+  bool host_files_ = false;
 };
 
 TEST_F(Write, PromptsInTheTextWindowWithTheFieldAtRowFiveColumnNine) {
@@ -171,6 +174,7 @@ TEST_F(Write, PrinterThatRefusesTheDocumentShowsTheFailure) {
 }
 
 TEST_F(Write, DeviceWithoutAnEndIsWrittenSilently) {
+  host_files_ = true;
   Screen screen = View("T \"/dev/null\" Enter");
   EXPECT_EQ(screen.bells, 0);
   EXPECT_EQ(screen.FullRow(24), std::string(kHelp) + "Row=0001,Col=001 ");
@@ -210,6 +214,7 @@ void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 class Failures : public Write, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(Failures, ShowWriteFailedUntilTheNextKey) {
+  host_files_ = true;
   if (GetParam().plain_file != nullptr) std::ofstream(directory_ / GetParam().plain_file) << "x";
   Screen screen = View(GetParam().keys);
   EXPECT_EQ(screen.FullRow(24), "Write failed" + std::string(68, ' '));
@@ -248,6 +253,7 @@ TEST_F(Write, FailedWriteCreatesNothing) {
 // A created file is written beside the old one and takes its place only when
 // closed after a complete write.
 TEST_F(Write, FailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
+  host_files_ = true;
   std::ofstream(directory_ / "out.txt", std::ios::binary) << "the old text";
   Screen screen;
   {
@@ -260,6 +266,7 @@ TEST_F(Write, FailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
 }
 
 TEST_F(Write, FailedWriteOfANewFileCreatesNone) {
+  host_files_ = true;
   Screen screen;
   {
     const FileSizeLimit full(16);
@@ -306,6 +313,7 @@ TEST_F(Write, ThroughASymbolicLinkTheFileItNamesIsReplaced) {
 }
 
 TEST_F(Write, ReadOnlyFileIsNotReplaced) {
+  host_files_ = true;
   // DOS's read-only attribute: refused whoever asks, root too.
   const std::filesystem::path file = directory_ / "locked.txt";
   std::ofstream(file) << "old";
@@ -330,6 +338,7 @@ void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
 class Names : public Write, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(Names, WriteTheHostFileDosWould) {
+  host_files_ = true;
   std::filesystem::create_directory(directory_ / "sub");
   Screen screen = View("T " + GetParam().typed + " Enter");
   EXPECT_EQ(screen.bells, 0);
@@ -401,6 +410,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, Printed,
 // CON is the screen, through the teletype as DOS writes it: the document's
 // bell rings there (drawn on a page it is only a glyph).
 TEST_F(Write, ConShowsTheDocumentThroughTheTeletype) {
+  host_files_ = true;
   const std::string ringing = "ding\x07\n";
   EXPECT_EQ(View("T \"nul\" Enter", ringing).bells, 0);
   Screen screen = View("T \"Con.txt\" Enter", ringing);

@@ -9,8 +9,6 @@
 namespace tildoc::pc {
 
 namespace {
-constexpr uint8_t kRows = 25;
-constexpr uint8_t kColumns = 80;
 // The program's memory block is all of conventional memory from the PSP on:
 // the video memory begins at A0000h.
 constexpr uint32_t kMemoryTop = 0xA0000;
@@ -27,7 +25,7 @@ Pc::Pc(PcHost& host)
            .console = [this](uint8_t character) { Teletype(character); }}) {
   // A blank screen in light grey on black, as DOS leaves it.
   for (uint16_t segment : {uint16_t{0xB000}, uint16_t{0xB800}}) {
-    for (uint16_t i = 0; i < kRows * kColumns; ++i) {
+    for (uint16_t i = 0; i < text_rows * text_columns; ++i) {
       At(segment, static_cast<uint16_t>(2 * i)) = ' ';
       At(segment, static_cast<uint16_t>(2 * i + 1)) = 0x07;
     }
@@ -86,15 +84,11 @@ bool Pc::DocumentLoops() const {
 
 Cell Pc::cell(uint8_t row, uint8_t column) const {
   uint32_t at = (static_cast<uint32_t>(frame_segment()) << 4) +
-                (static_cast<uint32_t>(row) * kColumns + column) * 2u;
+                (static_cast<uint32_t>(row) * text_columns + column) * 2u;
   return {memory_[at], memory_[at + 1]};
 }
 
-bool Pc::PushKey(Key key) {
-  if (keys_.size() >= key_buffer_size) return false;
-  keys_.push_back(key);
-  return true;
-}
+bool Pc::PushKey(Key key) { return keys_.Push(key); }
 
 // Video.
 
@@ -105,34 +99,17 @@ uint8_t Pc::VideoGetMode() {
 
 void Pc::VideoSetCursor(uint8_t row, uint8_t column) {
   host_.Worked(*this);
-  cursor_row_ = row;
-  cursor_column_ = column;
+  cursor_ = {row, column};
 }
 
 bios::CursorPosition Pc::VideoReadCursor() {
   host_.Worked(*this);
-  return {cursor_row_, cursor_column_};
+  return cursor_;
 }
 
 void Pc::VideoWriteCharAttr(uint8_t character, uint8_t attribute, uint16_t count) {
   host_.Worked(*this);
-  uint32_t cell_index = static_cast<uint32_t>(cursor_row_) * kColumns + cursor_column_;
-  for (uint32_t i = 0; i < count && cell_index + i < kRows * kColumns; ++i) {
-    uint16_t at = static_cast<uint16_t>((cell_index + i) * 2);
-    At(frame_segment(), at) = character;
-    At(frame_segment(), static_cast<uint16_t>(at + 1)) = attribute;
-  }
-}
-
-void Pc::NewLine() {
-  if (cursor_row_ + 1 < kRows) {
-    ++cursor_row_;
-    return;
-  }
-  // The new bottom row takes the attribute of the cell at the cursor.
-  uint8_t attribute =
-      At(frame_segment(), static_cast<uint16_t>((cursor_row_ * kColumns + cursor_column_) * 2 + 1));
-  Scroll(true, 1, attribute, 0, 0, kRows - 1, kColumns - 1);
+  Screen().WriteCharAttr(character, attribute, count);
 }
 
 void Pc::VideoTeletype(uint8_t character) {
@@ -141,61 +118,13 @@ void Pc::VideoTeletype(uint8_t character) {
 }
 
 void Pc::Teletype(uint8_t character) {
-  switch (character) {
-    case 0x0D:
-      cursor_column_ = 0;
-      return;
-    case 0x0A:
-      NewLine();
-      return;
-    case 0x07:
-      ++bells_;
-      return;
-    case 0x08:
-      if (cursor_column_ > 0) --cursor_column_;
-      return;
-    default:
-      break;
-  }
-  uint16_t at = static_cast<uint16_t>((cursor_row_ * kColumns + cursor_column_) * 2);
-  At(frame_segment(), at) = character;
-  if (++cursor_column_ >= kColumns) {
-    cursor_column_ = 0;
-    NewLine();
-  }
+  if (Screen().Teletype(character)) ++bells_;
 }
 
 void Pc::VideoScroll(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
                      uint8_t bottom, uint8_t right) {
   host_.Worked(*this);
-  Scroll(up, lines, attribute, top, left, bottom, right);
-}
-
-void Pc::Scroll(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
-                uint8_t bottom, uint8_t right) {
-  bottom = std::min<uint8_t>(bottom, kRows - 1);
-  right = std::min<uint8_t>(right, kColumns - 1);
-  if (top > bottom || left > right) return;
-  int height = bottom - top + 1;
-  if (lines == 0 || lines >= height) lines = static_cast<uint8_t>(height);
-  auto cell_at = [&](int row, int column) -> uint8_t* {
-    return &At(frame_segment(), static_cast<uint16_t>((row * kColumns + column) * 2));
-  };
-  for (int i = 0; i < height; ++i) {
-    int row = up ? top + i : bottom - i;
-    int source = up ? row + lines : row - lines;
-    for (int column = left; column <= right; ++column) {
-      uint8_t* target = cell_at(row, column);
-      if (source >= top && source <= bottom) {
-        uint8_t* from = cell_at(source, column);
-        target[0] = from[0];
-        target[1] = from[1];
-      } else {
-        target[0] = ' ';
-        target[1] = attribute;
-      }
-    }
-  }
+  Screen().Scroll(up, lines, attribute, top, left, bottom, right);
 }
 
 // Keyboard and timer.
@@ -207,17 +136,14 @@ Key Pc::KeyboardRead() {
       host_.WaitsForKey(*this);
     } while (keys_.empty());
   }
-  Key key = keys_.front();
-  keys_.pop_front();
+  Key key = keys_.Pop();
   host_.KeyRead(*this, key);
   return key;
 }
 
 bool Pc::KeyboardStatus(Key& key) {
   host_.Polled(*this, Poll::Keyboard);
-  if (keys_.empty()) return false;
-  key = keys_.front();
-  return true;
+  return keys_.Peek(key);
 }
 
 bios::TickCount Pc::TimerRead() {
@@ -228,11 +154,7 @@ bios::TickCount Pc::TimerRead() {
 
 uint8_t Pc::PortRead(uint16_t port) {
   host_.Worked(*this);
-  uint16_t expected = video_mode_ == 7 ? 0x3BA : 0x3DA;
-  if (port != expected) return 0xFF;
-  // Bit 0 toggles as it is read: retrace starts and ends at every other read.
-  status_toggle_ ^= 1;
-  return status_toggle_;
+  return ReadStatusPort(port, video_mode_ == 7 ? 0x3BA : 0x3DA, status_toggle_);
 }
 
 void Pc::StoreWord(uint16_t segment, uint16_t offset, uint16_t value) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <span>
 #include <stdexcept>
@@ -13,6 +12,7 @@
 
 #include "platform/bios.h"
 #include "platform/pc/dos_files.h"
+#include "platform/pc/text_video.h"
 
 namespace tildoc::pc {
 
@@ -110,7 +110,7 @@ class Pc {
   // The environment block, in the first 4 KiB page with the vector table.
   static constexpr uint16_t environment_segment = 0x0050;
   static constexpr uint16_t environment_size = 0x1000 - 0x0500;
-  static constexpr size_t key_buffer_size = 15;
+  static constexpr size_t key_buffer_size = KeyBuffer::capacity;
 
   explicit Pc(PcHost& host);
   Pc(const Pc&) = delete;
@@ -136,13 +136,13 @@ class Pc {
   void set_video_mode(uint8_t mode) { video_mode_ = mode; }
   uint16_t frame_segment() const { return video_mode_ == 7 ? 0xB000 : 0xB800; }
   Cell cell(uint8_t row, uint8_t column) const;
-  bios::CursorPosition cursor() const { return {cursor_row_, cursor_column_}; }
+  bios::CursorPosition cursor() const { return cursor_; }
   int bells() const { return bells_; }
 
   // Keys: the BIOS buffer holds 15; PushKey refuses one more.
   bool PushKey(Key key);
   // Empties the BIOS buffer.
-  void DiscardKeys() { keys_.clear(); }
+  void DiscardKeys() { keys_.Clear(); }
   size_t buffered_keys() const { return keys_.size(); }
   PcHost& host() { return host_; }
 
@@ -186,20 +186,17 @@ class Pc {
 
  private:
   std::string ReadAsciiz(uint16_t segment, uint16_t offset);
-  void NewLine();
-  // The services' work, without the upcall: for one service that uses another.
+  TextScreen Screen() { return {&At(frame_segment(), 0), cursor_}; }
+  // The service's work, without the upcall: for one service that uses another.
   void Teletype(uint8_t character);
-  void Scroll(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
-              uint8_t right);
 
   PcHost& host_;
   std::vector<uint8_t> memory_;
   uint8_t video_mode_ = 3;
-  uint8_t cursor_row_ = 0;
-  uint8_t cursor_column_ = 0;
+  bios::CursorPosition cursor_{0, 0};
   uint8_t status_toggle_ = 0;
   int bells_ = 0;
-  std::deque<Key> keys_;
+  KeyBuffer keys_;
   DosFiles dos_files_;
   std::vector<ExecRequest> exec_requests_;
   std::vector<ResizeRequest> resize_requests_;
