@@ -79,3 +79,10 @@ add_custom_command(
 add_library(tildoc_web_assets STATIC ${TILDOC_WEB_ASSETS})
 tildoc_host_target(tildoc_web_assets)
 target_compile_definitions(tildoc_web_assets PUBLIC TILDOC_HAVE_WEB=1)
+
+# tildoc build --html embeds the page; the command-line library is defined
+# after this file.
+function(tildoc_link_web_page)
+  target_link_libraries(tildoc_cli PUBLIC tildoc_web_assets)
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tildoc_link_web_page)

@@ -9,6 +9,9 @@ packages=(
   scdoc dpkg-dev lintian man-db
   unifont libpng-dev
   clang libclang-rt-14-dev
+  # The web page of tildoc build --html: the core for wasm32, and the
+  # browser its test runs in.
+  lld binaryen chromium
   # The terminal benchmark (bench/terminal_bench.py), run by hand.
   python3 less
 )

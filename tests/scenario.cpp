@@ -1,7 +1,6 @@
 #include "scenario.h"
 
 #include <gtest/gtest.h>
-
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -216,8 +215,8 @@ Screen RunOnWeb(const Scenario& scenario) {
 // the host's files.
 bool RunsOnWeb(const Scenario& scenario) {
 #if defined(TILDOC_HAVE_WEB)
-  return !scenario.host_only && !scenario.host_files && (scenario.mode == 2 || scenario.mode == 3) &&
-         !scenario.exec_handler && !scenario.printer;
+  return !scenario.host_only && !scenario.host_files &&
+         (scenario.mode == 2 || scenario.mode == 3) && !scenario.exec_handler && !scenario.printer;
 #else
   (void)scenario;
   return false;
@@ -240,27 +239,28 @@ std::string Differences(const Screen& host, const Screen& dos, const std::string
   std::ostringstream out;
   for (int row = 0; row < 25; ++row) {
     if (host.FullRow(row) != dos.FullRow(row)) {
-      out << "row " << row << ": host \"" << host.Row(row) << "\", " << other << " \"" << dos.Row(row)
-          << "\"\n";
+      out << "row " << row << ": host \"" << host.Row(row) << "\", " << other << " \""
+          << dos.Row(row) << "\"\n";
     }
     for (int column = 0; column < 80; ++column) {
       if (host.Attribute(row, column) != dos.Attribute(row, column)) {
         out << "attribute at " << row << "," << column << ": host "
-            << Hex(host.Attribute(row, column)) << ", " << other << " " << Hex(dos.Attribute(row, column))
-            << "\n";
+            << Hex(host.Attribute(row, column)) << ", " << other << " "
+            << Hex(dos.Attribute(row, column)) << "\n";
         break;
       }
     }
   }
   if (host.cursor_row != dos.cursor_row || host.cursor_column != dos.cursor_column) {
-    out << "cursor: host " << int{host.cursor_row} << "," << int{host.cursor_column} << ", " << other << " "
-        << int{dos.cursor_row} << "," << int{dos.cursor_column} << "\n";
+    out << "cursor: host " << int{host.cursor_row} << "," << int{host.cursor_column} << ", "
+        << other << " " << int{dos.cursor_row} << "," << int{dos.cursor_column} << "\n";
   }
   if (host.exit_code != dos.exit_code) {
     out << "exit code: host " << host.exit_code.value_or(-1) << ", " << other << " "
         << dos.exit_code.value_or(-1) << "\n";
   }
-  if (host.bells != dos.bells) out << "bells: host " << host.bells << ", " << other << " " << dos.bells << "\n";
+  if (host.bells != dos.bells)
+    out << "bells: host " << host.bells << ", " << other << " " << dos.bells << "\n";
   // Up to the end of the LineTable: the DOS program's code follows it, and
   // keeps its data segment in a word there.
   size_t image_end = layout::document_start + host.Word(layout::document_length.offset) +

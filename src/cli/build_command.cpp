@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/document_options.h"
+#include "cli/html_page.h"
 #include "cli/loop_finder.h"
 #include "convert/build.h"
 #include "convert/check.h"
@@ -23,6 +24,7 @@ struct BuildCommandOptions {
   bool replace = false;
   bool strict = false;
   bool quiet = false;
+  bool html = false;
   int tabs = 8;
 };
 
@@ -44,6 +46,25 @@ std::vector<std::string> NoticeLines(const std::vector<uint8_t>& bytes) {
   return lines;
 }
 
+// The web page of an image, in place of the executable.
+int WritePage(const BuildCommandOptions& options, std::span<const uint8_t> image) {
+#if defined(TILDOC_HAVE_WEB)
+  const std::string page = HtmlPage(image);
+  convert::WriteOutput(options.output, std::vector<uint8_t>(page.begin(), page.end()));
+  if (!options.quiet) {
+    std::cerr << "wrote "
+              << (options.output == "-" ? std::string("standard output") : options.output) << ": "
+              << convert::GroupedNumber(page.size()) << " bytes, a web page\n";
+  }
+  return 0;
+#else
+  (void)image;
+  std::cerr << "tildoc build: " << options.output
+            << ": this tildoc was built without the web viewer (--html)\n";
+  return 1;
+#endif
+}
+
 int Build(const BuildCommandOptions& options) {
   try {
     convert::BuildOptions build;
@@ -57,6 +78,16 @@ int Build(const BuildCommandOptions& options) {
     convert::RefuseOutputOverInput(options.input, options.output);
     if (!options.notice.empty()) convert::RefuseOutputOverInput(options.notice, options.output);
     const std::vector<uint8_t> text = convert::ReadInput(options.input);
+    if (options.html && text.size() >= 2 && text[0] == 'M' && text[1] == 'Z') {
+      // An executable already built: its image as it is.
+      std::vector<uint8_t> image;
+      try {
+        image = convert::ImageFromExecutable(text);
+      } catch (const convert::ImageError& error) {
+        throw convert::ImageError(convert::InputName(options.input) + ": " + error.what());
+      }
+      return WritePage(options, image);
+    }
     // The checks of tildoc check: errors stop the build, warnings are shown
     // (and with --strict stop it too); notes are left to tildoc check.
     const convert::CheckResult check = convert::CheckDocument(text, build, FindLoops);
@@ -74,6 +105,16 @@ int Build(const BuildCommandOptions& options) {
       result = convert::BuildExecutable(text, build);
     } catch (const convert::ConvertError& error) {
       throw convert::ConvertError(convert::InputName(options.input) + ": " + error.what());
+    }
+    if (options.html) {
+      for (const std::string& warning : result.warnings) {
+        std::cerr << "tildoc build: warning: " << warning << '\n';
+      }
+      if (options.strict && !result.warnings.empty()) {
+        std::cerr << "tildoc build: --strict: nothing written\n";
+        return 1;
+      }
+      return WritePage(options, result.image);
     }
     if (auto problem = convert::DosProgramNameProblem(options.output)) {
       result.warnings.push_back(*problem);
@@ -127,6 +168,9 @@ void AddBuildCommand(CLI::App& app) {
   build->add_flag("--replace", options->replace,
                   "Write characters without a code page 437 form as their closest plain form "
                   "(curly quotes as straight ones, dashes as -, ... as ...)");
+  build->add_flag("--html", options->html,
+                  "Write one self-contained web page that shows the document as a PC does, "
+                  "in place of the executable; the document may also be an executable");
   build->add_flag("--strict", options->strict, "Treat warnings as errors: nothing is written");
   build->add_flag("-q,--quiet", options->quiet, "Do not print the \"wrote\" line");
   build->add_option("--tabs", options->tabs, "Expand tabs to stops every N columns; 0 keeps them")

@@ -23,8 +23,8 @@ struct TextScreen {
   // Service 0Eh: CR, LF, BEL and BS act, everything else is written; true for a bell.
   bool Teletype(uint8_t character);
   // Services 06h and 07h: lines 0 (or as many as the window holds) clears it.
-  void Scroll(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
-              uint8_t bottom, uint8_t right);
+  void Scroll(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+              uint8_t right);
 
  private:
   uint8_t* Cell(int row, int column) { return cells + (row * text_columns + column) * 2; }

@@ -229,7 +229,8 @@ bool Execute(uint16_t path_segment, uint16_t path, uint16_t parameter_block) {
   HostWorked();
   web::ExecRequest& request = web::exec_request;
   web::CopyAsciiz(path_segment, path, request.program, sizeof request.program);
-  for (uint16_t i = 0; i < 7; ++i) request.block[i] = ReadWord(static_cast<uint16_t>(parameter_block + 2 * i));
+  for (uint16_t i = 0; i < 7; ++i)
+    request.block[i] = ReadWord(static_cast<uint16_t>(parameter_block + 2 * i));
   uint16_t tail_offset = request.block[1];
   uint16_t tail_segment = request.block[2];
   uint8_t count = web::FarByte(tail_segment, tail_offset);

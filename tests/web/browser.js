@@ -1,0 +1,336 @@
+// The page in a real browser: Debian's Chromium, headless, driven over the
+// DevTools protocol on a pipe. Each case builds a document's page, opens it
+// from file://, types the keys as key events and compares the screen, the
+// attributes and the cursor with `tildoc run`; the first page's screenshot
+// must match `tildoc render` pixel for pixel.
+//
+//   node browser.js TILDOC [CHROMIUM]
+'use strict';
+const {spawn, execFileSync} = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+
+const tildoc = process.argv[2];
+const chromium = process.argv[3] || 'chromium';
+const root = path.join(__dirname, '../..');
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tildoc-browser-'));
+
+// Key script names as the browser reports the keys.
+const browserKeys = {
+  PgDn: {key: 'PageDown', code: 'PageDown', keyCode: 34},
+  PgUp: {key: 'PageUp', code: 'PageUp', keyCode: 33},
+  End: {key: 'End', code: 'End', keyCode: 35},
+  Home: {key: 'Home', code: 'Home', keyCode: 36},
+  Down: {key: 'ArrowDown', code: 'ArrowDown', keyCode: 40},
+  Up: {key: 'ArrowUp', code: 'ArrowUp', keyCode: 38},
+  Enter: {key: 'Enter', code: 'Enter', keyCode: 13, text: '\r'},
+  Esc: {key: 'Escape', code: 'Escape', keyCode: 27},
+  F1: {key: 'F1', code: 'F1', keyCode: 112},
+  F2: {key: 'F2', code: 'F2', keyCode: 113},
+  Kp7: {key: '7', code: 'Numpad7', keyCode: 103, text: '7'},
+  Kp3: {key: '3', code: 'Numpad3', keyCode: 99, text: '3'},
+};
+
+function characterKey(character) {
+  const upper = character.toUpperCase();
+  const code = /[a-z]/i.test(character) ? `Key${upper}` : character === ' ' ? 'Space' : null;
+  return {key: character, code, keyCode: upper.charCodeAt(0), text: character};
+}
+
+// The key script as separate key events ("text" types each character).
+function keyEvents(script) {
+  const events = [];
+  for (const token of script.match(/"[^"]*"|\S+/g) || []) {
+    if (token.startsWith('"')) {
+      for (const character of token.slice(1, -1)) events.push(characterKey(character));
+    } else if (browserKeys[token]) {
+      events.push(browserKeys[token]);
+    } else if (token.length === 1) {
+      events.push(characterKey(token));
+    } else {
+      throw new Error(`no browser key for ${token}`);
+    }
+  }
+  return events;
+}
+
+const cases = [
+  {name: 'first page', document: 'samples/tour.txt', keys: ''},
+  {name: 'PgDn', document: 'samples/tour.txt', keys: 'PgDn'},
+  {name: 'End', document: 'samples/tour.txt', keys: 'End'},
+  {name: 'a find', document: 'samples/tour.txt', keys: 'F "walls" Enter'},
+  {name: 'an anchor jump', document: 'samples/tour.txt', keys: 'F1'},
+  {name: 'the keypad', document: 'samples/tour.txt', keys: 'Kp3 Kp3 Kp7'},
+  {name: 'a colour document', document: 'colours.txt', keys: ''},
+  {name: 'a slide', document: 'samples/slides.txt', keys: 'PgDn'},
+  {name: 'Esc', document: 'samples/tour.txt', keys: 'PgDn Esc', ends: true},
+];
+
+fs.writeFileSync(path.join(work, 'colours.txt'),
+                 '~1EYellow on blue ~4Fwhite on red ~8Eblinking ~07grey\n~70black on grey\n');
+
+// The DevTools protocol over the pipe: messages end with a NUL byte.
+class DevTools {
+  constructor(child) {
+    this.child = child;
+    this.next = 1;
+    this.waiting = new Map();
+    let buffer = Buffer.alloc(0);
+    child.stdio[4].on('data', (chunk) => {
+      buffer = Buffer.concat([buffer, chunk]);
+      for (let end; (end = buffer.indexOf(0)) >= 0;) {
+        const message = JSON.parse(buffer.subarray(0, end).toString('utf8'));
+        buffer = buffer.subarray(end + 1);
+        const waiter = this.waiting.get(message.id);
+        if (!waiter) continue;
+        this.waiting.delete(message.id);
+        if (message.error) waiter.reject(new Error(JSON.stringify(message.error)));
+        else waiter.resolve(message.result);
+      }
+    });
+  }
+  send(method, params = {}, sessionId = undefined) {
+    const id = this.next++;
+    const message = {id, method, params};
+    if (sessionId) message.sessionId = sessionId;
+    this.child.stdio[3].write(JSON.stringify(message) + '\0');
+    return new Promise((resolve, reject) => this.waiting.set(id, {resolve, reject}));
+  }
+}
+
+async function evaluate(tools, session, expression) {
+  const answer = await tools.send('Runtime.evaluate',
+                                  {expression, awaitPromise: true, returnByValue: true}, session);
+  if (answer.exceptionDetails) throw new Error(JSON.stringify(answer.exceptionDetails));
+  return answer.result.value;
+}
+
+async function until(tools, session, expression, what) {
+  for (let i = 0; i < 500; i++) {
+    if (await evaluate(tools, session, expression)) return;
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+  throw new Error(`the page did not get to: ${what}`);
+}
+
+// tildoc run's screen: 25 rows of text, then with --attrs 25 rows of
+// attributes in hexadecimal, then the cursor.
+function expected(document, keys) {
+  const out = execFileSync(tildoc, ['run', document, '--keys', keys, '--attrs', '--cursor'],
+                           {encoding: 'utf8'});
+  const lines = out.split('\n');
+  const cursor = /cursor (\d+) (\d+)/.exec(out);
+  return {
+    rows: lines.slice(0, 25).map((row) => row.trimEnd()),
+    attributes: lines.slice(26, 51),
+    cursor: {row: Number(cursor[1]), column: Number(cursor[2])},
+  };
+}
+
+async function pageScreen(tools, session) {
+  return evaluate(tools, session, `(() => {
+    const cells = window.tildoc.screen();
+    const rows = [];
+    const attributes = [];
+    for (let row = 0; row < 25; row++) {
+      let text = '';
+      let hex = '';
+      for (let column = 0; column < 80; column++) {
+        const at = 2 * (row * 80 + column);
+        text += cells[at] === 0 ? ' ' : tildocData.cp437[cells[at]];
+        hex += cells[at + 1].toString(16).toUpperCase().padStart(2, '0');
+      }
+      rows.push(text.trimEnd());
+      attributes.push(hex);
+    }
+    return {rows, attributes, cursor: window.tildoc.cursor(), ended: window.tildoc.ended(),
+            exitCode: window.tildoc.exitCode()};
+  })()`);
+}
+
+// A PNG's pixels as RGB, for 8-bit truecolour (with or without alpha) and
+// indexed images without interlacing.
+function decodePng(bytes) {
+  let at = 8;
+  let width = 0;
+  let height = 0;
+  let type = 0;
+  let palette = null;
+  const idat = [];
+  while (at < bytes.length) {
+    const length = bytes.readUInt32BE(at);
+    const kind = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (kind === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 && body[9] !== 3) throw new Error('unsupported PNG depth');
+      type = body[9];
+      if (type === 3 && body[8] !== 8) throw new Error(`unsupported palette depth ${body[8]}`);
+    } else if (kind === 'PLTE') {
+      palette = body;
+    } else if (kind === 'IDAT') {
+      idat.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const channels = {2: 3, 6: 4, 3: 1}[type];
+  const stride = width * channels;
+  const pixels = Buffer.alloc(width * height * 3);
+  let previous = Buffer.alloc(stride);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let x = 0; x < stride; x++) {
+      const left = x >= channels ? line[x - channels] : 0;
+      const up = previous[x];
+      const corner = x >= channels ? previous[x - channels] : 0;
+      let add = 0;
+      if (filter === 1) add = left;
+      else if (filter === 2) add = up;
+      else if (filter === 3) add = (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - corner;
+        const pa = Math.abs(p - left);
+        const pb = Math.abs(p - up);
+        const pc = Math.abs(p - corner);
+        add = pa <= pb && pa <= pc ? left : pb <= pc ? up : corner;
+      }
+      line[x] = (line[x] + add) & 0xFF;
+    }
+    for (let x = 0; x < width; x++) {
+      const out = (y * width + x) * 3;
+      if (type === 3) {
+        palette.copy(pixels, out, line[x] * 3, line[x] * 3 + 3);
+      } else {
+        line.copy(pixels, out, x * channels, x * channels + 3);
+      }
+    }
+    previous = line;
+  }
+  return {width, height, pixels};
+}
+
+async function main() {
+  const chrome = spawn(chromium, [
+    '--headless=new', '--no-sandbox', '--disable-gpu', '--remote-debugging-pipe',
+    `--user-data-dir=${path.join(work, 'profile')}`, '--no-first-run',
+    '--force-device-scale-factor=1', 'about:blank',
+  ], {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe']});
+  let chromeErrors = '';
+  chrome.stderr.on('data', (chunk) => {
+    chromeErrors += chunk;
+  });
+  const tools = new DevTools(chrome);
+  let passed = 0;
+  let failed = 0;
+  const pages = new Map();
+  try {
+    for (const test of cases) {
+      const document = path.isAbsolute(test.document) || fs.existsSync(path.join(work, test.document))
+                           ? path.join(work, test.document)
+                           : path.join(root, test.document);
+      if (!pages.has(document)) {
+        const page = path.join(work, `${path.basename(document)}.html`);
+        execFileSync(tildoc, ['build', document, '--html', '-q', '-o', page]);
+        pages.set(document, page);
+      }
+      const {targetId} = await tools.send('Target.createTarget', {url: 'about:blank'});
+      const {sessionId} = await tools.send('Target.attachToTarget', {targetId, flatten: true});
+      await tools.send('Page.enable', {}, sessionId);
+      // Room for the screen at its own size and the line below it.
+      await tools.send('Emulation.setDeviceMetricsOverride',
+                       {width: 640, height: 440, deviceScaleFactor: 1, mobile: false}, sessionId);
+      await tools.send('Page.navigate', {url: `file://${pages.get(document)}`}, sessionId);
+      await until(tools, sessionId, 'Boolean(window.tildoc && window.tildoc.waiting())',
+                  'the first page');
+      for (const event of keyEvents(test.keys)) {
+        const common = {key: event.key, code: event.code || '', windowsVirtualKeyCode: event.keyCode};
+        if (event.code && event.code.startsWith('Numpad')) common.location = 3;
+        await tools.send('Input.dispatchKeyEvent',
+                         {type: event.text ? 'keyDown' : 'rawKeyDown', ...common,
+                          ...(event.text ? {text: event.text} : {})}, sessionId);
+        await tools.send('Input.dispatchKeyEvent', {type: 'keyUp', ...common}, sessionId);
+        await until(tools, sessionId, 'window.tildoc.waiting() || window.tildoc.ended()',
+                    `the key ${event.key} taken`);
+      }
+      const screen = await pageScreen(tools, sessionId);
+      const want = expected(document, test.keys);
+      const problems = [];
+      for (let row = 0; row < 25; row++) {
+        if (screen.rows[row] !== want.rows[row]) {
+          problems.push(`row ${row}: page "${screen.rows[row]}", tildoc run "${want.rows[row]}"`);
+        }
+        if (screen.attributes[row] !== want.attributes[row]) problems.push(`attributes of row ${row}`);
+      }
+      if (screen.cursor.row !== want.cursor.row || screen.cursor.column !== want.cursor.column) {
+        problems.push(`cursor: page ${JSON.stringify(screen.cursor)}, tildoc run ${JSON.stringify(want.cursor)}`);
+      }
+      if (Boolean(test.ends) !== screen.ended) problems.push(`ended: ${screen.ended}`);
+      if (test.ends && screen.exitCode !== 0) problems.push(`exit code ${screen.exitCode}`);
+      if (test.name === 'first page') {
+        // The canvas's pixels, against the project's own picture of the screen.
+        await evaluate(tools, sessionId,
+                       'new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))');
+        const box = await evaluate(tools, sessionId, `(() => {
+          const r = document.getElementById('screen').getBoundingClientRect();
+          return {x: r.left, y: r.top, width: r.width, height: r.height};
+        })()`);
+        const shot = await tools.send('Page.captureScreenshot',
+                                      {format: 'png', clip: {...box, scale: 1}}, sessionId);
+        const picture = Buffer.from(shot.data, 'base64');
+        fs.writeFileSync(path.join(work, 'first-page.png'), picture);
+        if (process.env.TILDOC_SCREENSHOT) fs.copyFileSync(path.join(work, 'first-page.png'), process.env.TILDOC_SCREENSHOT);
+        const rendered = path.join(work, 'rendered.png');
+        execFileSync(tildoc, ['render', document, '--cursor', '-o', rendered]);
+        const got = decodePng(picture);
+        const reference = decodePng(fs.readFileSync(rendered));
+        if (got.width !== 640 || got.height !== 400) {
+          problems.push(`screenshot of ${got.width}x${got.height}`);
+        } else {
+          let wrong = 0;
+          let first = null;
+          for (let i = 0; i < 640 * 400; i++) {
+            if (got.pixels.compare(reference.pixels, i * 3, i * 3 + 3, i * 3, i * 3 + 3) !== 0) {
+              if (first === null) {
+                first = i;
+                problems.push(`pixel ${i % 640},${Math.floor(i / 640)}: page ` +
+                              `${[...got.pixels.subarray(i * 3, i * 3 + 3)]}, tildoc render ` +
+                              `${[...reference.pixels.subarray(i * 3, i * 3 + 3)]}`);
+              }
+              wrong++;
+            }
+          }
+          if (wrong > 0) {
+            problems.push(`${wrong} pixels differ from tildoc render, the first at ` +
+                          `${first % 640},${Math.floor(first / 640)}`);
+          }
+        }
+      }
+      await tools.send('Target.closeTarget', {targetId});
+      if (problems.length === 0) {
+        passed++;
+        console.log(`ok: ${test.name}`);
+      } else {
+        failed++;
+        console.log(`FAILED: ${test.name}\n  ${problems.join('\n  ')}`);
+      }
+    }
+  } finally {
+    const exited = new Promise((resolve) => chrome.on('exit', resolve));
+    chrome.kill();
+    await exited;
+  }
+  if (passed + failed === 0) console.error(chromeErrors);
+  console.log(`${passed} passed, ${failed} failed`);
+  if (!process.env.TILDOC_KEEP) fs.rmSync(work, {recursive: true, force: true});
+  process.exit(failed > 0 ? 1 : 0);
+}
+
+main().catch((error) => {
+  console.error(error.stack || error);
+  process.exit(1);
+});
