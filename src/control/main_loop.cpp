@@ -1,9 +1,9 @@
 #include "control/main_loop.h"
 
 #include "control/autoscroll.h"
+#include "control/startup.h"
 #include "image/layout.h"
 #include "image/segment.h"
-#include "image/startup.h"
 #include "output/write.h"
 #include "platform/bios.h"
 #include "prompts/find.h"

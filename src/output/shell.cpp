@@ -5,6 +5,7 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "screen/screen.h"
+#include "view/commands.h"
 #include "view/loop_watch.h"
 #include "view/markup.h"
 
@@ -70,17 +71,6 @@ bool FindComspec(uint16_t environment, uint16_t& value) {
 }
 
 }  // namespace
-
-uint8_t CopyBracedText(uint16_t& position, uint16_t destination, uint8_t room) {
-  uint8_t stored = 0;
-  ReadBracedText(SegmentBytes{}, position, [&](uint8_t byte) {
-    if (stored < room) {
-      WriteByte(static_cast<uint16_t>(destination + stored), byte);
-      ++stored;
-    }
-  });
-  return stored;
-}
 
 void RunShellCommand(uint16_t& position) {
   ShrinkMemory();

@@ -6,6 +6,7 @@
 #include "platform/bios.h"
 #include "screen/screen.h"
 #include "view/loop_watch.h"
+#include "view/markup.h"
 
 namespace tildoc {
 
@@ -103,6 +104,17 @@ Next Act(uint8_t letter, uint16_t& position) {
 }
 
 }  // namespace
+
+uint8_t CopyBracedText(uint16_t& position, uint16_t destination, uint8_t room) {
+  uint8_t stored = 0;
+  ReadBracedText(SegmentBytes{}, position, [&](uint8_t byte) {
+    if (stored < room) {
+      WriteByte(static_cast<uint16_t>(destination + stored), byte);
+      ++stored;
+    }
+  });
+  return stored;
+}
 
 Next RunEmbeddedCommand(uint16_t& position) {
   uint8_t letter = ReadByte(position++);

@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "image/next.h"
+#include "control/next.h"
 
 namespace tildoc {
 

@@ -1,7 +1,7 @@
 #include "platform/pc/run.h"
 
 #include "control/main_loop.h"
-#include "image/startup.h"
+#include "control/startup.h"
 
 namespace tildoc::pc {
 

@@ -1,7 +1,7 @@
 // Start-up, GoHome and Quit.
 #pragma once
 
-#include "image/next.h"
+#include "control/next.h"
 
 namespace tildoc {
 

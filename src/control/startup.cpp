@@ -1,4 +1,4 @@
-#include "image/startup.h"
+#include "control/startup.h"
 
 #include "control/main_loop.h"
 #include "image/layout.h"
