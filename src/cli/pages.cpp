@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "cli/host_environment.h"
+#include "image/keys.h"
 #include "image/layout.h"
 #include "platform/pc/run.h"
 #include "platform/pc/shell_exec.h"
@@ -15,7 +16,7 @@
 namespace tildoc::cli {
 namespace {
 
-constexpr pc::Key page_down{0x00, 0x51};
+constexpr pc::Key page_down{0x00, scan::page_down};
 constexpr pc::Key space{' ', 0x39};
 
 struct Snapshot {

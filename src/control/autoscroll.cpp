@@ -1,5 +1,6 @@
 #include "control/autoscroll.h"
 
+#include "image/keys.h"
 #include "image/layout.h"
 #include "image/segment.h"
 #include "platform/bios.h"
@@ -10,8 +11,6 @@ namespace tildoc {
 
 namespace {
 
-constexpr uint8_t kInsScan = 0x52;
-constexpr uint8_t kDelScan = 0x53;
 constexpr uint8_t kSpace = 0x20;
 constexpr uint16_t kStartMask = 0xFFF8;  // 8 ticks
 constexpr uint16_t kFastestMask = 0xFFFF;
@@ -25,10 +24,10 @@ enum class Check : uint8_t { Wait, Stop };
 Check CheckKeys(uint16_t& mask) {
   bios::Key key;
   while (bios::KeyStatus(key)) {
-    if (key.scan == kInsScan) {
+    if (key.scan == scan::ins) {
       TakeKey();
       if (mask != kFastestMask) mask = static_cast<uint16_t>(mask >> 1 | 0x8000);
-    } else if (key.scan == kDelScan) {
+    } else if (key.scan == scan::del) {
       TakeKey();
       if (mask != kSlowestMask) mask = static_cast<uint16_t>(mask << 1);
     } else if (key.ascii == kSpace) {

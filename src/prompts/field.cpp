@@ -1,5 +1,6 @@
 #include "prompts/field.h"
 
+#include "image/keys.h"
 #include "image/segment.h"
 #include "platform/bios.h"
 #include "view/loop_watch.h"
@@ -19,12 +20,6 @@ constexpr uint8_t kCarriageReturn = 0x0D;
 
 // The editing keys other than Esc, Enter and Backspace go by scan code alone,
 // so the keypad keys with Num Lock on edit too.
-constexpr uint8_t kScanDel = 0x53;
-constexpr uint8_t kScanLeft = 0x4B;
-constexpr uint8_t kScanRight = 0x4D;
-constexpr uint8_t kScanIns = 0x52;
-constexpr uint8_t kScanHome = 0x47;
-constexpr uint8_t kScanEnd = 0x4F;
 
 // From 1Ch up every code is a character, the code page's letters beyond
 // ASCII too: a reader types an accented file name or search text.
@@ -89,10 +84,10 @@ EditResult EditField(FieldArea field) {
     }
     if (key.ascii == kEnter) return EditResult::Enter;
     switch (key.scan) {
-      case kScanDel:
+      case scan::del:
         DeleteAt(field, start, caret);
         continue;
-      case kScanLeft:
+      case scan::left:
         if (caret > 0) {
           // Stepping back from an empty cell takes back a space that Right left.
           uint16_t left = Cell(field, static_cast<uint8_t>(caret - 1));
@@ -101,7 +96,7 @@ EditResult EditField(FieldArea field) {
           PlaceCaret(start, caret);
         }
         continue;
-      case kScanRight:
+      case scan::right:
         if (caret < field.capacity) {
           // An empty cell passed becomes a space, so text typed further on joins the rest.
           if (ReadByte(Cell(field, caret)) == 0) WriteByte(Cell(field, caret), kSpace);
@@ -109,11 +104,11 @@ EditResult EditField(FieldArea field) {
           PlaceCaret(start, caret);
         }
         continue;
-      case kScanIns:
+      case scan::ins:
         Set(layout::insert_mode, Get(layout::insert_mode) == 0 ? 1 : 0);
         continue;
-      case kScanHome:
-      case kScanEnd:
+      case scan::home:
+      case scan::end:
         ClearField(field);
         Repaint(field, start, caret);
         continue;

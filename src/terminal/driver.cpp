@@ -9,10 +9,12 @@
 #include <csignal>
 #include <ctime>
 
+#include "image/keys.h"
+
 namespace tildoc::terminal {
 namespace {
 
-bool IsInterrupt(Key key) { return key.ascii == 0x03 && key.scan == 0x2E; }
+bool IsInterrupt(Key key) { return key.ascii == 0x03 && key.scan == scan::c; }
 
 }  // namespace
 

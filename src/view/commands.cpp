@@ -1,5 +1,6 @@
 #include "view/commands.h"
 
+#include "image/keys.h"
 #include "image/layout.h"
 #include "image/segment.h"
 #include "output/shell.h"
