@@ -154,4 +154,9 @@ inline constexpr uint8_t footer_row = 24;
 inline constexpr uint8_t window_rows = 23;
 inline constexpr uint8_t frame_attribute = 0x70;
 
+// The top line that puts the document's last line on the window's last row
+// (line_count counts the LineTable's end entry too); below zero when the
+// document fits the window.
+constexpr int32_t LastTopLine(int32_t line_count) { return line_count - 1 - window_rows; }
+
 }  // namespace tildoc

@@ -105,7 +105,8 @@ class TerminalSession {
   std::vector<std::string> WriteFailures() const {
     std::vector<std::string> lines;
     for (const pc::FileFailure& failure : pc_.file_failures()) {
-      std::string line = failure.printer && !spooler_ ? "printing needs lp or lpr" : failure.message;
+      std::string line =
+          failure.printer && !spooler_ ? "printing needs lp or lpr" : failure.message;
       if (lines.empty() || lines.back() != line) lines.push_back(std::move(line));
     }
     return lines;
@@ -172,7 +173,7 @@ class TerminalSession {
     if (count <= window_rows) {
       top = 0;
     } else {
-      top = std::min(top, count - 24);
+      top = std::min(top, static_cast<int>(LastTopLine(count)));
     }
     auto put = [this](uint16_t offset, uint16_t value) {
       pc_.At(pc::Pc::program_segment, offset) = static_cast<uint8_t>(value);
