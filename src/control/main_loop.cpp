@@ -1,7 +1,7 @@
 #include "control/main_loop.h"
 
 #include "control/autoscroll.h"
-#include "control/startup.h"
+#include "control/go_home.h"
 #include "image/keys.h"
 #include "image/layout.h"
 #include "image/segment.h"

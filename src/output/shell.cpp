@@ -5,7 +5,6 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "screen/screen.h"
-#include "view/commands.h"
 #include "view/loop_watch.h"
 #include "view/markup.h"
 

@@ -106,17 +106,6 @@ Next Act(uint8_t letter, uint16_t& position) {
 
 }  // namespace
 
-uint8_t CopyBracedText(uint16_t& position, uint16_t destination, uint8_t room) {
-  uint8_t stored = 0;
-  ReadBracedText(SegmentBytes{}, position, [&](uint8_t byte) {
-    if (stored < room) {
-      WriteByte(static_cast<uint16_t>(destination + stored), byte);
-      ++stored;
-    }
-  });
-  return stored;
-}
-
 Next RunEmbeddedCommand(uint16_t& position) {
   uint8_t letter = ReadByte(position++);
   Next after = Act(letter, position);

@@ -120,6 +120,10 @@ inline bool ReadBracedText(const Bytes& bytes, Position& position, Store store) 
   }
 }
 
+// ReadBracedText into the segment: the first room bytes go to destination,
+// the rest are read and dropped. Returns how many were stored.
+uint8_t CopyBracedText(uint16_t& position, uint16_t destination, uint8_t room);
+
 // The anchor scan of a jump: a tilde, "#" and the digit, anywhere in the
 // line's bytes, commands' arguments included. A doubled tilde is a literal
 // one, and a tilde in the digit's place begins an escape of its own. Scans

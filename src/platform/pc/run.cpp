@@ -1,5 +1,6 @@
 #include "platform/pc/run.h"
 
+#include "control/go_home.h"
 #include "control/main_loop.h"
 #include "control/startup.h"
 
