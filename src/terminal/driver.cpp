@@ -18,7 +18,7 @@ bool IsInterrupt(Key key) { return key.ascii == 0x03 && key.scan == scan::c; }
 
 }  // namespace
 
-TerminalHost::TerminalHost(Screen& screen, SignalWatch& signals, KeyDecoder& decoder,
+TerminalHost::TerminalHost(Display& screen, SignalWatch& signals, KeyDecoder& decoder,
                            DriverOptions options)
     : screen_(screen), signals_(signals), decoder_(decoder), options_(options) {
   last_look_ = last_idle_ = last_draw_ = Now();

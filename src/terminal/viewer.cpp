@@ -312,7 +312,7 @@ class TerminalSession {
   static constexpr uint64_t kSettleMicroseconds = 300'000;
 
   ViewerOptions options_;
-  Screen screen_;
+  Display screen_;
   KeyDecoder decoder_;
   SignalWatch signals_;
   Host host_;
