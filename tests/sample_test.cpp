@@ -39,7 +39,7 @@ TEST(Sample, MenuKeysReachTheirSections) {
     Scenario scenario;
     scenario.document = SampleText();
     scenario.keys = entry.key;
-    Screen screen = RunScenario(scenario);
+    RunResult screen = RunScenario(scenario);
     EXPECT_EQ(screen.Row(1), entry.heading) << entry.key;
     EXPECT_EQ(screen.Row(0), std::string(31, ' ') + "A tour of tildoc") << entry.key;
   }
@@ -78,8 +78,8 @@ TEST(Sample, SlidesMenuLocksAndTheSlidesStayBehindTheirWalls) {
            SlidesCase{"F3 wait:20 Space wait:20 Space", 3, "   3/3   The last slide", kSlideHelp,
                       "Row=0075,Col=001"},
            // The last slide's key goes back to the menu, locked again.
-           SlidesCase{"F3 wait:20 Space wait:20 Space wait:20 Space wait:20 PgDn", 3, kMenu, kMenuHelp,
-                      "Row=0001,Col=001"},
+           SlidesCase{"F3 wait:20 Space wait:20 Space wait:20 Space wait:20 PgDn", 3, kMenu,
+                      kMenuHelp, "Row=0001,Col=001"},
            // End passes the walls and lands on the last slide, below its key
            // help's line; it waits.
            SlidesCase{"F2 End", 1, "   3/3   The last slide", kMenuHelp, "Row=0024,Col=001"},
@@ -87,7 +87,7 @@ TEST(Sample, SlidesMenuLocksAndTheSlidesStayBehindTheirWalls) {
     Scenario scenario;
     scenario.document = SampleText("slides.txt");
     scenario.keys = c.keys;
-    Screen screen = RunScenario(scenario);
+    RunResult screen = RunScenario(scenario);
     EXPECT_EQ(screen.Row(0), kSlidesTitle) << c.keys;
     EXPECT_EQ(screen.Row(c.row).substr(0, std::string(c.text).size()), c.text) << c.keys;
     EXPECT_EQ(screen.Row(24).substr(0, std::string(c.help).size()), c.help) << c.keys;
