@@ -17,7 +17,7 @@
 namespace tildoc::test {
 namespace {
 
-constexpr const char* kHelp =
+constexpr const char* help =
     "Esc=Quit,T=Write,F=Find,C=Cont,Keys=\x18,\x19,\x1A,\x1B,PgUp,PgDn,Home,End,";
 
 RunResult View(const std::string& document, const std::string& keys = "",
@@ -181,7 +181,7 @@ TEST(Help, BracedArgumentIsDrawnAtOnceWithThePosition) {
 TEST(Help, WithoutABraceBlanksTheHelpFromTheNextRefresh) {
   // The W holds the drawing after the F: the footer row is still the old one.
   RunResult now = View(Lines(60, {{30, "~/Fx~/W"}}), "PgDn");
-  EXPECT_EQ(now.FullRow(24).substr(0, 63), std::string(kHelp).substr(0, 63));
+  EXPECT_EQ(now.FullRow(24).substr(0, 63), std::string(help).substr(0, 63));
   EXPECT_EQ(now.Byte(layout::help_text.offset), ' ');
   RunResult later = View(Lines(60, {{30, "~/Fx~/W"}}), "PgDn wait:5 x");
   EXPECT_EQ(later.FullRow(24).substr(0, 63), std::string(63, ' '));

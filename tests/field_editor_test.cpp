@@ -11,8 +11,8 @@
 namespace tildoc::test {
 namespace {
 
-constexpr int kLineColumn = 19;
-constexpr int kSearchColumn = 15;
+constexpr int line_column = 19;
+constexpr int search_column = 15;
 
 // The field's cells after the run, all of them, NULs included.
 std::string Cells(const RunResult& screen, FieldArea field) {
@@ -55,43 +55,43 @@ std::string Attributes(const RunResult& screen, int column, int count) {
 
 TEST(FieldEditor, OpensWithThePreviousTextInBlackWithTheCaretOnTheFirstCell) {
   RunResult screen = Edit("F", layout::search_field, "hello");
-  EXPECT_EQ(Shown(screen, kSearchColumn, 6), "hello ");
-  EXPECT_EQ(Attributes(screen, kSearchColumn, 63), "TTTTT" + std::string(58, 'b'));
+  EXPECT_EQ(Shown(screen, search_column, 6), "hello ");
+  EXPECT_EQ(Attributes(screen, search_column, 63), "TTTTT" + std::string(58, 'b'));
   EXPECT_EQ(screen.cursor_row, 24);
-  EXPECT_EQ(screen.cursor_column, kSearchColumn);
+  EXPECT_EQ(screen.cursor_column, search_column);
 }
 
 TEST(FieldEditor, OverwriteReplacesFromTheFirstCharacterAndKeepsTheRest) {
   RunResult screen = Edit("F \"ab\"", layout::search_field, "hello");
   EXPECT_EQ(Cells(screen, layout::search_field), Padded(layout::search_field, "abllo"));
-  EXPECT_EQ(Shown(screen, kSearchColumn, 5), "abllo");
+  EXPECT_EQ(Shown(screen, search_column, 5), "abllo");
   // Typed characters show in blue; overwrite writes only their own cells.
-  EXPECT_EQ(Attributes(screen, kSearchColumn, 6), "bbTTTb");
-  EXPECT_EQ(screen.cursor_column, kSearchColumn + 2);
+  EXPECT_EQ(Attributes(screen, search_column, 6), "bbTTTb");
+  EXPECT_EQ(screen.cursor_column, search_column + 2);
 }
 
 TEST(FieldEditor, InsertShiftsTheTextAndRepaintsItBeforeStoringTheCharacter) {
   RunResult screen = Edit("F Ins \"ab\"", layout::search_field, "hello");
   EXPECT_EQ(Cells(screen, layout::search_field), Padded(layout::search_field, "abhello"));
-  EXPECT_EQ(Shown(screen, kSearchColumn, 7), "abhello");
+  EXPECT_EQ(Shown(screen, search_column, 7), "abhello");
   // The repaint before "b" drew "a" in black; "b" itself was written as typed.
-  EXPECT_EQ(Attributes(screen, kSearchColumn, 8), "TbTTTTTb");
-  EXPECT_EQ(screen.cursor_column, kSearchColumn + 2);
+  EXPECT_EQ(Attributes(screen, search_column, 8), "TbTTTTTb");
+  EXPECT_EQ(screen.cursor_column, search_column + 2);
   EXPECT_EQ(screen.Byte(layout::insert_mode.offset), 1);
 }
 
 TEST(FieldEditor, InsertIntoAFullFieldPushesTheLastCharacterOut) {
   RunResult screen = Edit("N Ins \"9\"", layout::line_field, "1234");
   EXPECT_EQ(Cells(screen, layout::line_field), "9123");
-  EXPECT_EQ(Shown(screen, kLineColumn, 4), "9123");
-  EXPECT_EQ(Attributes(screen, kLineColumn, 4), "bTTT");
+  EXPECT_EQ(Shown(screen, line_column, 4), "9123");
+  EXPECT_EQ(Attributes(screen, line_column, 4), "bTTT");
   EXPECT_EQ(screen.Byte(layout::line_field.end() - 1), 0);  // the spare byte
 }
 
 TEST(FieldEditor, InsTwiceIsOverwriteAgainAndDrawsNothing) {
   RunResult screen = Edit("F \"ab\" Ins Ins \"c\"", layout::search_field, "hello");
   EXPECT_EQ(Cells(screen, layout::search_field), Padded(layout::search_field, "abclo"));
-  EXPECT_EQ(Attributes(screen, kSearchColumn, 5), "bbbTT");
+  EXPECT_EQ(Attributes(screen, search_column, 5), "bbbTT");
   EXPECT_EQ(screen.Byte(layout::insert_mode.offset), 0);
 }
 
@@ -112,10 +112,10 @@ TEST_P(Repaint, ShowsTheWholeTextInBlack) {
   const RepaintCase& c = GetParam();
   RunResult screen = Edit(c.keys);
   EXPECT_EQ(Cells(screen, layout::line_field), std::string(c.cells, 4));
-  EXPECT_EQ(Shown(screen, kLineColumn, 4), c.shown);
-  EXPECT_EQ(Attributes(screen, kLineColumn, 4), c.attributes);
+  EXPECT_EQ(Shown(screen, line_column, 4), c.shown);
+  EXPECT_EQ(Attributes(screen, line_column, 4), c.attributes);
   EXPECT_EQ(screen.cursor_row, 24);
-  EXPECT_EQ(screen.cursor_column, kLineColumn + c.caret);
+  EXPECT_EQ(screen.cursor_column, line_column + c.caret);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,8 +152,8 @@ TEST_P(AtCapacity, TypingAndRightAreIgnoredLeftBackspaceAndDelWork) {
   const CapacityCase& c = GetParam();
   RunResult screen = Edit(std::string("N \"1234\" ") + c.keys);
   EXPECT_EQ(Cells(screen, layout::line_field), std::string(c.cells, 4));
-  EXPECT_EQ(Attributes(screen, kLineColumn, 4), c.attributes);
-  EXPECT_EQ(screen.cursor_column, kLineColumn + c.caret);
+  EXPECT_EQ(Attributes(screen, line_column, 4), c.attributes);
+  EXPECT_EQ(screen.cursor_column, line_column + c.caret);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -180,7 +180,7 @@ TEST_P(Spaces, RightLeavesSpacesAndLeftTakesThemBack) {
   const SpacesCase& c = GetParam();
   RunResult screen = Edit(c.keys);
   EXPECT_EQ(Cells(screen, layout::search_field), Padded(layout::search_field, c.text));
-  EXPECT_EQ(screen.cursor_column, kSearchColumn + c.caret);
+  EXPECT_EQ(screen.cursor_column, search_column + c.caret);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,7 +202,7 @@ TEST(FieldEditor, LeftFromThePositionAfterTheLastCellTakesBackASpace) {
   EXPECT_EQ(Cells(screen, layout::line_field), std::string("12  ", 4));
   RunResult back = Edit("N \"12\" Right Right Left Left");
   EXPECT_EQ(Cells(back, layout::line_field), std::string("12\0\0", 4));
-  EXPECT_EQ(back.cursor_column, kLineColumn + 2);
+  EXPECT_EQ(back.cursor_column, line_column + 2);
 }
 
 struct KeyCase {
@@ -253,9 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FieldEditor, ControlGlyphsShowAsTyped) {
   RunResult screen = Edit("F key:1C:00 key:7F:0E");
-  EXPECT_EQ(screen.Character(24, kSearchColumn), 0x1C);
-  EXPECT_EQ(screen.Character(24, kSearchColumn + 1), 0x7F);
-  EXPECT_EQ(screen.Attribute(24, kSearchColumn), 0x71);
+  EXPECT_EQ(screen.Character(24, search_column), 0x1C);
+  EXPECT_EQ(screen.Character(24, search_column + 1), 0x7F);
+  EXPECT_EQ(screen.Attribute(24, search_column), 0x71);
 }
 
 struct KeypadCase {
@@ -289,8 +289,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FieldEditor, EscEmptiesTheFieldAndTheNextPromptStartsEmpty) {
   RunResult screen = Edit("N \"12\" Esc N");
   EXPECT_EQ(Cells(screen, layout::line_field), std::string(4, '\0'));
-  EXPECT_EQ(Attributes(screen, kLineColumn, 4), "bbbb");
-  EXPECT_EQ(Shown(screen, kLineColumn, 4), "    ");
+  EXPECT_EQ(Attributes(screen, line_column, 4), "bbbb");
+  EXPECT_EQ(Shown(screen, line_column, 4), "    ");
 }
 
 TEST(FieldEditor, EscDoesNotRepaintTheField) {
@@ -304,9 +304,9 @@ TEST(FieldEditor, EscDoesNotRepaintTheField) {
 TEST(FieldEditor, EnterKeepsTheTextForTheNextPrompt) {
   RunResult screen = Edit("N \"12\" Enter N");
   EXPECT_EQ(Cells(screen, layout::line_field), std::string("12\0\0", 4));
-  EXPECT_EQ(Shown(screen, kLineColumn, 4), "12  ");
-  EXPECT_EQ(Attributes(screen, kLineColumn, 4), "TTbb");
-  EXPECT_EQ(screen.cursor_column, kLineColumn);
+  EXPECT_EQ(Shown(screen, line_column, 4), "12  ");
+  EXPECT_EQ(Attributes(screen, line_column, 4), "TTbb");
+  EXPECT_EQ(screen.cursor_column, line_column);
 }
 
 TEST(FieldEditor, InsertModeHoldsAcrossPromptsAndFields) {
@@ -317,8 +317,8 @@ TEST(FieldEditor, InsertModeHoldsAcrossPromptsAndFields) {
 
 TEST(FieldEditor, PaintStopsAtACarriageReturn) {
   RunResult screen = Edit("F", layout::search_field, "ab\rcd");
-  EXPECT_EQ(Shown(screen, kSearchColumn, 5), "ab   ");
-  EXPECT_EQ(Attributes(screen, kSearchColumn, 5), "TTbbb");
+  EXPECT_EQ(Shown(screen, search_column, 5), "ab   ");
+  EXPECT_EQ(Attributes(screen, search_column, 5), "TTbbb");
 }
 
 }  // namespace

@@ -317,13 +317,13 @@ TEST(SearchCommand, EmptyBracesSearchForNothingAndKeepTheStepDown) {
 }
 
 // Anchors: "~#" and a digit, hidden on screen.
-const std::string kAnchors = Lines({{1, "a ~#1 first"},
-                                    {3, "~#1second"},
-                                    {4, "c ~#2 other"},
-                                    {6, "dd ~#1 third"},
-                                    {8, "~~#1 literal"},
-                                    {9, "~#~#1 late"},
-                                    {10, "end ~#"}});
+const std::string anchors = Lines({{1, "a ~#1 first"},
+                                   {3, "~#1second"},
+                                   {4, "c ~#2 other"},
+                                   {6, "dd ~#1 third"},
+                                   {8, "~~#1 literal"},
+                                   {9, "~#~#1 late"},
+                                   {10, "end ~#"}});
 
 struct AnchorCase {
   const char* name;
@@ -337,7 +337,7 @@ class Anchors : public ::testing::TestWithParam<AnchorCase> {};
 
 TEST_P(Anchors, JumpToTheNextAnchorWithTheKeysDigit) {
   const AnchorCase& c = GetParam();
-  RunResult screen = View(kAnchors, c.keys);
+  RunResult screen = View(anchors, c.keys);
   EXPECT_EQ(TopLine(screen), c.top_line);
   EXPECT_EQ(ColumnOffset(screen), c.column_offset);
 }
@@ -357,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AnchorCase>& c) { return c.param.name; });
 
 TEST(AnchorJump, ShowsTheLineFromTheTildeAndColumnPlusOne) {
-  RunResult screen = View(kAnchors, "F1 F1 F1");
+  RunResult screen = View(anchors, "F1 F1 F1");
   EXPECT_EQ(screen.Row(1), " third");
   EXPECT_EQ(screen.Position(), "Row=0007,Col=004");
 }

@@ -19,8 +19,8 @@
 namespace tildoc::test {
 namespace {
 
-constexpr const char* kPressAnyKey = "Press any key to continue.......";
-constexpr uint16_t kProgramSegment = pc::Pc::program_segment;
+constexpr const char* press_any_key = "Press any key to continue.......";
+constexpr uint16_t program_segment = pc::Pc::program_segment;
 
 RunResult View(const std::string& document, const std::string& keys = "",
                std::function<void(pc::Pc&)> setup = nullptr,
@@ -78,11 +78,11 @@ TEST_P(Tails, AreHandedToTheCommandInterpreter) {
   EXPECT_EQ(request.program, "/bin/sh");
   EXPECT_EQ(request.tail, Tail(GetParam().passed));
   EXPECT_EQ(request.environment_segment, 0);
-  EXPECT_EQ(request.tail_segment, kProgramSegment);
+  EXPECT_EQ(request.tail_segment, program_segment);
   EXPECT_EQ(request.tail_offset, layout::command_tail.offset);
-  EXPECT_EQ(request.fcb1_segment, kProgramSegment);
+  EXPECT_EQ(request.fcb1_segment, program_segment);
   EXPECT_EQ(request.fcb1_offset, layout::psp_fcb1);
-  EXPECT_EQ(request.fcb2_segment, kProgramSegment);
+  EXPECT_EQ(request.fcb2_segment, program_segment);
   EXPECT_EQ(request.fcb2_offset, layout::psp_fcb2);
   EXPECT_FALSE(request.ran);
   EXPECT_EQ(size_t{screen.Byte(layout::command_tail.offset)}, 3 + GetParam().passed.size());
@@ -104,7 +104,7 @@ TEST(Shell, ClearsTheScreenInBrightWhiteOnBlueAndWaitsWithTheMessage) {
   // The script ends at the key wait: the screen is the one the reader sees.
   RunResult screen = View("~4E~/X{}rest\n");
   EXPECT_EQ(screen.Row(0), "");
-  EXPECT_EQ(screen.Row(1), kPressAnyKey);
+  EXPECT_EQ(screen.Row(1), press_any_key);
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) ASSERT_EQ(screen.Attribute(row, column), 0x1F);
   }
@@ -116,7 +116,7 @@ TEST(Shell, ClearsTheScreenInBrightWhiteOnBlueAndWaitsWithTheMessage) {
 TEST(Shell, ShrinksTheMemoryToTheImage) {
   RunResult screen = View("~/X{}\n");
   ASSERT_EQ(screen.resize_requests.size(), 1u);
-  EXPECT_EQ(screen.resize_requests[0].segment, kProgramSegment);
+  EXPECT_EQ(screen.resize_requests[0].segment, program_segment);
   EXPECT_EQ(screen.resize_requests[0].paragraphs, KeptParagraphs(screen));
 }
 
@@ -148,7 +148,7 @@ TEST(Shell, CommandsOutputStartsAtTheTopLeftOnEitherPath) {
   for (const char* keys : {"PgDn", "S PgDn"}) {
     RunResult screen = View(Lines(60, {{30, "~/X{ver}"}}), keys, nullptr, print);
     EXPECT_EQ(screen.Row(0), "out") << keys;
-    EXPECT_EQ(screen.Row(2), kPressAnyKey) << keys;
+    EXPECT_EQ(screen.Row(2), press_any_key) << keys;
     EXPECT_EQ(screen.Word(layout::video_offset.offset), 0) << keys;
     ASSERT_EQ(screen.exec_requests.size(), 1u);
     EXPECT_TRUE(screen.exec_requests[0].ran);
@@ -168,7 +168,7 @@ TEST(Shell, WithoutComspecNothingRunsButTheMessageAndWaitFollow) {
   };
   RunResult screen = View("~/X{ver}\n", "", no_comspec);
   EXPECT_TRUE(screen.exec_requests.empty());
-  EXPECT_EQ(screen.Row(1), kPressAnyKey);
+  EXPECT_EQ(screen.Row(1), press_any_key);
 }
 
 TEST(Shell, ComspecIsTheVariableOfThatWholeName) {
@@ -288,7 +288,7 @@ TEST_F(HostShell, RunsNothingWithoutConsent) {
   EXPECT_FALSE(std::filesystem::exists(directory_ / "made.txt"));
   ASSERT_EQ(screen.exec_requests.size(), 1u);
   EXPECT_FALSE(screen.exec_requests[0].ran);
-  EXPECT_EQ(screen.Row(1), kPressAnyKey);
+  EXPECT_EQ(screen.Row(1), press_any_key);
 }
 
 TEST_F(HostShell, RunsTheShellWithDashCAndTheCommandTextWithConsent) {
@@ -300,7 +300,7 @@ TEST_F(HostShell, RunsTheShellWithDashCAndTheCommandTextWithConsent) {
   ASSERT_EQ(screen.exec_requests.size(), 1u);
   EXPECT_TRUE(screen.exec_requests[0].ran);
   EXPECT_EQ(screen.Row(0), "done");
-  EXPECT_EQ(screen.Row(2), kPressAnyKey);
+  EXPECT_EQ(screen.Row(2), press_any_key);
 }
 
 TEST_F(HostShell, OutputShowsAsDosPrintsIt) {
@@ -309,7 +309,7 @@ TEST_F(HostShell, OutputShowsAsDosPrintsIt) {
   EXPECT_EQ(screen.Row(0), "a       b");
   EXPECT_EQ(screen.Row(1), "err");
   EXPECT_EQ(screen.Row(2), "caf\x82");
-  EXPECT_EQ(screen.Row(3), kPressAnyKey);
+  EXPECT_EQ(screen.Row(3), press_any_key);
 }
 
 TEST_F(HostShell, CommandTextBeyondAsciiReachesTheShellAsUtf8) {
@@ -340,7 +340,7 @@ TEST_F(HostShell, ProgramThatCannotStartFailsAsAMissingProgram) {
   ASSERT_EQ(screen.exec_requests.size(), 1u);
   EXPECT_FALSE(screen.exec_requests[0].ran);
   EXPECT_EQ(screen.Row(0), "");
-  EXPECT_EQ(screen.Row(1), kPressAnyKey);
+  EXPECT_EQ(screen.Row(1), press_any_key);
 }
 
 TEST_F(HostShell, CommandsFailureIsNotExamined) {
@@ -373,7 +373,7 @@ TEST_F(HostShell, TildocRunNeedsAllowCommands) {
   EXPECT_NE(refused.find("refused the document's command 'touch made.txt; echo ran here'"),
             std::string::npos)
       << refused;
-  EXPECT_NE(refused.find(kPressAnyKey), std::string::npos) << refused;
+  EXPECT_NE(refused.find(press_any_key), std::string::npos) << refused;
 
   std::string allowed = Tildoc("run doc.txt --allow-commands");
   EXPECT_TRUE(std::filesystem::exists(directory_ / "made.txt"));

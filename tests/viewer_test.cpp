@@ -8,7 +8,7 @@
 namespace tildoc::test {
 namespace {
 
-constexpr const char* kHelp =
+constexpr const char* help =
     "Esc=Quit,T=Write,F=Find,C=Cont,Keys=\x18,\x19,\x1A,\x1B,PgUp,PgDn,Home,End,";
 
 RunResult View(const std::string& document, const std::string& keys, uint8_t mode = 3) {
@@ -29,7 +29,7 @@ TEST(FirstPage, ShowsTitleTwentyThreeLinesAndFooter) {
     EXPECT_EQ(screen.Attribute(row, 0), 0x1F);
     EXPECT_EQ(screen.Attribute(row, 79), 0x1F);
   }
-  EXPECT_EQ(screen.FullRow(24), std::string(kHelp) + "Row=0001,Col=001 ");
+  EXPECT_EQ(screen.FullRow(24), std::string(help) + "Row=0001,Col=001 ");
   EXPECT_EQ(screen.Attribute(24, 0), 0x70);
   EXPECT_EQ(screen.exit_code, std::nullopt);
 }

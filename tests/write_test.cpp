@@ -21,11 +21,11 @@
 namespace tildoc::test {
 namespace {
 
-constexpr const char* kHelp =
+constexpr const char* help =
     "Esc=Quit,T=Write,F=Find,C=Cont,Keys=\x18,\x19,\x1A,\x1B,PgUp,PgDn,Home,End,";
 // Markup and all: the file gets the text as the image holds it.
-constexpr const char* kDocument = "~/H{Own title}first ~4Eline\nsecond ~~ line\n";
-constexpr const char* kWritten = "~/H{Own title}first ~4Eline\r\nsecond ~~ line\r\n";
+constexpr const char* document_text = "~/H{Own title}first ~4Eline\nsecond ~~ line\n";
+constexpr const char* written_text = "~/H{Own title}first ~4Eline\r\nsecond ~~ line\r\n";
 
 std::string FileText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -73,7 +73,7 @@ class FileSizeLimit {
 
 class Write : public InTemporaryDirectory {
  protected:
-  RunResult View(const std::string& keys, const std::string& document = kDocument) {
+  RunResult View(const std::string& keys, const std::string& document = document_text) {
     Scenario scenario;
     scenario.document = document;
     scenario.keys = keys;
@@ -100,7 +100,7 @@ TEST_F(Write, PromptsInTheTextWindowWithTheFieldAtRowFiveColumnNine) {
   EXPECT_EQ(screen.cursor_row, 5);
   EXPECT_EQ(screen.cursor_column, 9);
   // The footer row stays as it was.
-  EXPECT_EQ(screen.FullRow(24), std::string(kHelp) + "Row=0001,Col=001 ");
+  EXPECT_EQ(screen.FullRow(24), std::string(help) + "Row=0001,Col=001 ");
 }
 
 TEST_F(Write, PromptGoesThroughTheBiosCursorOnTheDirectPathToo) {
@@ -112,17 +112,17 @@ TEST_F(Write, PromptGoesThroughTheBiosCursorOnTheDirectPathToo) {
 
 TEST_F(Write, EnterWritesTheRawDocumentAndRedrawsTheViewSilently) {
   RunResult screen = View("T \"out.txt\" Enter");
-  EXPECT_EQ(FileText(directory_ / "out.txt"), kWritten);
+  EXPECT_EQ(FileText(directory_ / "out.txt"), written_text);
   EXPECT_EQ(screen.Row(1), "first line");
   EXPECT_EQ(screen.Row(2), "second ~ line");
-  EXPECT_EQ(screen.FullRow(24), std::string(kHelp) + "Row=0001,Col=001 ");
+  EXPECT_EQ(screen.FullRow(24), std::string(help) + "Row=0001,Col=001 ");
   EXPECT_EQ(screen.bells, 0);
 }
 
 TEST_F(Write, ExistingLongerFileEndsUpHoldingExactlyTheDocument) {
   std::ofstream(directory_ / "out.txt", std::ios::binary) << std::string(5000, 'z');
   View("T \"out.txt\" Enter");
-  EXPECT_EQ(FileText(directory_ / "out.txt"), kWritten);
+  EXPECT_EQ(FileText(directory_ / "out.txt"), written_text);
 }
 
 TEST_F(Write, ViewAfterTheWriteIsTheViewBefore) {
@@ -159,7 +159,7 @@ TEST_F(Write, PrinterGetsTheDocumentsBytes) {
   };
   RunResult screen = View("T \"lpt1\" Enter");
   EXPECT_EQ(device, "LPT1");
-  EXPECT_EQ(std::string(printed.begin(), printed.end()), kWritten);
+  EXPECT_EQ(std::string(printed.begin(), printed.end()), written_text);
   EXPECT_EQ(screen.bells, 0);
 }
 
@@ -173,7 +173,7 @@ TEST_F(Write, PrinterThatRefusesTheDocumentShowsTheFailure) {
 TEST_F(Write, DeviceWithoutAnEndIsWrittenSilently) {
   RunResult screen = View("T \"/dev/null\" Enter");
   EXPECT_EQ(screen.bells, 0);
-  EXPECT_EQ(screen.FullRow(24), std::string(kHelp) + "Row=0001,Col=001 ");
+  EXPECT_EQ(screen.FullRow(24), std::string(help) + "Row=0001,Col=001 ");
 }
 
 // When the name can only be opened, the write lands on the file's start; the
@@ -219,7 +219,7 @@ TEST_P(Failures, ShowWriteFailedUntilTheNextKey) {
   EXPECT_EQ(screen.cursor_column, 12);
 
   RunResult after = View(std::string(GetParam().keys) + " x");
-  EXPECT_EQ(after.FullRow(24), std::string(kHelp) + "Row=0001,Col=001 ");
+  EXPECT_EQ(after.FullRow(24), std::string(help) + "Row=0001,Col=001 ");
   EXPECT_EQ(after.Row(1), "first line");
   EXPECT_EQ(after.bells, 1);
   EXPECT_EQ(after.exit_code, std::nullopt);
@@ -272,7 +272,7 @@ TEST_F(Write, FailedWriteOfANewFileCreatesNone) {
 TEST_F(Write, WriteLeavesOnlyTheFile) {
   std::ofstream(directory_ / "out.txt", std::ios::binary) << std::string(5000, 'z');
   View("T \"out.txt\" Enter");
-  EXPECT_EQ(FileText(directory_ / "out.txt"), kWritten);
+  EXPECT_EQ(FileText(directory_ / "out.txt"), written_text);
   EXPECT_EQ(Entries(directory_), std::set<std::string>{"out.txt"});
 }
 
@@ -292,7 +292,7 @@ TEST_F(Write, ReplacedFileKeepsItsPermissionsAndOwner) {
     EXPECT_EQ(status.st_uid, 1234u);
     EXPECT_EQ(status.st_gid, 5678u);
   }
-  EXPECT_EQ(FileText(file), kWritten);
+  EXPECT_EQ(FileText(file), written_text);
 }
 
 TEST_F(Write, ThroughASymbolicLinkTheFileItNamesIsReplaced) {
@@ -301,7 +301,7 @@ TEST_F(Write, ThroughASymbolicLinkTheFileItNamesIsReplaced) {
   std::filesystem::create_symlink("real/doc.txt", directory_ / "link.txt");
   View("T \"link.txt\" Enter");
   EXPECT_TRUE(std::filesystem::is_symlink(directory_ / "link.txt"));
-  EXPECT_EQ(FileText(directory_ / "real" / "doc.txt"), kWritten);
+  EXPECT_EQ(FileText(directory_ / "real" / "doc.txt"), written_text);
   EXPECT_EQ(Entries(directory_ / "real"), std::set<std::string>{"doc.txt"});
 }
 
@@ -333,7 +333,7 @@ TEST_P(Names, WriteTheHostFileDosWould) {
   std::filesystem::create_directory(directory_ / "sub");
   RunResult screen = View("T " + GetParam().typed + " Enter");
   EXPECT_EQ(screen.bells, 0);
-  EXPECT_EQ(FileText(directory_ / GetParam().host_path), kWritten);
+  EXPECT_EQ(FileText(directory_ / GetParam().host_path), written_text);
   std::set<std::string> expected{"sub"};
   const std::string first = GetParam().host_path.substr(0, GetParam().host_path.find('/'));
   expected.insert(first);
@@ -364,7 +364,7 @@ class Discarded : public Write, public ::testing::WithParamInterface<DeviceCase>
 TEST_P(Discarded, AsWrittenToNul) {
   std::filesystem::create_directory(directory_ / "sub");
   RunResult screen = View(std::string("T \"") + GetParam().typed + "\" Enter");
-  EXPECT_EQ(screen.FullRow(24), std::string(kHelp) + "Row=0001,Col=001 ");
+  EXPECT_EQ(screen.FullRow(24), std::string(help) + "Row=0001,Col=001 ");
   EXPECT_EQ(screen.bells, 0);
   EXPECT_EQ(Entries(directory_), std::set<std::string>{"sub"});
 }
@@ -405,7 +405,7 @@ TEST_F(Write, ConShowsTheDocumentThroughTheTeletype) {
   EXPECT_EQ(View("T \"nul\" Enter", ringing).bells, 0);
   RunResult screen = View("T \"Con.txt\" Enter", ringing);
   EXPECT_EQ(screen.bells, 1);
-  EXPECT_EQ(screen.FullRow(24), std::string(kHelp) + "Row=0001,Col=001 ");
+  EXPECT_EQ(screen.FullRow(24), std::string(help) + "Row=0001,Col=001 ");
   EXPECT_TRUE(Entries(directory_).empty());
 }
 

@@ -11,7 +11,7 @@ namespace tildoc {
 
 void ApplyLeadingColour() {
   uint16_t start = layout::document_start;
-  if (ReadByte(start) != kTilde) return;
+  if (ReadByte(start) != tilde) return;
   int high = HexValue(ReadByte(static_cast<uint16_t>(start + 1)));
   int low = HexValue(ReadByte(static_cast<uint16_t>(start + 2)));
   if (high >= 0 && low >= 0) Set(layout::text_attribute, static_cast<uint8_t>(high * 16 + low));

@@ -196,7 +196,7 @@ void TerminalHost::DiscardTypedAhead(pc::Pc& pc) {
 int TerminalHost::WaitForChild(int pid) {
   // A child that outlives the signal passed on to it by this long is killed:
   // the viewer ends promptly whatever the command does.
-  constexpr uint64_t kGrace = 50'000;
+  constexpr uint64_t grace = 50'000;
   uint64_t kill_at = 0;
   int status = 0;
   for (;;) {
@@ -206,7 +206,7 @@ int TerminalHost::WaitForChild(int pid) {
     signals_.Drain();
     if (const int ending = signals_.ending_signal(); ending != 0 && kill_at == 0) {
       kill(pid, ending == SIGHUP ? SIGHUP : SIGTERM);
-      kill_at = Now() + kGrace;
+      kill_at = Now() + grace;
     }
     if (kill_at != 0) {
       if (Now() >= kill_at) {

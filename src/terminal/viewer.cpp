@@ -289,7 +289,7 @@ class TerminalSession {
       if (settle) {
         pc_.DiscardKeys();
         host_.DiscardTypedAhead(pc_);
-        const uint64_t settled = host_.Now() + kSettleMicroseconds;
+        const uint64_t settled = host_.Now() + settle_microseconds;
         while (host_.ReadKey(pc_, settled)) {
         }
         host_.DiscardTypedAhead(pc_);
@@ -309,7 +309,7 @@ class TerminalSession {
     return *key;
   }
 
-  static constexpr uint64_t kSettleMicroseconds = 300'000;
+  static constexpr uint64_t settle_microseconds = 300'000;
 
   ViewerOptions options_;
   Display screen_;
