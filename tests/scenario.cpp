@@ -17,11 +17,11 @@
 
 namespace tildoc::test {
 
-std::string Screen::FullRow(int row) const {
+std::string RunResult::FullRow(int row) const {
   return std::string(characters.begin() + row * 80, characters.begin() + row * 80 + 80);
 }
 
-std::string Screen::Row(int row) const {
+std::string RunResult::Row(int row) const {
   std::string text = FullRow(row);
   for (char& c : text) {
     if (c == 0) c = ' ';
@@ -42,8 +42,8 @@ convert::BuildResult BuildDocument(const Scenario& scenario) {
 
 namespace {
 
-Screen Capture(pc::Pc& machine, std::optional<int> exit_code) {
-  Screen screen;
+RunResult Capture(pc::Pc& machine, std::optional<int> exit_code) {
+  RunResult screen;
   for (uint8_t row = 0; row < 25; ++row) {
     for (uint8_t column = 0; column < 80; ++column) {
       pc::Cell cell = machine.cell(row, column);
@@ -67,7 +67,7 @@ namespace {
 
 enum class Build : uint8_t { Host, Cpu };
 
-Screen RunOn(Build build, const Scenario& scenario) {
+RunResult RunOn(Build build, const Scenario& scenario) {
   convert::BuildResult built = BuildDocument(scenario);
   pc::ScriptHost host(pc::ParseKeyScript(scenario.keys), scenario.idle_limit);
   host.execute = scenario.exec_handler;
@@ -118,7 +118,7 @@ std::vector<uint8_t> BytesOf(const std::string& hex) {
 
 // Runs the web build under Node (tests/web/run.js) on the machine as the
 // emulated PC has it after loading and the scenario's setup.
-Screen RunOnWeb(const Scenario& scenario) {
+RunResult RunOnWeb(const Scenario& scenario) {
   convert::BuildResult built = BuildDocument(scenario);
   std::vector<pc::ScriptedKey> keys = pc::ParseKeyScript(scenario.keys);
   pc::ScriptHost host(keys, scenario.idle_limit);
@@ -145,7 +145,7 @@ Screen RunOnWeb(const Scenario& scenario) {
                               (directory / "result.txt").string();
   const int status = std::system(command.c_str());
   std::ifstream in(directory / "result.txt");
-  Screen screen;
+  RunResult screen;
   for (std::string line; std::getline(in, line);) {
     std::istringstream fields(line);
     std::string name;
@@ -223,7 +223,7 @@ bool RunsOnWeb(const Scenario& scenario) {
 #endif
 }
 
-Screen RunScenarioOnWeb(const Scenario& scenario) {
+RunResult RunScenarioOnWeb(const Scenario& scenario) {
 #if defined(TILDOC_HAVE_WEB)
   return RunOnWeb(scenario);
 #else
@@ -232,10 +232,10 @@ Screen RunScenarioOnWeb(const Scenario& scenario) {
 #endif
 }
 
-Screen RunScenarioOnHost(const Scenario& scenario) { return RunOn(Build::Host, scenario); }
-Screen RunScenarioOnCpu(const Scenario& scenario) { return RunOn(Build::Cpu, scenario); }
+RunResult RunScenarioOnHost(const Scenario& scenario) { return RunOn(Build::Host, scenario); }
+RunResult RunScenarioOnCpu(const Scenario& scenario) { return RunOn(Build::Cpu, scenario); }
 
-std::string Differences(const Screen& host, const Screen& dos, const std::string& other) {
+std::string Differences(const RunResult& host, const RunResult& dos, const std::string& other) {
   std::ostringstream out;
   for (int row = 0; row < 25; ++row) {
     if (host.FullRow(row) != dos.FullRow(row)) {
@@ -302,10 +302,10 @@ std::string Differences(const Screen& host, const Screen& dos, const std::string
   return out.str();
 }
 
-Screen RunScenario(const Scenario& scenario) {
-  Screen host = RunScenarioOnHost(scenario);
+RunResult RunScenario(const Scenario& scenario) {
+  RunResult host = RunScenarioOnHost(scenario);
   if (!scenario.host_only) {
-    Screen dos = RunScenarioOnCpu(scenario);
+    RunResult dos = RunScenarioOnCpu(scenario);
     std::string differences = Differences(host, dos);
     EXPECT_TRUE(differences.empty()) << "The DOS program and the host core disagree:\n"
                                      << differences;

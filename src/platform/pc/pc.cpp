@@ -11,7 +11,7 @@ namespace tildoc::pc {
 namespace {
 // The program's memory block is all of conventional memory from the PSP on:
 // the video memory begins at A0000h.
-constexpr uint32_t kMemoryTop = 0xA0000;
+constexpr uint32_t memory_top = 0xA0000;
 }  // namespace
 
 Pc::Pc(PcHost& host)
@@ -36,13 +36,13 @@ void Pc::Load(std::span<const uint8_t> image, const std::vector<std::string>& en
   // The load image goes whole from PSP:0100h, as DOS places it: the code of
   // a large document lies beyond the data segment.
   const uint32_t block = static_cast<uint32_t>(program_segment) << 4;
-  const uint32_t room = kMemoryTop - block - 0x100;
+  const uint32_t room = memory_top - block - 0x100;
   if (image.size() > room) {
     throw std::runtime_error("the load image has " + std::to_string(image.size()) +
                              " bytes; the program's memory holds " + std::to_string(room) +
                              " from PSP:0100h");
   }
-  std::fill(memory_.begin() + block, memory_.begin() + kMemoryTop, 0);
+  std::fill(memory_.begin() + block, memory_.begin() + memory_top, 0);
   uint8_t* psp = segment();
   psp[0] = 0xCD;  // INT 20h, as every PSP begins
   psp[1] = 0x20;

@@ -2,8 +2,8 @@
 // viewer sees (its segment, the environment block, the colour frame buffer)
 // lies in the module's own memory, the video services and the key buffer are
 // the emulated PC's, and the page serves the clock, the keys and the files.
+#include "control/startup.h"
 #include "image/segment.h"
-#include "image/startup.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/pc/text_video.h"
@@ -16,17 +16,17 @@ namespace tildoc {
 namespace web {
 namespace {
 
-constexpr uint16_t kProgramSegment = 0x1000;
-constexpr uint16_t kEnvironmentSegment = 0x0050;
-constexpr uint16_t kEnvironmentSize = 0x1000 - 0x0500;
-constexpr uint16_t kFrameSegment = 0xB800;
+constexpr uint16_t program_segment = 0x1000;
+constexpr uint16_t environment_segment = 0x0050;
+constexpr uint16_t environment_size = 0x1000 - 0x0500;
+constexpr uint16_t colour_frame_segment = 0xB800;
 // The page reports the colour text mode, whatever the document asks for.
-constexpr uint8_t kVideoMode = 3;
-constexpr uint16_t kStatusPort = 0x3DA;
+constexpr uint8_t video_mode = 3;
+constexpr uint16_t status_port = 0x3DA;
 
-alignas(16) uint8_t program_segment[0x10000];
-alignas(16) uint8_t environment[kEnvironmentSize];
-alignas(16) uint8_t frame[pc::text_bytes];
+alignas(16) uint8_t segment_memory[0x10000];
+alignas(16) uint8_t environment_memory[environment_size];
+alignas(16) uint8_t frame_memory[pc::text_bytes];
 bios::CursorPosition cursor{0, 0};
 pc::KeyBuffer keys;
 uint8_t status_toggle = 0;
@@ -41,7 +41,7 @@ struct ExecRequest {
 };
 ExecRequest exec_request;
 
-pc::TextScreen Screen() { return {frame, cursor}; }
+pc::TextScreen Screen() { return {frame_memory, cursor}; }
 
 // A byte of the PC's first megabyte, where the viewer can reach it; other
 // memory reads as zero and takes no writes.
@@ -51,12 +51,12 @@ uint8_t* FarPointer(uint16_t segment, uint16_t offset) {
     uint32_t start = static_cast<uint32_t>(base) << 4;
     return address >= start && address - start < size;
   };
-  if (within(kProgramSegment, sizeof program_segment))
-    return program_segment + (address - (static_cast<uint32_t>(kProgramSegment) << 4));
-  if (within(kEnvironmentSegment, sizeof environment))
-    return environment + (address - (static_cast<uint32_t>(kEnvironmentSegment) << 4));
-  if (within(kFrameSegment, sizeof frame))
-    return frame + (address - (static_cast<uint32_t>(kFrameSegment) << 4));
+  if (within(program_segment, sizeof segment_memory))
+    return segment_memory + (address - (static_cast<uint32_t>(program_segment) << 4));
+  if (within(environment_segment, sizeof environment_memory))
+    return environment_memory + (address - (static_cast<uint32_t>(environment_segment) << 4));
+  if (within(colour_frame_segment, sizeof frame_memory))
+    return frame_memory + (address - (static_cast<uint32_t>(colour_frame_segment) << 4));
   return nullptr;
 }
 
@@ -80,9 +80,9 @@ void CopyAsciiz(uint16_t segment, uint16_t offset, uint8_t* to, uint16_t size) {
 }  // namespace web
 
 // The page's view of the machine.
-TILDOC_EXPORT(segment) uint8_t* ExportedSegment() { return web::program_segment; }
-TILDOC_EXPORT(environment) uint8_t* ExportedEnvironment() { return web::environment; }
-TILDOC_EXPORT(frame) uint8_t* ExportedFrame() { return web::frame; }
+TILDOC_EXPORT(segment) uint8_t* ExportedSegment() { return web::segment_memory; }
+TILDOC_EXPORT(environment) uint8_t* ExportedEnvironment() { return web::environment_memory; }
+TILDOC_EXPORT(frame) uint8_t* ExportedFrame() { return web::frame_memory; }
 TILDOC_EXPORT(cursor) uint32_t ExportedCursor() {
   return static_cast<uint32_t>(web::cursor.row) << 8 | web::cursor.column;
 }
@@ -103,7 +103,7 @@ using web::HostWorked;
 
 uint8_t GetVideoMode() {
   HostWorked();
-  return web::kVideoMode;
+  return web::video_mode;
 }
 void SetCursor(uint8_t row, uint8_t column) {
   HostWorked();
@@ -157,7 +157,7 @@ TickCount ReadTicks() {
 
 uint8_t ReadPort(uint16_t port) {
   HostWorked();
-  return pc::ReadStatusPort(port, web::kStatusPort, web::status_toggle);
+  return pc::ReadStatusPort(port, web::status_port, web::status_toggle);
 }
 
 void StoreVideoWord(uint16_t segment, uint16_t offset, uint16_t value) {
@@ -222,7 +222,7 @@ void CloseFile(uint16_t handle) {
 bool ResizeMemory(uint16_t segment, uint16_t paragraphs) {
   HostWorked();
   web::HostResized(segment, paragraphs);
-  return segment == web::kProgramSegment;
+  return segment == web::program_segment;
 }
 
 bool Execute(uint16_t path_segment, uint16_t path, uint16_t parameter_block) {
@@ -255,7 +255,7 @@ void TerminateProgram() {
   __builtin_trap();
 }
 
-uint16_t ProgramSegment() { return web::kProgramSegment; }
+uint16_t ProgramSegment() { return web::program_segment; }
 uint8_t ReadFarByte(uint16_t segment, uint16_t offset) { return web::FarByte(segment, offset); }
 
 }  // namespace dos
@@ -263,11 +263,11 @@ uint8_t ReadFarByte(uint16_t segment, uint16_t offset) { return web::FarByte(seg
 // The viewer runs from here, with the segment and the environment block
 // filled in by the page.
 TILDOC_EXPORT(run) void ExportedRun() {
-  segment_base = web::program_segment;
+  segment_base = web::segment_memory;
   // A blank screen in light grey on black, as DOS leaves it.
   for (uint16_t i = 0; i < pc::text_bytes; i += 2) {
-    web::frame[i] = ' ';
-    web::frame[i + 1] = 0x07;
+    web::frame_memory[i] = ' ';
+    web::frame_memory[i + 1] = 0x07;
   }
   ViewerMain();
 }
