@@ -6,13 +6,14 @@
 //
 //   node browser.js TILDOC [CHROMIUM]
 'use strict';
-const {spawn, execFileSync} = require('child_process');
+const {execFileSync} = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
+const {launch, openPage, evaluate, until} = require('./devtools.js');
 
-const tildoc = process.argv[2];
+const tildoc = path.resolve(process.argv[2]);
 const chromium = process.argv[3] || 'chromium';
 const root = path.join(__dirname, '../..');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tildoc-browser-'));
@@ -66,60 +67,19 @@ const cases = [
   {name: 'a colour document', document: 'colours.txt', keys: ''},
   {name: 'a slide', document: 'samples/slides.txt', keys: 'PgDn'},
   {name: 'Esc', document: 'samples/tour.txt', keys: 'PgDn Esc', ends: true},
+  {name: 'a write', document: 'samples/tour.txt', keys: 'T "tour.txt" Enter', writes: 'tour.txt'},
+  {name: 'a DOS command', document: 'command.txt', keys: '', note: 'cannot run DOS commands: dir /w'},
 ];
 
+fs.writeFileSync(path.join(work, 'command.txt'), 'Before\n~/X{dir /w}\nAfter\n');
 fs.writeFileSync(path.join(work, 'colours.txt'),
                  '~1EYellow on blue ~4Fwhite on red ~8Eblinking ~07grey\n~70black on grey\n');
 
-// The DevTools protocol over the pipe: messages end with a NUL byte.
-class DevTools {
-  constructor(child) {
-    this.child = child;
-    this.next = 1;
-    this.waiting = new Map();
-    let buffer = Buffer.alloc(0);
-    child.stdio[4].on('data', (chunk) => {
-      buffer = Buffer.concat([buffer, chunk]);
-      for (let end; (end = buffer.indexOf(0)) >= 0;) {
-        const message = JSON.parse(buffer.subarray(0, end).toString('utf8'));
-        buffer = buffer.subarray(end + 1);
-        const waiter = this.waiting.get(message.id);
-        if (!waiter) continue;
-        this.waiting.delete(message.id);
-        if (message.error) waiter.reject(new Error(JSON.stringify(message.error)));
-        else waiter.resolve(message.result);
-      }
-    });
-  }
-  send(method, params = {}, sessionId = undefined) {
-    const id = this.next++;
-    const message = {id, method, params};
-    if (sessionId) message.sessionId = sessionId;
-    this.child.stdio[3].write(JSON.stringify(message) + '\0');
-    return new Promise((resolve, reject) => this.waiting.set(id, {resolve, reject}));
-  }
-}
-
-async function evaluate(tools, session, expression) {
-  const answer = await tools.send('Runtime.evaluate',
-                                  {expression, awaitPromise: true, returnByValue: true}, session);
-  if (answer.exceptionDetails) throw new Error(JSON.stringify(answer.exceptionDetails));
-  return answer.result.value;
-}
-
-async function until(tools, session, expression, what) {
-  for (let i = 0; i < 500; i++) {
-    if (await evaluate(tools, session, expression)) return;
-    await new Promise((resolve) => setTimeout(resolve, 10));
-  }
-  throw new Error(`the page did not get to: ${what}`);
-}
-
 // tildoc run's screen: 25 rows of text, then with --attrs 25 rows of
 // attributes in hexadecimal, then the cursor.
-function expected(document, keys) {
+function expected(document, keys, directory) {
   const out = execFileSync(tildoc, ['run', document, '--keys', keys, '--attrs', '--cursor'],
-                           {encoding: 'utf8'});
+                           {encoding: 'utf8', cwd: directory, stdio: ['ignore', 'pipe', 'ignore']});
   const lines = out.split('\n');
   const cursor = /cursor (\d+) (\d+)/.exec(out);
   return {
@@ -215,16 +175,7 @@ function decodePng(bytes) {
 }
 
 async function main() {
-  const chrome = spawn(chromium, [
-    '--headless=new', '--no-sandbox', '--disable-gpu', '--remote-debugging-pipe',
-    `--user-data-dir=${path.join(work, 'profile')}`, '--no-first-run',
-    '--force-device-scale-factor=1', 'about:blank',
-  ], {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe']});
-  let chromeErrors = '';
-  chrome.stderr.on('data', (chunk) => {
-    chromeErrors += chunk;
-  });
-  const tools = new DevTools(chrome);
+  const {chrome, tools} = launch(chromium, path.join(work, 'profile'));
   let passed = 0;
   let failed = 0;
   const pages = new Map();
@@ -235,16 +186,13 @@ async function main() {
                            : path.join(root, test.document);
       if (!pages.has(document)) {
         const page = path.join(work, `${path.basename(document)}.html`);
-        execFileSync(tildoc, ['build', document, '--html', '-q', '-o', page]);
+        execFileSync(tildoc, ['build', document, '--html', '-q', '-o', page], {stdio: 'ignore'});
         pages.set(document, page);
       }
-      const {targetId} = await tools.send('Target.createTarget', {url: 'about:blank'});
-      const {sessionId} = await tools.send('Target.attachToTarget', {targetId, flatten: true});
-      await tools.send('Page.enable', {}, sessionId);
-      // Room for the screen at its own size and the line below it.
-      await tools.send('Emulation.setDeviceMetricsOverride',
-                       {width: 640, height: 440, deviceScaleFactor: 1, mobile: false}, sessionId);
-      await tools.send('Page.navigate', {url: `file://${pages.get(document)}`}, sessionId);
+      const downloads = fs.mkdtempSync(path.join(work, 'downloads-'));
+      const written = fs.mkdtempSync(path.join(work, 'written-'));
+      const {targetId, sessionId} = await openPage(tools, `file://${pages.get(document)}`);
+      await tools.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
       await until(tools, sessionId, 'Boolean(window.tildoc && window.tildoc.waiting())',
                   'the first page');
       for (const event of keyEvents(test.keys)) {
@@ -258,7 +206,7 @@ async function main() {
                     `the key ${event.key} taken`);
       }
       const screen = await pageScreen(tools, sessionId);
-      const want = expected(document, test.keys);
+      const want = expected(document, test.keys, written);
       const problems = [];
       for (let row = 0; row < 25; row++) {
         if (screen.rows[row] !== want.rows[row]) {
@@ -271,6 +219,26 @@ async function main() {
       }
       if (Boolean(test.ends) !== screen.ended) problems.push(`ended: ${screen.ended}`);
       if (test.ends && screen.exitCode !== 0) problems.push(`exit code ${screen.exitCode}`);
+      if (test.writes) {
+        // The download holds the bytes tildoc run writes into the file.
+        const file = path.join(downloads, test.writes);
+        for (let i = 0; i < 300 && !fs.existsSync(file); i++) {
+          await new Promise((resolve) => setTimeout(resolve, 10));
+        }
+        if (!fs.existsSync(file)) {
+          problems.push(`no download of ${test.writes}`);
+        } else if (!fs.readFileSync(file).equals(fs.readFileSync(path.join(written, test.writes)))) {
+          problems.push(`the download of ${test.writes} differs from the file tildoc run writes`);
+        }
+      }
+      if (test.note) {
+        const note = await evaluate(tools, sessionId, "document.getElementById('status').textContent");
+        if (!note.includes(test.note)) problems.push(`the line below the screen says "${note}"`);
+      }
+      if (test.ends) {
+        const line = await evaluate(tools, sessionId, "document.getElementById('status').textContent");
+        if (!/has ended.*start it again/.test(line)) problems.push(`after Esc the line says "${line}"`);
+      }
       if (test.name === 'first page') {
         // The canvas's pixels, against the project's own picture of the screen.
         await evaluate(tools, sessionId,
@@ -324,7 +292,6 @@ async function main() {
     chrome.kill();
     await exited;
   }
-  if (passed + failed === 0) console.error(chromeErrors);
   console.log(`${passed} passed, ${failed} failed`);
   if (!process.env.TILDOC_KEEP) fs.rmSync(work, {recursive: true, force: true});
   process.exit(failed > 0 ? 1 : 0);

@@ -215,7 +215,9 @@
     execute: (request) => {
       let command = '';
       for (const byte of request.tail.slice(1, 1 + request.tail[0])) command += data.cp437[byte];
-      status.textContent = `This page cannot run DOS commands:${command}`;
+      // The tail passes the command to the command interpreter with /C.
+      command = command.replace(/^\s*\/C\s*/i, '').trim();
+      status.textContent = `This page cannot run DOS commands: ${command}`;
       return false;
     },
     resized: () => {},
