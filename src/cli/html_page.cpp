@@ -154,6 +154,25 @@ LoadedMachine Load(std::span<const uint8_t> image) {
   return loaded;
 }
 
+// The page's scripts without their indentation and whole-line comments,
+// which the reader's browser has no use for. (No template literal in them
+// spans lines.)
+std::string Compact(std::string_view script) {
+  std::string out;
+  while (!script.empty()) {
+    size_t end = script.find('\n');
+    std::string_view line = script.substr(0, end);
+    script = end == std::string_view::npos ? std::string_view() : script.substr(end + 1);
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) continue;
+    line.remove_prefix(first);
+    if (line.starts_with("//")) continue;
+    out.append(line);
+    out.push_back('\n');
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string HtmlPage(std::span<const uint8_t> image) {
@@ -182,8 +201,7 @@ std::string HtmlPage(std::span<const uint8_t> image) {
       "\",\"palette\":" + palette + ",\"cp437\":" + JsonString(cp437) + ",\"cursorLines\":[" +
       std::to_string(render::cursor_first_line) + "," + std::to_string(render::cursor_last_line) +
       "],\"keys\":" + KeyTable() + "}";
-  const std::string script =
-      std::string(Text(web::MachineScript())) + std::string(Text(web::PageScript()));
+  const std::string script = Compact(Text(web::MachineScript())) + Compact(Text(web::PageScript()));
 
   // One pass over the template: nothing put in is taken for a marker.
   const std::string_view page_template = Text(web::PageTemplate());

@@ -31,6 +31,7 @@
   let blinkTimer = null;
   let wake = null;  // ends the current wait: a key came, or time is up
   let waitingForKey = false;
+  let firstFrame = null;  // when the first complete screen was drawn
   let lastPoll = null;
   let lastYield = 0;
   let files = new Map();
@@ -85,6 +86,7 @@
       drawCell(i, character, attribute, i === cursorIndex);
     }
     paintedCursor = cursorIndex;
+    if (firstFrame === null && waitingForKey) firstFrame = performance.now();
     // The blink runs only while a blinking cell is on the screen.
     if (blinking && blinkTimer === null) {
       blinkTimer = setInterval(() => {
@@ -337,6 +339,8 @@
     exitCode: () => (machine && machine.ended ? machine.exitCode : null),
     // Puts a key into the BIOS buffer; false when it is full or the run has ended.
     press,
+    // Milliseconds from the page's start to the first complete screen drawn.
+    firstFrame: () => firstFrame,
     // Starts the document again from a fresh instance.
     restart: () => start(),
   };
