@@ -143,10 +143,10 @@ LoadedMachine Load(std::span<const uint8_t> image) {
   loaded.environment.resize(used + 2, 0);
 
   std::u32string title;
-  for (uint16_t i = 0; i < layout::header_text.size; ++i) {
+  for (uint16_t i = 0; i < screen_columns; ++i) {
     uint8_t byte = machine.SegmentByte(static_cast<uint16_t>(layout::header_text.offset + i));
-    if (byte == 0 || byte == '$') break;
-    title.push_back(text::Cp437ToUnicode(byte));
+    // The title row shows NUL as a blank.
+    title.push_back(byte == 0 ? U' ' : text::Cp437ToUnicode(byte));
   }
   size_t first = title.find_first_not_of(U' ');
   size_t last = title.find_last_not_of(U' ');
