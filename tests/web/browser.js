@@ -5,6 +5,8 @@
 // must match `tildoc render` pixel for pixel.
 //
 //   node browser.js TILDOC [CHROMIUM]
+//
+// TILDOC_SCREENSHOT=FILE.png also saves the whole page of the first case.
 'use strict';
 const {execFileSync} = require('child_process');
 const fs = require('fs');
@@ -251,7 +253,11 @@ async function main() {
                                       {format: 'png', clip: {...box, scale: 1}}, sessionId);
         const picture = Buffer.from(shot.data, 'base64');
         fs.writeFileSync(path.join(work, 'first-page.png'), picture);
-        if (process.env.TILDOC_SCREENSHOT) fs.copyFileSync(path.join(work, 'first-page.png'), process.env.TILDOC_SCREENSHOT);
+        if (process.env.TILDOC_SCREENSHOT) {
+          // The whole page, for the README.
+          const whole = await tools.send('Page.captureScreenshot', {format: 'png'}, sessionId);
+          fs.writeFileSync(process.env.TILDOC_SCREENSHOT, Buffer.from(whole.data, 'base64'));
+        }
         const rendered = path.join(work, 'rendered.png');
         execFileSync(tildoc, ['render', document, '--cursor', '-o', rendered]);
         const got = decodePng(picture);
