@@ -71,8 +71,12 @@ const cases = [
   {name: 'Esc', document: 'samples/tour.txt', keys: 'PgDn Esc', ends: true},
   {name: 'a write', document: 'samples/tour.txt', keys: 'T "tour.txt" Enter', writes: 'tour.txt'},
   {name: 'a DOS command', document: 'command.txt', keys: '', note: 'cannot run DOS commands: dir /w'},
+  // It never waits for a key: Esc must still get in while it redraws.
+  {name: 'Esc in a page that redraws for ever', document: 'loop.txt', keys: 'Esc', loops: true,
+   runKeys: 'wait:3 Esc', ends: true},
 ];
 
+fs.writeFileSync(path.join(work, 'loop.txt'), '~/Tloop\n');
 fs.writeFileSync(path.join(work, 'command.txt'), 'Before\n~/X{dir /w}\nAfter\n');
 fs.writeFileSync(path.join(work, 'colours.txt'),
                  '~1EYellow on blue ~4Fwhite on red ~8Eblinking ~07grey\n~70black on grey\n');
@@ -195,8 +199,14 @@ async function main() {
       const written = fs.mkdtempSync(path.join(work, 'written-'));
       const {targetId, sessionId} = await openPage(tools, `file://${pages.get(document)}`);
       await tools.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
-      await until(tools, sessionId, 'Boolean(window.tildoc && window.tildoc.waiting())',
-                  'the first page');
+      if (test.loops) {
+        await until(tools, sessionId, 'Boolean(window.tildoc && window.tildoc.firstFrame() === null)',
+                    'the page started');
+        await new Promise((resolve) => setTimeout(resolve, 300));
+      } else {
+        await until(tools, sessionId, 'Boolean(window.tildoc && window.tildoc.waiting())',
+                    'the first page');
+      }
       for (const event of keyEvents(test.keys)) {
         const common = {key: event.key, code: event.code || '', windowsVirtualKeyCode: event.keyCode};
         if (event.code && event.code.startsWith('Numpad')) common.location = 3;
@@ -208,7 +218,7 @@ async function main() {
                     `the key ${event.key} taken`);
       }
       const screen = await pageScreen(tools, sessionId);
-      const want = expected(document, test.keys, written);
+      const want = expected(document, test.runKeys || test.keys, written);
       const problems = [];
       for (let row = 0; row < 25; row++) {
         if (screen.rows[row] !== want.rows[row]) {

@@ -87,7 +87,8 @@
     }
     paintedCursor = cursorIndex;
     if (firstFrame === null && waitingForKey) firstFrame = performance.now();
-    // The blink runs only while a blinking cell is on the screen.
+    // Text blinks every 16 frames of the VGA's 70 a second; the timer runs
+    // only while a blinking cell is on the screen.
     if (blinking && blinkTimer === null) {
       blinkTimer = setInterval(() => {
         blinkOn = !blinkOn;
@@ -96,7 +97,7 @@
           if (cells[2 * i + 1] & 0x80) painted[i] = -1;
         }
         schedulePaint();
-      }, 16 * 1000 / 70 * 2);
+      }, 16 * 1000 / 70);
     } else if (!blinking && blinkTimer !== null) {
       clearInterval(blinkTimer);
       blinkTimer = null;
