@@ -69,6 +69,8 @@ const cases = [
   {name: 'a colour document', document: 'colours.txt', keys: ''},
   {name: 'a slide', document: 'samples/slides.txt', keys: 'PgDn'},
   {name: 'Esc', document: 'samples/tour.txt', keys: 'PgDn Esc', ends: true},
+  {name: 'Enter after the end starts again', document: 'samples/tour.txt', keys: 'PgDn Esc Enter',
+   runKeys: '', restarts: true},
   {name: 'a write', document: 'samples/tour.txt', keys: 'T "tour.txt" Enter', writes: 'tour.txt'},
   {name: 'a DOS command', document: 'command.txt', keys: '', note: 'cannot run DOS commands: dir /w'},
   // It never waits for a key: Esc must still get in while it redraws.
@@ -217,8 +219,11 @@ async function main() {
         await until(tools, sessionId, 'window.tildoc.waiting() || window.tildoc.ended()',
                     `the key ${event.key} taken`);
       }
+      if (test.restarts) {
+        await until(tools, sessionId, 'window.tildoc.waiting()', 'the first page again');
+      }
       const screen = await pageScreen(tools, sessionId);
-      const want = expected(document, test.runKeys || test.keys, written);
+      const want = expected(document, test.runKeys ?? test.keys, written);
       const problems = [];
       for (let row = 0; row < 25; row++) {
         if (screen.rows[row] !== want.rows[row]) {

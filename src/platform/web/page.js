@@ -32,6 +32,7 @@
   let wake = null;  // ends the current wait: a key came, or time is up
   let waitingForKey = false;
   let firstFrame = null;  // when the first complete screen was drawn
+  let generation = 0;  // of the current run: a run started again drops the old one's waits
   let lastPoll = null;
   let lastYield = 0;
   let files = new Map();
@@ -114,10 +115,12 @@
   // A wait that a key (or the end of the run) cuts short.
   function waitFor(ms) {
     schedulePaint();
+    const run = generation;
     return new Promise((resolve) => {
       let timer = null;
       const done = () => {
         if (timer !== null) clearTimeout(timer);
+        if (run !== generation) return;
         wake = null;
         lastYield = performance.now();
         resolve();
@@ -273,7 +276,9 @@
       if (event.ctrlKey) return forms[2];
       return forms[event.shiftKey ? 1 : 0];
     }
-    if (event.altKey || event.ctrlKey) {
+    // AltGr types characters; it is no Ctrl or Alt to the PC.
+    const altGraph = event.getModifierState && event.getModifierState('AltGraph');
+    if ((event.altKey || event.ctrlKey) && !altGraph) {
       const character = physicalCharacter(event.code);
       if (!character) return -1;
       return data.keys.characters[character.charCodeAt(0) - 32][event.altKey ? 2 : 1];
@@ -314,6 +319,9 @@
   window.addEventListener('resize', fitScale);
 
   async function start() {
+    generation++;
+    wake = null;
+    waitingForKey = false;
     if (compiled === null) compiled = await WebAssembly.compile(moduleBytes);
     painted = new Int16Array(4000).fill(-1);
     paintedCursor = null;
@@ -324,7 +332,9 @@
     machine = new TildocMachine(host);
     const run = machine.run(compiled, segment, environment);
     schedulePaint();
+    const started = generation;
     await run;
+    if (started !== generation) return;
     waitingForKey = false;
     paint();
     status.textContent = 'The document has ended. Press Enter or click the screen to start it again.';
