@@ -111,7 +111,7 @@ async function main() {
   console.log(`main thread busy: ${waiting.toFixed(2)} ms/s waiting for a key, ` +
               `${paused.toFixed(2)} ms/s with auto-scroll paused, ` +
               `${scrolling.toFixed(2)} ms/s scrolling at the fastest speed`);
-  fs.rmSync(work, {recursive: true, force: true});
+  fs.rmSync(work, {recursive: true, force: true, maxRetries: 10, retryDelay: 100});
   const missed = empty.bytes > budgets.pageBytes || frame > budgets.firstFrameMs ||
                  waiting > budgets.pausedBusyMsPerSecond || paused > budgets.pausedBusyMsPerSecond;
   if (missed) console.log('a budget is missed');

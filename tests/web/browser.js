@@ -32,6 +32,8 @@ const browserKeys = {
   Esc: {key: 'Escape', code: 'Escape', keyCode: 27},
   F1: {key: 'F1', code: 'F1', keyCode: 112},
   F2: {key: 'F2', code: 'F2', keyCode: 113},
+  'Alt-S': {key: 's', code: 'KeyS', keyCode: 83, modifiers: 1},
+  Space: {key: ' ', code: 'Space', keyCode: 32, text: ' '},
   Kp7: {key: '7', code: 'Numpad7', keyCode: 103, text: '7'},
   Kp3: {key: '3', code: 'Numpad3', keyCode: 99, text: '3'},
 };
@@ -71,6 +73,8 @@ const cases = [
   {name: 'Esc', document: 'samples/tour.txt', keys: 'PgDn Esc', ends: true},
   {name: 'Enter after the end starts again', document: 'samples/tour.txt', keys: 'PgDn Esc Enter',
    runKeys: '', restarts: true},
+  // On the real clock: however far it got, the view stands where as many Downs put it.
+  {name: 'auto-scroll', document: 'samples/tour.txt', keys: 'Alt-S', autoscroll: true},
   {name: 'a write', document: 'samples/tour.txt', keys: 'T "tour.txt" Enter', writes: 'tour.txt'},
   {name: 'a DOS command', document: 'command.txt', keys: '', note: 'cannot run DOS commands: dir /w'},
   // It never waits for a key: Esc must still get in while it redraws.
@@ -210,21 +214,46 @@ async function main() {
                     'the first page');
       }
       for (const event of keyEvents(test.keys)) {
-        const common = {key: event.key, code: event.code || '', windowsVirtualKeyCode: event.keyCode};
+        const common = {key: event.key, code: event.code || '', windowsVirtualKeyCode: event.keyCode,
+                        modifiers: event.modifiers || 0};
         if (event.code && event.code.startsWith('Numpad')) common.location = 3;
         await tools.send('Input.dispatchKeyEvent',
                          {type: event.text ? 'keyDown' : 'rawKeyDown', ...common,
                           ...(event.text ? {text: event.text} : {})}, sessionId);
         await tools.send('Input.dispatchKeyEvent', {type: 'keyUp', ...common}, sessionId);
+        if (test.autoscroll) continue;
         await until(tools, sessionId, 'window.tildoc.waiting() || window.tildoc.ended()',
                     `the key ${event.key} taken`);
+      }
+      const problems = [];
+      let autoscrolled = null;
+      if (test.autoscroll) {
+        const first = (await pageScreen(tools, sessionId)).rows[1];
+        await until(tools, sessionId,
+                    `(() => { const s = window.tildoc.screen(); let t = '';
+                      for (let i = 80; i < 160; i++) t += tildocData.cp437[s[2 * i]];
+                      return t.trimEnd() !== ${JSON.stringify(first)}; })()`,
+                    'a step of auto-scroll');
+        await tools.send('Input.dispatchKeyEvent', {type: 'keyDown', ...browserKeys.Space,
+                         windowsVirtualKeyCode: 32}, sessionId);
+        await tools.send('Input.dispatchKeyEvent', {type: 'keyUp', key: ' ', code: 'Space',
+                         windowsVirtualKeyCode: 32}, sessionId);
+        await new Promise((resolve) => setTimeout(resolve, 100));
+        const paused = await pageScreen(tools, sessionId);
+        // The real clock took some ticks: the page must stand where tildoc run
+        // stands after Alt-S, as many ticks and Space.
+        for (let ticks = 1; ticks <= 400 && autoscrolled === null; ticks++) {
+          const run = expected(document, `Alt-S wait:${ticks} Space`, written);
+          if (run.rows.every((row, i) => row === paused.rows[i])) autoscrolled = run;
+        }
+        if (autoscrolled === null) problems.push('the page stands where no auto-scroll of tildoc run does');
+        autoscrolled = autoscrolled ?? expected(document, '', written);
       }
       if (test.restarts) {
         await until(tools, sessionId, 'window.tildoc.waiting()', 'the first page again');
       }
       const screen = await pageScreen(tools, sessionId);
-      const want = expected(document, test.runKeys ?? test.keys, written);
-      const problems = [];
+      const want = autoscrolled ?? expected(document, test.runKeys ?? test.keys, written);
       for (let row = 0; row < 25; row++) {
         if (screen.rows[row] !== want.rows[row]) {
           problems.push(`row ${row}: page "${screen.rows[row]}", tildoc run "${want.rows[row]}"`);
@@ -314,7 +343,8 @@ async function main() {
     await exited;
   }
   console.log(`${passed} passed, ${failed} failed`);
-  if (!process.env.TILDOC_KEEP) fs.rmSync(work, {recursive: true, force: true});
+  // The browser's helpers may still be leaving the profile.
+  if (!process.env.TILDOC_KEEP) fs.rmSync(work, {recursive: true, force: true, maxRetries: 10, retryDelay: 100});
   process.exit(failed > 0 ? 1 : 0);
 }
 
