@@ -165,7 +165,9 @@ function tildocDosName(bytes) {
   let name = '';
   for (const byte of bytes) name += String.fromCharCode(byte);
   name = name.trim();
-  const base = name.replace(/^.*[\\/:](?=.)/, '').replace(/:$/, '');
+  // A device may end with a colon ("LPT1:"); the name is what follows the
+  // last drive or directory.
+  const base = name.replace(/:$/, '').replace(/^.*[\\/:]/, '');
   const device = base.replace(/\..*$/, '').toUpperCase();
   if (/^(PRN|LPT[1-3])$/.test(device)) return {kind: 'printer', name: device};
   if (device === 'NUL') return {kind: 'null', name: device};
