@@ -38,11 +38,13 @@
   let files = new Map();
   let nextHandle = 5;
 
+  // Whole device pixels a PC pixel, at least one, leaving room for the line below.
   function fitScale() {
-    const room = Math.min(window.innerWidth / 640, (window.innerHeight - 40) / 400);
+    const ratio = window.devicePixelRatio || 1;
+    const room = Math.min(window.innerWidth * ratio / 640, (window.innerHeight - 40) * ratio / 400);
     const scale = Math.max(1, Math.floor(room));
-    canvas.style.width = `${640 * scale}px`;
-    canvas.style.height = `${400 * scale}px`;
+    canvas.style.width = `${640 * scale / ratio}px`;
+    canvas.style.height = `${400 * scale / ratio}px`;
   }
 
   function drawCell(index, character, attribute, cursorHere) {
