@@ -22,7 +22,7 @@ Pc::Pc(PcHost& host)
                [this](const std::string& device) { return host_.HasPrinter(device); },
            .print = [this](const std::string& device,
                            const std::vector<uint8_t>& data) { return host_.Print(device, data); },
-           .console = [this](uint8_t character) { Teletype(character); }}) {
+           .console = [this](uint8_t character) { Bios().Write(character); }}) {
   // A blank screen in light grey on black, as DOS leaves it.
   for (uint16_t segment : {uint16_t{0xB000}, uint16_t{0xB800}}) {
     for (uint16_t i = 0; i < text_rows * text_columns; ++i) {
@@ -88,74 +88,25 @@ Cell Pc::cell(uint8_t row, uint8_t column) const {
   return {memory_[at], memory_[at + 1]};
 }
 
-bool Pc::PushKey(Key key) { return keys_.Push(key); }
+bool Pc::PushKey(Key key) { return state_.keys.Push(key); }
 
-// Video.
+// The BIOS.
 
-uint8_t Pc::VideoGetMode() {
-  host_.Worked(*this);
-  return video_mode_;
-}
-
-void Pc::VideoSetCursor(uint8_t row, uint8_t column) {
-  host_.Worked(*this);
-  cursor_ = {row, column};
-}
-
-bios::CursorPosition Pc::VideoReadCursor() {
-  host_.Worked(*this);
-  return cursor_;
-}
-
+uint8_t Pc::VideoGetMode() { return Bios().GetVideoMode(); }
+void Pc::VideoSetCursor(uint8_t row, uint8_t column) { Bios().SetCursor(row, column); }
+bios::CursorPosition Pc::VideoReadCursor() { return Bios().ReadCursor(); }
 void Pc::VideoWriteCharAttr(uint8_t character, uint8_t attribute, uint16_t count) {
-  host_.Worked(*this);
-  Screen().WriteCharAttr(character, attribute, count);
+  Bios().WriteCharAttr(character, attribute, count);
 }
-
-void Pc::VideoTeletype(uint8_t character) {
-  host_.Worked(*this);
-  Teletype(character);
-}
-
-void Pc::Teletype(uint8_t character) {
-  if (Screen().Teletype(character)) ++bells_;
-}
-
+void Pc::VideoTeletype(uint8_t character) { Bios().Teletype(character); }
 void Pc::VideoScroll(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
                      uint8_t bottom, uint8_t right) {
-  host_.Worked(*this);
-  Screen().Scroll(up, lines, attribute, top, left, bottom, right);
+  Bios().Scroll(up, lines, attribute, top, left, bottom, right);
 }
-
-// Keyboard and timer.
-
-Key Pc::KeyboardRead() {
-  if (keys_.empty()) {
-    host_.Idle(*this);
-    do {
-      host_.WaitsForKey(*this);
-    } while (keys_.empty());
-  }
-  Key key = keys_.Pop();
-  host_.KeyRead(*this, key);
-  return key;
-}
-
-bool Pc::KeyboardStatus(Key& key) {
-  host_.Polled(*this, Poll::Keyboard);
-  return keys_.Peek(key);
-}
-
-bios::TickCount Pc::TimerRead() {
-  host_.Polled(*this, Poll::Clock);
-  uint32_t ticks = host_.Ticks();
-  return {static_cast<uint16_t>(ticks >> 16), static_cast<uint16_t>(ticks)};
-}
-
-uint8_t Pc::PortRead(uint16_t port) {
-  host_.Worked(*this);
-  return ReadStatusPort(port, video_mode_ == 7 ? 0x3BA : 0x3DA, status_toggle_);
-}
+Key Pc::KeyboardRead() { return Bios().ReadKey(); }
+bool Pc::KeyboardStatus(Key& key) { return Bios().KeyStatus(key); }
+bios::TickCount Pc::TimerRead() { return Bios().ReadTicks(); }
+uint8_t Pc::PortRead(uint16_t port) { return Bios().ReadPort(port); }
 
 void Pc::StoreWord(uint16_t segment, uint16_t offset, uint16_t value) {
   host_.Worked(*this);
@@ -170,7 +121,7 @@ void Pc::DosDisplayString(uint16_t segment, uint16_t offset) {
   for (uint16_t i = 0; i < 0xFFFF; ++i) {
     uint8_t character = At(segment, static_cast<uint16_t>(offset + i));
     if (character == '$') break;
-    Teletype(character);
+    Bios().Write(character);
   }
 }
 
@@ -240,10 +191,7 @@ bool Pc::DosExecute(uint16_t path_segment, uint16_t path, uint16_t block_segment
   return ran;
 }
 
-void Pc::DosTerminate() {
-  host_.Worked(*this);
-  host_.Idle(*this);
-}
+void Pc::DosTerminate() { Bios().Terminate(); }
 
 // The host's defaults.
 

@@ -38,12 +38,6 @@ class ScriptEnded : public std::exception {
 class Pc;
 struct ExecRequest;
 
-// What the program does, as the PC tells its host.
-enum class Poll : uint8_t {
-  Keyboard,  // key status (service 01h): whether a key waits
-  Clock,     // the tick count (timer service 00h)
-};
-
 // Whatever runs the emulated PC: a key script on a virtual clock (tests,
 // `tildoc run`), the terminal on a real one (`tildoc view`). Every upcall the
 // PC makes is one of these; the PC makes each from the service it belongs to
@@ -132,18 +126,18 @@ class Pc {
   bool DocumentLoops() const;
 
   // Video.
-  uint8_t video_mode() const { return video_mode_; }
-  void set_video_mode(uint8_t mode) { video_mode_ = mode; }
-  uint16_t frame_segment() const { return video_mode_ == 7 ? 0xB000 : 0xB800; }
+  uint8_t video_mode() const { return state_.video_mode; }
+  void set_video_mode(uint8_t mode) { state_.video_mode = mode; }
+  uint16_t frame_segment() const { return state_.video_mode == 7 ? 0xB000 : 0xB800; }
   Cell cell(uint8_t row, uint8_t column) const;
-  bios::CursorPosition cursor() const { return cursor_; }
-  int bells() const { return bells_; }
+  bios::CursorPosition cursor() const { return state_.cursor; }
+  int bells() const { return state_.bells; }
 
   // Keys: the BIOS buffer holds 15; PushKey refuses one more.
   bool PushKey(Key key);
   // Empties the BIOS buffer.
-  void DiscardKeys() { keys_.Clear(); }
-  size_t buffered_keys() const { return keys_.size(); }
+  void DiscardKeys() { state_.keys.Clear(); }
+  size_t buffered_keys() const { return state_.keys.size(); }
   PcHost& host() { return host_; }
 
   // DOS.
@@ -186,17 +180,22 @@ class Pc {
 
  private:
   std::string ReadAsciiz(uint16_t segment, uint16_t offset);
-  TextScreen Screen() { return {&At(frame_segment(), 0), cursor_}; }
-  // The service's work, without the upcall: for one service that uses another.
-  void Teletype(uint8_t character);
+  // The machine's link to the host.
+  struct Upcalls {
+    Pc& pc;
+    uint8_t* Frame() { return &pc.At(pc.frame_segment(), 0); }
+    void Worked() { pc.host_.Worked(pc); }
+    void Polled(Poll what) { pc.host_.Polled(pc, what); }
+    void WaitsForKey() { pc.host_.WaitsForKey(pc); }
+    void KeyRead(Key key) { pc.host_.KeyRead(pc, key); }
+    void Idle() { pc.host_.Idle(pc); }
+    uint32_t Ticks() { return pc.host_.Ticks(); }
+  };
+  BiosMachine<Upcalls> Bios() { return {state_, {*this}}; }
 
   PcHost& host_;
   std::vector<uint8_t> memory_;
-  uint8_t video_mode_ = 3;
-  bios::CursorPosition cursor_{0, 0};
-  uint8_t status_toggle_ = 0;
-  int bells_ = 0;
-  KeyBuffer keys_;
+  MachineState state_;
   DosFiles dos_files_;
   std::vector<ExecRequest> exec_requests_;
   std::vector<ResizeRequest> resize_requests_;

@@ -1,6 +1,7 @@
-// The colour text mode's 80x25 cells and the BIOS video services that write
-// into them, and the BIOS key buffer. Freestanding, so that the emulated PC
-// and the web page run the same machine.
+// The emulated PC's BIOS: the 80x25 text cells and the video services that
+// write into them, the key buffer, the CRT status register and the clock's
+// and keyboard's services. Freestanding, so that the host's emulated PC and
+// the web page run the same machine.
 #pragma once
 
 #include <stdint.h>
@@ -70,5 +71,96 @@ inline uint8_t ReadStatusPort(uint16_t port, uint16_t status_port, uint8_t& togg
   toggle ^= 1;
   return toggle;
 }
+
+// What the program does, as the machine tells whatever drives it.
+enum class Poll : uint8_t {
+  Keyboard,  // key status (service 01h): whether a key waits
+  Clock,     // the tick count (timer service 00h)
+};
+
+// The machine's state besides its memory.
+struct MachineState {
+  uint8_t video_mode = 3;
+  bios::CursorPosition cursor{0, 0};
+  uint8_t status_toggle = 0;
+  int bells = 0;
+  KeyBuffer keys;
+};
+
+// The BIOS services over a machine's state, in the order of the upcalls its
+// driver sees. Upcalls gives
+//   uint8_t* Frame()                 the cells of the current video mode
+//   void Worked()                    a service that does work, before it acts
+//   void Polled(Poll)                a look at the keyboard or the clock
+//   void WaitsForKey()               the buffer is empty; called until it is not
+//   void KeyRead(bios::Key)          the program took a key
+//   void Idle()                      the screen is complete for now
+//   uint32_t Ticks()                 ticks since midnight
+template <class Upcalls>
+struct BiosMachine {
+  MachineState& state;
+  Upcalls upcalls;
+
+  TextScreen Screen() { return {upcalls.Frame(), state.cursor}; }
+
+  uint8_t GetVideoMode() {
+    upcalls.Worked();
+    return state.video_mode;
+  }
+  void SetCursor(uint8_t row, uint8_t column) {
+    upcalls.Worked();
+    state.cursor = {row, column};
+  }
+  bios::CursorPosition ReadCursor() {
+    upcalls.Worked();
+    return state.cursor;
+  }
+  void WriteCharAttr(uint8_t character, uint8_t attribute, uint16_t count) {
+    upcalls.Worked();
+    Screen().WriteCharAttr(character, attribute, count);
+  }
+  void Teletype(uint8_t character) {
+    upcalls.Worked();
+    Write(character);
+  }
+  // The teletype's work, without the upcall: for DOS output through it.
+  void Write(uint8_t character) {
+    if (Screen().Teletype(character)) ++state.bells;
+  }
+  void Scroll(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+              uint8_t right) {
+    upcalls.Worked();
+    Screen().Scroll(up, lines, attribute, top, left, bottom, right);
+  }
+  bios::Key ReadKey() {
+    if (state.keys.empty()) {
+      upcalls.Idle();
+      do {
+        upcalls.WaitsForKey();
+      } while (state.keys.empty());
+    }
+    bios::Key key = state.keys.Pop();
+    upcalls.KeyRead(key);
+    return key;
+  }
+  bool KeyStatus(bios::Key& key) {
+    upcalls.Polled(Poll::Keyboard);
+    return state.keys.Peek(key);
+  }
+  bios::TickCount ReadTicks() {
+    upcalls.Polled(Poll::Clock);
+    uint32_t ticks = upcalls.Ticks();
+    return {static_cast<uint16_t>(ticks >> 16), static_cast<uint16_t>(ticks)};
+  }
+  uint8_t ReadPort(uint16_t port) {
+    upcalls.Worked();
+    return ReadStatusPort(port, state.video_mode == 7 ? 0x3BA : 0x3DA, state.status_toggle);
+  }
+  // DOS 4Ch and interrupt 20h: the screen is complete.
+  void Terminate() {
+    upcalls.Worked();
+    upcalls.Idle();
+  }
+};
 
 }  // namespace tildoc::pc

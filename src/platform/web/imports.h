@@ -6,11 +6,11 @@
 
 #include <stdint.h>
 
+#include "platform/pc/text_video.h"
+
 #define TILDOC_IMPORT(name) __attribute__((import_module("env"), import_name(#name)))
 
 namespace tildoc::web {
-
-enum class Poll : uint32_t { Keyboard = 0, Clock = 1 };
 
 extern "C" {
 // Ticks since midnight, about 18.2 a second.
@@ -18,7 +18,7 @@ TILDOC_IMPORT(ticks) uint32_t HostTicks();
 // A service that does work, once a call before it acts.
 TILDOC_IMPORT(worked) void HostWorked();
 // The keyboard or the clock was looked at without waiting. May suspend.
-TILDOC_IMPORT(polled) void HostPolled(Poll what);
+TILDOC_IMPORT(polled) void HostPolled(pc::Poll what);
 // The key buffer is empty and the program waits for a key. May suspend.
 TILDOC_IMPORT(wait_key) void HostWaitKey();
 TILDOC_IMPORT(key_read) void HostKeyRead(uint32_t ascii, uint32_t scan);

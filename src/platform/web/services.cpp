@@ -20,17 +20,12 @@ constexpr uint16_t program_segment = 0x1000;
 constexpr uint16_t environment_segment = 0x0050;
 constexpr uint16_t environment_size = 0x1000 - 0x0500;
 constexpr uint16_t colour_frame_segment = 0xB800;
-// The page reports the colour text mode, whatever the document asks for.
-constexpr uint8_t video_mode = 3;
-constexpr uint16_t status_port = 0x3DA;
 
 alignas(16) uint8_t segment_memory[0x10000];
 alignas(16) uint8_t environment_memory[environment_size];
 alignas(16) uint8_t frame_memory[pc::text_bytes];
-bios::CursorPosition cursor{0, 0};
-pc::KeyBuffer keys;
-uint8_t status_toggle = 0;
-uint32_t bells = 0;
+// The page reports the colour text mode, whatever the document asks for.
+pc::MachineState state;
 
 // An EXEC request as the page reads it: the program's path (ASCIIZ), the
 // parameter block's seven words, the command tail (count, text, CR).
@@ -41,7 +36,17 @@ struct ExecRequest {
 };
 ExecRequest exec_request;
 
-pc::TextScreen Screen() { return {frame_memory, cursor}; }
+struct Upcalls {
+  uint8_t* Frame() { return frame_memory; }
+  void Worked() { HostWorked(); }
+  void Polled(pc::Poll what) { HostPolled(what); }
+  void WaitsForKey() { HostWaitKey(); }
+  void KeyRead(bios::Key key) { HostKeyRead(key.ascii, key.scan); }
+  void Idle() { HostIdle(); }
+  uint32_t Ticks() { return HostTicks(); }
+};
+
+pc::BiosMachine<Upcalls> Bios() { return {state, {}}; }
 
 // A byte of the PC's first megabyte, where the viewer can reach it; other
 // memory reads as zero and takes no writes.
@@ -84,13 +89,13 @@ TILDOC_EXPORT(segment) uint8_t* ExportedSegment() { return web::segment_memory; 
 TILDOC_EXPORT(environment) uint8_t* ExportedEnvironment() { return web::environment_memory; }
 TILDOC_EXPORT(frame) uint8_t* ExportedFrame() { return web::frame_memory; }
 TILDOC_EXPORT(cursor) uint32_t ExportedCursor() {
-  return static_cast<uint32_t>(web::cursor.row) << 8 | web::cursor.column;
+  return static_cast<uint32_t>(web::state.cursor.row) << 8 | web::state.cursor.column;
 }
-TILDOC_EXPORT(bells) uint32_t ExportedBells() { return web::bells; }
+TILDOC_EXPORT(bells) uint32_t ExportedBells() { return static_cast<uint32_t>(web::state.bells); }
 TILDOC_EXPORT(push_key) uint32_t ExportedPushKey(uint32_t ascii, uint32_t scan) {
-  return web::keys.Push({static_cast<uint8_t>(ascii), static_cast<uint8_t>(scan)}) ? 1 : 0;
+  return web::state.keys.Push({static_cast<uint8_t>(ascii), static_cast<uint8_t>(scan)}) ? 1 : 0;
 }
-TILDOC_EXPORT(buffered_keys) uint32_t ExportedBufferedKeys() { return web::keys.size(); }
+TILDOC_EXPORT(buffered_keys) uint32_t ExportedBufferedKeys() { return web::state.keys.size(); }
 
 // Room for the core's stack to be saved while it waits in the browser.
 alignas(16) uint8_t unwind_area[4096];
@@ -99,69 +104,30 @@ TILDOC_EXPORT(unwind_area_size) uint32_t ExportedUnwindAreaSize() { return sizeo
 
 namespace bios {
 
-using web::HostWorked;
+using web::Bios;
 
-uint8_t GetVideoMode() {
-  HostWorked();
-  return web::video_mode;
-}
-void SetCursor(uint8_t row, uint8_t column) {
-  HostWorked();
-  web::cursor = {row, column};
-}
-CursorPosition ReadCursor() {
-  HostWorked();
-  return web::cursor;
-}
+uint8_t GetVideoMode() { return Bios().GetVideoMode(); }
+void SetCursor(uint8_t row, uint8_t column) { Bios().SetCursor(row, column); }
+CursorPosition ReadCursor() { return Bios().ReadCursor(); }
 void WriteCharAttr(uint8_t character, uint8_t attribute, uint16_t count) {
-  HostWorked();
-  web::Screen().WriteCharAttr(character, attribute, count);
+  Bios().WriteCharAttr(character, attribute, count);
 }
-void Teletype(uint8_t character) {
-  HostWorked();
-  if (web::Screen().Teletype(character)) ++web::bells;
-}
+void Teletype(uint8_t character) { Bios().Teletype(character); }
 void ScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
               uint8_t right) {
-  HostWorked();
-  web::Screen().Scroll(true, lines, attribute, top, left, bottom, right);
+  Bios().Scroll(true, lines, attribute, top, left, bottom, right);
 }
 void ScrollDown(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
                 uint8_t right) {
-  HostWorked();
-  web::Screen().Scroll(false, lines, attribute, top, left, bottom, right);
+  Bios().Scroll(false, lines, attribute, top, left, bottom, right);
 }
-
-Key ReadKey() {
-  if (web::keys.empty()) {
-    web::HostIdle();
-    do {
-      web::HostWaitKey();
-    } while (web::keys.empty());
-  }
-  Key key = web::keys.Pop();
-  web::HostKeyRead(key.ascii, key.scan);
-  return key;
-}
-
-bool KeyStatus(Key& key) {
-  web::HostPolled(web::Poll::Keyboard);
-  return web::keys.Peek(key);
-}
-
-TickCount ReadTicks() {
-  web::HostPolled(web::Poll::Clock);
-  uint32_t ticks = web::HostTicks();
-  return {static_cast<uint16_t>(ticks >> 16), static_cast<uint16_t>(ticks)};
-}
-
-uint8_t ReadPort(uint16_t port) {
-  HostWorked();
-  return pc::ReadStatusPort(port, web::status_port, web::status_toggle);
-}
+Key ReadKey() { return Bios().ReadKey(); }
+bool KeyStatus(Key& key) { return Bios().KeyStatus(key); }
+TickCount ReadTicks() { return Bios().ReadTicks(); }
+uint8_t ReadPort(uint16_t port) { return Bios().ReadPort(port); }
 
 void StoreVideoWord(uint16_t segment, uint16_t offset, uint16_t value) {
-  HostWorked();
+  web::HostWorked();
   uint8_t* low = web::FarPointer(segment, offset);
   uint8_t* high = web::FarPointer(segment, static_cast<uint16_t>(offset + 1));
   if (low != nullptr) *low = static_cast<uint8_t>(value);
@@ -183,7 +149,7 @@ void DisplayString(uint16_t text) {
   for (uint16_t i = 0; i < 0xFFFF; ++i) {
     uint8_t character = ReadByte(static_cast<uint16_t>(text + i));
     if (character == '$') break;
-    if (web::Screen().Teletype(character)) ++web::bells;
+    web::Bios().Write(character);
   }
 }
 
@@ -242,15 +208,13 @@ bool Execute(uint16_t path_segment, uint16_t path, uint16_t parameter_block) {
 }
 
 void Terminate(uint8_t return_code) {
-  HostWorked();
-  web::HostIdle();
+  web::Bios().Terminate();
   web::HostExit(return_code);
   __builtin_trap();
 }
 
 void TerminateProgram() {
-  HostWorked();
-  web::HostIdle();
+  web::Bios().Terminate();
   web::HostExit(0);
   __builtin_trap();
 }
