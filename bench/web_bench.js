@@ -6,7 +6,7 @@
 // The page's size for an empty document and for samples/tour.txt, raw and
 // gzipped; in headless Chromium (Debian's chromium), the first complete
 // screen's time after the page's start and after its load event (median of
-// the runs), and the main thread's busy time a second (DevTools'
+// the runs; and a blank page's load for comparison), and the main thread's busy time a second (DevTools'
 // TaskDuration) while the page waits for a key, while auto-scroll is paused
 // with Space, and while it scrolls at its fastest. Prints the budgets and
 // exits 1 when one is missed.
@@ -66,6 +66,8 @@ async function main() {
   const empty = page(path.join(work, 'empty.txt'), 'empty.html');
   const tour = page(path.join(root, 'samples/tour.txt'), 'tour.html');
   const {chrome, tools} = launch(chromium, path.join(work, 'profile'));
+  fs.writeFileSync(path.join(work, 'blank.html'), '<!DOCTYPE html><title>blank</title>');
+  const blankLoads = [];
   const sinceStart = [];
   const sinceLoad = [];
   let waiting;
@@ -73,6 +75,14 @@ async function main() {
   let scrolling;
   try {
     for (let run = 0; run < runs; run++) {
+      // What the browser takes for a page with nothing in it, for comparison.
+      const blank = await openPage(tools, `file://${path.join(work, 'blank.html')}`);
+      await until(tools, blank.sessionId, "document.readyState === 'complete'", 'the blank page');
+      await until(tools, blank.sessionId,
+                  "performance.getEntriesByType('navigation')[0].loadEventEnd > 0", 'its load');
+      blankLoads.push(await evaluate(tools, blank.sessionId,
+                                     "performance.getEntriesByType('navigation')[0].loadEventEnd"));
+      await tools.send('Target.closeTarget', {targetId: blank.targetId});
       const {targetId, sessionId} = await openPage(tools, `file://${tour.file}`);
       await until(tools, sessionId, 'Boolean(window.tildoc && window.tildoc.firstFrame() !== null)',
                   'the first frame');
@@ -107,7 +117,8 @@ async function main() {
   console.log(`page of samples/tour.txt: ${tour.bytes} bytes (${tour.gzipped} gzipped)`);
   console.log(`first complete screen: ${frame.toFixed(1)} ms after the page's start, ` +
               `${afterLoad.toFixed(1)} ms after its load event (median of ${runs}); ` +
-              `budget ${budgets.firstFrameMs} ms`);
+              `budget ${budgets.firstFrameMs} ms; a blank page loads in ` +
+              `${median(blankLoads).toFixed(1)} ms`);
   console.log(`main thread busy: ${waiting.toFixed(2)} ms/s waiting for a key, ` +
               `${paused.toFixed(2)} ms/s with auto-scroll paused, ` +
               `${scrolling.toFixed(2)} ms/s scrolling at the fastest speed`);

@@ -109,6 +109,11 @@
   }
 
   function schedulePaint() {
+    // The first screen is drawn at once, not a frame later.
+    if (firstFrame === null && waitingForKey) {
+      paint();
+      return;
+    }
     if (paintPending) return;
     paintPending = true;
     requestAnimationFrame(paint);
