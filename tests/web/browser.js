@@ -80,6 +80,8 @@ const cases = [
   // On the real clock: however far it got, the view stands where as many Downs put it.
   {name: 'auto-scroll', document: 'samples/tour.txt', keys: 'Alt-S', autoscroll: true},
   {name: 'a write', document: 'samples/tour.txt', keys: 'T "tour.txt" Enter', writes: 'tour.txt'},
+  // tildoc run has no printer: only what goes to the print dialogue is compared.
+  {name: 'a print', document: 'samples/tour.txt', keys: 'T "LPT1" Enter', prints: 'Welcome to tildoc'},
   {name: 'a DOS command', document: 'command.txt', keys: '', note: 'cannot run DOS commands: dir /w'},
   // It never waits for a key: Esc must still get in while it redraws.
   {name: 'Esc in a page that redraws for ever', document: 'loop.txt', keys: 'Esc', loops: true,
@@ -255,6 +257,25 @@ async function main() {
       }
       if (test.restarts) {
         await until(tools, sessionId, 'window.tildoc.waiting()', 'the first page again');
+      }
+      if (test.prints) {
+        const printed = await evaluate(tools, sessionId, `(() => {
+          const frame = document.querySelector('iframe');
+          return frame ? frame.contentDocument.body.textContent : null;
+        })()`);
+        const problems = [];
+        if (printed === null) problems.push('no print frame');
+        else if (!printed.includes(test.prints)) problems.push(`printed "${printed.slice(0, 80)}"`);
+        else if (printed.includes('\r')) problems.push('CR in the printed text');
+        await tools.send('Target.closeTarget', {targetId});
+        if (problems.length === 0) {
+          passed++;
+          console.log(`ok: ${test.name}`);
+        } else {
+          failed++;
+          console.log(`FAILED: ${test.name}\n  ${problems.join('\n  ')}`);
+        }
+        continue;
       }
       const screen = await pageScreen(tools, sessionId);
       const want = autoscrolled ?? expected(document, test.runKeys ?? test.keys, written);
