@@ -204,14 +204,22 @@ FrameWriter::FrameWriter(TerminalCapabilities capabilities) : caps_(std::move(ca
 
 std::string FrameWriter::Expand(const std::string& format, int first) const {
   if (format.empty()) return {};
-  const char* value = tiparm(format.c_str(), first);
-  return value != nullptr ? std::string(value) : std::string();
+  auto [at, fresh] = expanded_.try_emplace({&format, first, -1});
+  if (fresh) {
+    const char* value = tiparm(format.c_str(), first);
+    if (value != nullptr) at->second = value;
+  }
+  return at->second;
 }
 
 std::string FrameWriter::Expand(const std::string& format, int first, int second) const {
   if (format.empty()) return {};
-  const char* value = tiparm(format.c_str(), first, second);
-  return value != nullptr ? std::string(value) : std::string();
+  auto [at, fresh] = expanded_.try_emplace({&format, first, second});
+  if (fresh) {
+    const char* value = tiparm(format.c_str(), first, second);
+    if (value != nullptr) at->second = value;
+  }
+  return at->second;
 }
 
 void FrameWriter::Reset(TerminalBytes& out, TerminalState& state) const {
