@@ -147,9 +147,42 @@ void Compose(std::vector<Unit>& units) {
   units.resize(kept);
 }
 
+// Printable ASCII and LF, as most documents are, in either encoding: each
+// byte is its own character, column and code page 437 byte, and nothing in
+// it is reported, so the general decoding would only cost time and memory.
+std::optional<Encoded> EncodePlain(std::span<const uint8_t> text, const Encoding& encoding) {
+  if (!encoding.line_breaks || !encoding.controls) return std::nullopt;
+  for (uint8_t byte : text) {
+    if ((byte < 0x20 || byte > 0x7E) && byte != '\n') return std::nullopt;
+  }
+  Encoded out;
+  out.bytes.reserve(text.size() + text.size() / 16 + 2);
+  out.columns.reserve(out.bytes.capacity());
+  uint32_t column = 1;
+  auto put = [&out](uint8_t byte, uint32_t at) {
+    out.bytes.push_back(byte);
+    out.columns.push_back(at);
+  };
+  for (uint8_t byte : text) {
+    if (byte == '\n') {
+      put('\r', column);
+      put('\n', column);
+      column = 1;
+    } else {
+      put(byte, column++);
+    }
+  }
+  if (!out.bytes.empty() && out.bytes.back() != '\n') {
+    put('\r', column);
+    put('\n', column);
+  }
+  return out;
+}
+
 // Text in the image's form: code page 437 bytes, every LF, CR LF or lone CR
 // as CR LF, tabs expanded. Columns count characters of the input line.
 Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Report& report) {
+  if (std::optional<Encoded> plain = EncodePlain(text, encoding)) return std::move(*plain);
   std::vector<Unit> units = Decode(text, encoding, report);
   if (!encoding.cp437) Compose(units);
   Encoded out;
