@@ -155,13 +155,16 @@ std::optional<Encoded> EncodePlain(std::span<const uint8_t> text, const Encoding
   for (uint8_t byte : text) {
     if ((byte < 0x20 || byte > 0x7E) && byte != '\n') return std::nullopt;
   }
+  size_t size = text.size() + 2;
+  for (uint8_t byte : text) size += byte == '\n' ? 1 : 0;
   Encoded out;
-  out.bytes.reserve(text.size() + text.size() / 16 + 2);
-  out.columns.reserve(out.bytes.capacity());
+  out.bytes.resize(size);
+  out.columns.resize(size);
+  size_t at = 0;
   uint32_t column = 1;
-  auto put = [&out](uint8_t byte, uint32_t at) {
-    out.bytes.push_back(byte);
-    out.columns.push_back(at);
+  auto put = [&](uint8_t byte, uint32_t where) {
+    out.bytes[at] = byte;
+    out.columns[at++] = where;
   };
   for (uint8_t byte : text) {
     if (byte == '\n') {
@@ -172,10 +175,12 @@ std::optional<Encoded> EncodePlain(std::span<const uint8_t> text, const Encoding
       put(byte, column++);
     }
   }
-  if (!out.bytes.empty() && out.bytes.back() != '\n') {
+  if (at > 0 && out.bytes[at - 1] != '\n') {
     put('\r', column);
     put('\n', column);
   }
+  out.bytes.resize(at);
+  out.columns.resize(at);
   return out;
 }
 

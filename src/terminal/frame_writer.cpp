@@ -329,10 +329,10 @@ std::string FrameWriter::MoveBytes(const TerminalState& state, int row, int colu
     return {};
   }
   if (ansi_cursor_) {
-    consider(column == 0
-                 ? (row == 0 ? std::string("\x1b[H") : "\x1b[" + std::to_string(row + 1) + "H")
-                 : Expand(caps_.cursor_address, row, column),
-             false);
+    std::string place = "\x1b[";
+    if (row > 0 || column > 0) place += std::to_string(row + 1);
+    if (column > 0) place += ";" + std::to_string(column + 1);
+    consider(place + "H", false);
   } else {
     consider(Expand(caps_.cursor_address, row, column), true);
     if (row == 0 && column == 0 && !caps_.cursor_home.empty()) consider(caps_.cursor_home, true);
