@@ -160,11 +160,14 @@ std::optional<Encoded> EncodePlain(std::span<const uint8_t> text, const Encoding
   Encoded out;
   out.bytes.resize(size);
   out.columns.resize(size);
+  // Through plain pointers: a byte store could alias the vectors' own.
+  uint8_t* const bytes = out.bytes.data();
+  uint32_t* const columns = out.columns.data();
   size_t at = 0;
   uint32_t column = 1;
   auto put = [&](uint8_t byte, uint32_t where) {
-    out.bytes[at] = byte;
-    out.columns[at++] = where;
+    bytes[at] = byte;
+    columns[at++] = where;
   };
   for (uint8_t byte : text) {
     if (byte == '\n') {
@@ -175,7 +178,7 @@ std::optional<Encoded> EncodePlain(std::span<const uint8_t> text, const Encoding
       put(byte, column++);
     }
   }
-  if (at > 0 && out.bytes[at - 1] != '\n') {
+  if (at > 0 && bytes[at - 1] != '\n') {
     put('\r', column);
     put('\n', column);
   }
