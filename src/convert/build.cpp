@@ -30,6 +30,7 @@ struct Encoding {
   bool line_breaks;      // false: a line break is an error
   bool replace;          // characters without a code page 437 form become plain ones
   bool controls = true;  // false: a control byte other than tab is an error
+  bool columns = true;   // false: only the bytes are wanted
 };
 
 // A notice line is shown by DOS TYPE, through a console (and maybe an ANSI
@@ -159,15 +160,15 @@ std::optional<Encoded> EncodePlain(std::span<const uint8_t> text, const Encoding
   for (uint8_t byte : text) size += byte == '\n' ? 1 : 0;
   Encoded out;
   out.bytes.resize(size);
-  out.columns.resize(size);
+  if (encoding.columns) out.columns.resize(size);
   // Through plain pointers: a byte store could alias the vectors' own.
   uint8_t* const bytes = out.bytes.data();
-  uint32_t* const columns = out.columns.data();
+  uint32_t* const columns = encoding.columns ? out.columns.data() : nullptr;
   size_t at = 0;
   uint32_t column = 1;
   auto put = [&](uint8_t byte, uint32_t where) {
-    bytes[at] = byte;
-    columns[at++] = where;
+    if (columns != nullptr) columns[at] = where;
+    bytes[at++] = byte;
   };
   for (uint8_t byte : text) {
     if (byte == '\n') {
@@ -183,7 +184,7 @@ std::optional<Encoded> EncodePlain(std::span<const uint8_t> text, const Encoding
     put('\n', column);
   }
   out.bytes.resize(at);
-  out.columns.resize(at);
+  if (encoding.columns) out.columns.resize(at);
   return out;
 }
 
@@ -195,7 +196,7 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
   if (!encoding.cp437) Compose(units);
   Encoded out;
   out.bytes.reserve(units.size() + units.size() / 16);
-  out.columns.reserve(units.size() + units.size() / 16);
+  if (encoding.columns) out.columns.reserve(units.size() + units.size() / 16);
   size_t out_column = 0;  // for tab stops: bytes since the line's start
   auto put = [&](uint8_t byte, const Unit& unit) {
     if (!encoding.controls) {
@@ -204,7 +205,7 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
       }
     }
     out.bytes.push_back(byte);
-    out.columns.push_back(unit.column);
+    if (encoding.columns) out.columns.push_back(unit.column);
   };
   for (const Unit& unit : units) {
     const char32_t character = unit.character;
@@ -359,10 +360,12 @@ Encoded EncodeDocument(std::span<const uint8_t> text, const BuildOptions& option
 }
 
 std::vector<uint8_t> PrepareText(std::span<const uint8_t> text, const BuildOptions& options) {
-  return EncodeDocument(text, options, ThrowAtFirstError([](size_t line, size_t column) {
-                          return "line " + std::to_string(line) + ", column " +
-                                 std::to_string(column);
-                        }))
+  CheckTabs(options.tabs);
+  Encoding encoding{options.cp437, options.tabs, true, options.replace};
+  encoding.columns = false;
+  return Encode(text, encoding, ThrowAtFirstError([](size_t line, size_t column) {
+                  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+                }))
       .bytes;
 }
 
