@@ -480,7 +480,7 @@ def main():
         print("\n(one auto-scroll step: the median of the steps in 3 s at 8 ticks a line; "
               "less's is its Down. Shortest found: bench/shortest_stream.py's stream for "
               "tildoc's change, from the terminal as tildoc left it; goal: no more than "
-              "less -M -S and within 10%% of the shortest found)")
+              "less -M -S and within 10% of the shortest found)")
         print("Screen check: %s." % ("every screen tildoc's bytes and the shortest streams "
                                      "give is the one tildoc meant" if not failed else "FAILED"))
 
