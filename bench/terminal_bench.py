@@ -391,6 +391,16 @@ def first_screen_seconds(argv, cwd):
     return last - session.started if data else float("nan")
 
 
+def peak_memory_kb(argv, cwd):
+    """The resident set's peak (VmHWM) once the first screen is out."""
+    session = Session(argv, cwd)
+    session.read(quiet=0.3)
+    with open("/proc/%d/status" % session.process.pid) as status:
+        peak = next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+    session.close()
+    return peak
+
+
 def measure_startup(programs, cwd, runs):
     """Median time to the first screen of each program, the runs interleaved
     so that the machine's load falls on all of them alike."""
@@ -492,6 +502,13 @@ def main():
         print("|" + "---:|" * len(startup_programs))
         print("| " + " | ".join("%.1f ms" % (startup[label] * 1000) for label, _ in startup_programs)
               + " |")
+
+        peaks = {label: min(peak_memory_kb(argv, work) for _ in range(3))
+                 for label, argv in startup_programs}
+        print("\nPeak memory (VmHWM) at the first screen, the least of 3 runs:\n")
+        print("| " + " | ".join(label for label, _ in startup_programs) + " |")
+        print("|" + "---:|" * len(startup_programs))
+        print("| " + " | ".join("%d KB" % peaks[label] for label, _ in startup_programs) + " |")
 
         seconds = options.seconds
         print("\nCPU time and wake-ups (context switches a second) in %g s:\n" % seconds)
