@@ -585,8 +585,10 @@ void FrameWriter::WriteRow(TerminalBytes& out, TerminalState& state, const Termi
           possible = false;
         }
       }
+      // No move is shorter than one byte, so one byte of rewrite needs no search.
       bool capability = false;
-      if (possible && rewrite <= MoveBytes(state, row, column, capability).size()) {
+      if (possible &&
+          (rewrite <= 1 || rewrite <= MoveBytes(state, row, column, capability).size())) {
         for (int c = state.cursor_column; c < column; ++c) PutCell(out, state, frame.at(row, c));
       }
     }
