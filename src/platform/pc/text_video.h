@@ -119,6 +119,11 @@ struct BiosMachine {
     upcalls.Worked();
     Screen().WriteCharAttr(character, attribute, count);
   }
+  // 02h then 09h, as the two services.
+  void WriteCellAt(uint8_t row, uint8_t column, uint16_t cell) {
+    SetCursor(row, column);
+    WriteCharAttr(static_cast<uint8_t>(cell), static_cast<uint8_t>(cell >> 8), 1);
+  }
   void Teletype(uint8_t character) {
     upcalls.Worked();
     Write(character);

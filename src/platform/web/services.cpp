@@ -113,6 +113,9 @@ void WriteCharAttr(uint8_t character, uint8_t attribute, uint16_t count) {
   Bios().WriteCharAttr(character, attribute, count);
 }
 void Teletype(uint8_t character) { Bios().Teletype(character); }
+void WriteCellAt(uint8_t row, uint8_t column, uint16_t cell) {
+  Bios().WriteCellAt(row, column, cell);
+}
 void ScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
               uint8_t right) {
   Bios().Scroll(true, lines, attribute, top, left, bottom, right);
