@@ -8,16 +8,23 @@
 #include <string>
 
 #include "platform/realmode/program.h"
+#if defined(TILDOC_HAVE_WEB)
+#include "platform/web/assets.h"
+#endif
 
 namespace tildoc {
 namespace {
 
-TEST(ReadmeFigures, TheCodeSegmentSizeIsTheBuilds) {
+std::string Readme() {
   std::ifstream readme(std::string(TILDOC_SOURCE_DIR) + "/README.md");
-  ASSERT_TRUE(readme) << "no README.md";
   std::stringstream text;
   text << readme.rdbuf();
-  const std::string all = text.str();
+  return text.str();
+}
+
+TEST(ReadmeFigures, TheCodeSegmentSizeIsTheBuilds) {
+  const std::string all = Readme();
+  ASSERT_FALSE(all.empty()) << "no README.md";
   std::smatch found;
   ASSERT_TRUE(
       std::regex_search(all, found, std::regex("The DOS program's code segment: ([0-9]+) bytes")))
@@ -25,6 +32,17 @@ TEST(ReadmeFigures, TheCodeSegmentSizeIsTheBuilds) {
   EXPECT_EQ(std::stoul(found[1].str()), realmode::ViewerProgram().code.size())
       << "run scripts/figures.sh after a build that changes the DOS program's size";
 }
+
+#if defined(TILDOC_HAVE_WEB)
+TEST(ReadmeFigures, TheWebModuleSizeIsTheBuilds) {
+  const std::string all = Readme();
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(all, found, std::regex("the WebAssembly module is ([0-9]+) bytes")))
+      << "the README does not give the web module's size";
+  EXPECT_EQ(std::stoul(found[1].str()), web::ViewerModule().size())
+      << "run scripts/figures.sh after a build that changes the web module's size";
+}
+#endif
 
 }  // namespace
 }  // namespace tildoc
