@@ -153,9 +153,9 @@ void AddBuildCommand(CLI::App& app) {
       ->required();
   build
       ->add_option("-o,--output", options->output,
-                   "The executable to write, replaced only once it is complete (a symbolic "
-                   "link is followed, a device or FIFO written in place); - writes standard "
-                   "output")
+                   "The executable (with --html, the page) to write, replaced only once it is "
+                   "complete (a symbolic link is followed, a device or FIFO written in place); - "
+                   "writes standard output")
       ->required();
   CLI::Option* title = build->add_option(
       "--title", options->title,
