@@ -1,7 +1,7 @@
 // The bios:: and dos:: services in a browser: the machine's memory that the
 // viewer sees (its segment, the environment block, the colour frame buffer)
-// lies in the module's own memory, the video services and the key buffer are
-// the emulated PC's, and the page serves the clock, the keys and the files.
+// lies in the module's own memory, the BIOS is the emulated PC's, and the page
+// serves the clock, the keys and the files.
 #include "control/startup.h"
 #include "image/segment.h"
 #include "platform/bios.h"
@@ -16,6 +16,8 @@ namespace tildoc {
 namespace web {
 namespace {
 
+// Where the emulated PC's loader puts them, so that a segment it loaded reads
+// the same here.
 constexpr uint16_t program_segment = 0x1000;
 constexpr uint16_t environment_segment = 0x0050;
 constexpr uint16_t environment_size = 0x1000 - 0x0500;
