@@ -65,7 +65,8 @@ async function until(tools, session, expression, what) {
 
 function launch(chromium, profile) {
   const chrome = spawn(chromium, [
-    '--headless=new', '--no-sandbox', '--disable-gpu', '--remote-debugging-pipe',
+    '--headless=new', '--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage',
+    '--remote-debugging-pipe',
     `--user-data-dir=${profile}`, '--no-first-run', '--force-device-scale-factor=1',
     'about:blank',
   ], {stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe']});
