@@ -410,7 +410,6 @@ INSTANTIATE_TEST_SUITE_P(Devices, Printed,
 // CON is the screen, through the teletype as DOS writes it: the document's
 // bell rings there (drawn on a page it is only a glyph).
 TEST_F(Write, ConShowsTheDocumentThroughTheTeletype) {
-  host_files_ = true;
   const std::string ringing = "ding\x07\n";
   EXPECT_EQ(View("T \"nul\" Enter", ringing).bells, 0);
   RunResult screen = View("T \"Con.txt\" Enter", ringing);

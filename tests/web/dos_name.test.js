@@ -7,7 +7,7 @@ const {tildocDosName} = require(path.join(__dirname, '../../src/platform/web/mac
 
 const bytes = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
 
-test('names become printers, devices, downloads or nothing', () => {
+test('names become printers, the console, devices, downloads or nothing', () => {
   const cases = [
     ['OUT.TXT', {kind: 'file', name: 'OUT.TXT', inDirectory: false}],
     ['  spaced.txt ', {kind: 'file', name: 'spaced.txt', inDirectory: false}],
@@ -20,7 +20,9 @@ test('names become printers, devices, downloads or nothing', () => {
     ['LPT4', {kind: 'file', name: 'LPT4', inDirectory: false}],
     ['NUL', {kind: 'null', name: 'NUL'}],
     ['\\DEV\\NUL', {kind: 'null', name: 'NUL'}],
-    ['CON', {kind: 'device', name: 'CON'}],
+    ['CON', {kind: 'console', name: 'CON'}],
+    ['con.txt', {kind: 'console', name: 'CON'}],
+    ['AUX', {kind: 'device', name: 'AUX'}],
     ['com3.dat', {kind: 'device', name: 'COM3'}],
     ['', {kind: 'invalid', name: ''}],
     ['a*b', {kind: 'invalid', name: 'a*b'}],

@@ -5,7 +5,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const {TildocMachine, TildocStop, tildocDosName} =
+const {TildocMachine, TildocStop, tildocDosName, tildocConsoleWrite} =
     require(path.join(__dirname, '../../src/platform/web/machine.js'));
 
 const unitsPerTick = 0x10000;
@@ -75,10 +75,12 @@ class ScriptHost {
   idle() {}
 
   // Files stay in memory, in one directory that has no others; the null
-  // device takes everything; there is no printer, as for a script without one.
+  // device takes everything, the console shows it; there is no printer, as
+  // for a script without one.
   open(name) {
     const dos = tildocDosName(name);
     if (dos.kind === 'null') return this.add({name: null});
+    if (dos.kind === 'console') return this.add({name: null, console: true});
     if (dos.kind !== 'file' || dos.inDirectory) return -1;
     return this.add({name: dos.name});
   }
@@ -96,6 +98,7 @@ class ScriptHost {
   write(handle, bytes) {
     const file = this.handles.get(handle);
     if (!file) return -1;
+    if (file.console) return tildocConsoleWrite;
     if (file.name !== null) {
       if (!this.files.has(file.name)) this.files.set(file.name, []);
       this.files.get(file.name).push(...bytes);

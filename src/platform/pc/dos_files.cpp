@@ -16,7 +16,6 @@ namespace tildoc::pc {
 
 namespace {
 
-constexpr uint8_t tab_stop = 8;
 constexpr uint16_t first_handle = 5;
 constexpr uint16_t handles = 20;
 // Enough of the target's name to tell whose a left-over temporary file is.
@@ -309,23 +308,7 @@ bool DosFiles::OpenNamed(std::string_view dos_name, uint16_t& handle) {
 
 void DosFiles::ToConsole(std::span<const uint8_t> data) {
   if (!devices_.console) return;
-  for (uint8_t byte : data) {
-    if (byte == '\t') {
-      // DOS expands tabs itself; the BIOS would show the byte's glyph.
-      do {
-        devices_.console(' ');
-      } while (++console_column_ % tab_stop != 0);
-      continue;
-    }
-    devices_.console(byte);
-    if (byte == '\r') {
-      console_column_ = 0;
-    } else if (byte == '\b') {
-      if (console_column_ > 0) --console_column_;
-    } else if (byte >= 0x20) {
-      ++console_column_;
-    }
-  }
+  for (uint8_t byte : data) devices_.console(byte);
 }
 
 bool DosFiles::Write(uint16_t handle, std::span<const uint8_t> data, uint16_t& written) {

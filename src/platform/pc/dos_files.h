@@ -23,7 +23,7 @@ struct DosDevices {
   std::function<bool(const std::string& device)> printer_attached;
   // One write to a printer device; whether the printer took it.
   std::function<bool(const std::string& device, const std::vector<uint8_t>& data)> print;
-  // A byte written to CON, for the BIOS teletype.
+  // A byte written to CON, as it is (the machine expands tabs as DOS does).
   std::function<void(uint8_t)> console;
 };
 
@@ -93,8 +93,6 @@ class DosFiles {
 
   DosDevices devices_;
   std::map<uint16_t, OpenFile> files_;
-  // DOS's own count of the console's column, for its tab stops.
-  uint8_t console_column_ = 0;
   std::vector<FileFailure> failures_;
   // The last create, when it failed: its name and its entry in failures_.
   struct FailedCreate {

@@ -23,7 +23,7 @@ Pc::Pc(PcHost& host)
                [this](const std::string& device) { return host_.HasPrinter(device); },
            .print = [this](const std::string& device,
                            const std::vector<uint8_t>& data) { return host_.Print(device, data); },
-           .console = [this](uint8_t character) { Bios().Write(character); }}) {
+           .console = [this](uint8_t character) { Bios().ConsoleWrite(character); }}) {
   if (!memory_) throw std::bad_alloc();
   // A blank screen in light grey on black, as DOS leaves it.
   for (uint16_t segment : {uint16_t{0xB000}, uint16_t{0xB800}}) {

@@ -85,6 +85,7 @@ struct MachineState {
   uint8_t status_toggle = 0;
   int bells = 0;
   KeyBuffer keys;
+  uint8_t console_column = 0;  // of DOS's output to CON, for its tab stops
 };
 
 // The BIOS services over a machine's state, in the order of the upcalls its
@@ -131,6 +132,24 @@ struct BiosMachine {
   // The teletype's work, without the upcall: for DOS output through it.
   void Write(uint8_t character) {
     if (Screen().Teletype(character)) ++state.bells;
+  }
+  // A byte DOS writes to CON: it expands tabs to stops of 8 itself (the BIOS
+  // would show their glyph) and passes everything else to the teletype.
+  void ConsoleWrite(uint8_t byte) {
+    if (byte == '\t') {
+      do {
+        Write(' ');
+      } while (++state.console_column % 8 != 0);
+      return;
+    }
+    Write(byte);
+    if (byte == '\r') {
+      state.console_column = 0;
+    } else if (byte == '\b') {
+      if (state.console_column > 0) --state.console_column;
+    } else if (byte >= 0x20) {
+      ++state.console_column;
+    }
   }
   void Scroll(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
               uint8_t right) {

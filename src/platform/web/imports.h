@@ -27,7 +27,9 @@ TILDOC_IMPORT(idle) void HostIdle();
 // DOS files: the ASCIIZ name's address; a handle, or -1.
 TILDOC_IMPORT(create) int32_t HostCreate(const uint8_t* name);
 TILDOC_IMPORT(open) int32_t HostOpen(const uint8_t* name, uint32_t access);
-// The number of bytes taken, or -1 for a failed write.
+// The number of bytes taken, -1 for a failed write, or console_write for a
+// handle of CON, whose bytes the machine shows itself.
+inline constexpr int32_t console_write = -2;
 TILDOC_IMPORT(write) int32_t HostWrite(int32_t handle, const uint8_t* data, uint32_t count);
 TILDOC_IMPORT(close) void HostClose(int32_t handle);
 // DOS EXEC: the request as the program made it (struct ExecRequest); whether it ran.

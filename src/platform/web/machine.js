@@ -158,8 +158,8 @@ class TildocMachine {
   }
 }
 
-// What a DOS file name names in the browser: a printer, the null device,
-// another device (which does not open here), or a file to offer for download
+// What a DOS file name names in the browser: a printer, the null device, the
+// console, another device (which does not open here), or a file to offer for download
 // under its own name (inDirectory: the name gave a drive or directory too).
 function tildocDosName(bytes) {
   let name = '';
@@ -171,11 +171,15 @@ function tildocDosName(bytes) {
   const device = base.replace(/\..*$/, '').toUpperCase();
   if (/^(PRN|LPT[1-3])$/.test(device)) return {kind: 'printer', name: device};
   if (device === 'NUL') return {kind: 'null', name: device};
-  if (/^(CON|AUX|COM[1-4]|CLOCK\$)$/.test(device)) return {kind: 'device', name: device};
+  if (device === 'CON') return {kind: 'console', name: device};
+  if (/^(AUX|COM[1-4]|CLOCK\$)$/.test(device)) return {kind: 'device', name: device};
   if (base === '' || /[\x00-\x1f"*+,;<=>?[\]|]/.test(base)) return {kind: 'invalid', name};
   return {kind: 'file', name: base, inDirectory: base !== name};
 }
 
+// What a host's write answers for a handle of CON: the machine shows the bytes.
+const tildocConsoleWrite = -2;
+
 if (typeof module !== 'undefined') {
-  module.exports = {TildocMachine, TildocExit, TildocStop, tildocDosName};
+  module.exports = {TildocMachine, TildocExit, TildocStop, tildocDosName, tildocConsoleWrite};
 }

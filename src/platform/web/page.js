@@ -202,6 +202,7 @@
       const dos = tildocDosName(name);
       if (dos.kind === 'printer') return add({print: true, bytes: []});
       if (dos.kind === 'null') return add({discard: true, bytes: []});
+      if (dos.kind === 'console') return add({console: true, discard: true, bytes: []});
       if (dos.kind !== 'file') return -1;
       return add({name: dos.name, bytes: []});
     },
@@ -209,6 +210,7 @@
     write: (handle, bytes) => {
       const file = files.get(handle);
       if (!file) return -1;
+      if (file.console) return tildocConsoleWrite;
       if (!file.discard) file.bytes.push(bytes);
       return bytes.length;
     },

@@ -179,7 +179,13 @@ bool WriteFile(uint16_t handle, uint16_t data, uint16_t count, uint16_t& written
   HostWorked();
   // A write that runs past the segment's end takes what lies within it.
   uint32_t within = 0x10000u - data;
-  int32_t taken = web::HostWrite(handle, SegmentPointer(data), count < within ? count : within);
+  const uint16_t length = static_cast<uint16_t>(count < within ? count : within);
+  int32_t taken = web::HostWrite(handle, SegmentPointer(data), length);
+  if (taken == web::console_write) {
+    for (uint16_t i = 0; i < length; ++i)
+      web::Bios().ConsoleWrite(ReadByte(static_cast<uint16_t>(data + i)));
+    taken = length;
+  }
   if (taken < 0) return false;
   written = static_cast<uint16_t>(taken);
   return true;
