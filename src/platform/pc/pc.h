@@ -101,11 +101,9 @@ struct ResizeRequest {
 class Pc {
  public:
   static constexpr uint32_t memory_size = 0x100000;
-  // The PSP, on a 4 KiB boundary.
-  static constexpr uint16_t program_segment = 0x1000;
-  // The environment block, in the first 4 KiB page with the vector table.
-  static constexpr uint16_t environment_segment = 0x0050;
-  static constexpr uint16_t environment_size = 0x1000 - 0x0500;
+  static constexpr uint16_t program_segment = loaded_program_segment;
+  static constexpr uint16_t environment_segment = loaded_environment_segment;
+  static constexpr uint16_t environment_size = loaded_environment_size;
   static constexpr size_t key_buffer_size = KeyBuffer::capacity;
 
   explicit Pc(PcHost& host);

@@ -10,6 +10,12 @@
 
 namespace tildoc::pc {
 
+// Where the loader puts the program (its PSP, on a 4 KiB boundary) and its
+// environment block (in the first 4 KiB page, with the vector table).
+inline constexpr uint16_t loaded_program_segment = 0x1000;
+inline constexpr uint16_t loaded_environment_segment = 0x0050;
+inline constexpr uint16_t loaded_environment_size = 0x1000 - 0x0500;
+
 inline constexpr uint8_t text_rows = 25;
 inline constexpr uint8_t text_columns = 80;
 inline constexpr uint16_t text_bytes = text_rows * text_columns * 2;

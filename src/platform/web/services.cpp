@@ -18,9 +18,9 @@ namespace {
 
 // Where the emulated PC's loader puts them, so that a segment it loaded reads
 // the same here.
-constexpr uint16_t program_segment = 0x1000;
-constexpr uint16_t environment_segment = 0x0050;
-constexpr uint16_t environment_size = 0x1000 - 0x0500;
+constexpr uint16_t program_segment = pc::loaded_program_segment;
+constexpr uint16_t environment_segment = pc::loaded_environment_segment;
+constexpr uint16_t environment_size = pc::loaded_environment_size;
 constexpr uint16_t colour_frame_segment = 0xB800;
 
 alignas(16) uint8_t segment_memory[0x10000];
