@@ -276,12 +276,15 @@ INSTANTIATE_TEST_SUITE_P(
         LoopCheckCase{"DosCommandOnTheFirstPage", "x\n~/X{dir}\n" + Lines(30), {"2:1"}},
         LoopCheckCase{"DosCommandFurtherDown", Lines(30) + "~/X{dir}\n", {}},
         LoopCheckCase{"DigitWithItsAnchorOnThePage", "a\n~#1 b ~/1\n", {"2:7"}},
-        LoopCheckCase{"DigitWithItsAnchorFurtherOn", "~/1\n" + Lines(30) + "~#1 here\n" + Lines(30), {}},
+        LoopCheckCase{
+            "DigitWithItsAnchorFurtherOn", "~/1\n" + Lines(30) + "~#1 here\n" + Lines(30), {}},
         LoopCheckCase{"SearchThatFindsItsOwnPage", "a\n~/{zzz}\nzzz\n", {"2:1"}},
         LoopCheckCase{
             "SearchThatLeavesThePage", "~/{target}\n" + Lines(40) + "target\n" + Lines(40), {}},
-        LoopCheckCase{"WallsTooClose", Lines(40) + "wall ~/D\nmid\nback ~/U\n" + Lines(40), {"41:6"}},
-        LoopCheckCase{"WallsApart", Lines(40) + "wall ~/D\n" + Lines(30) + "back ~/U\n" + Lines(40), {}},
+        LoopCheckCase{
+            "WallsTooClose", Lines(40) + "wall ~/D\nmid\nback ~/U\n" + Lines(40), {"41:6"}},
+        LoopCheckCase{
+            "WallsApart", Lines(40) + "wall ~/D\n" + Lines(30) + "back ~/U\n" + Lines(40), {}},
         LoopCheckCase{"WaitsAreNoLoop", "~/W slide\n" + Lines(30), {}}),
     [](const testing::TestParamInfo<LoopCheckCase>& param_info) {
       return std::string(param_info.param.name);

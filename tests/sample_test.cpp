@@ -78,8 +78,8 @@ TEST(Sample, SlidesMenuLocksAndTheSlidesStayBehindTheirWalls) {
            SlidesCase{"F3 wait:20 Space wait:20 Space", 3, "   3/3   The last slide", kSlideHelp,
                       "Row=0075,Col=001"},
            // The last slide's key goes back to the menu, locked again.
-           SlidesCase{"F3 wait:20 Space wait:20 Space wait:20 Space wait:20 PgDn", 3, kMenu, kMenuHelp,
-                      "Row=0001,Col=001"},
+           SlidesCase{"F3 wait:20 Space wait:20 Space wait:20 Space wait:20 PgDn", 3, kMenu,
+                      kMenuHelp, "Row=0001,Col=001"},
            // End passes the walls and lands on the last slide, below its key
            // help's line; it waits.
            SlidesCase{"F2 End", 1, "   3/3   The last slide", kMenuHelp, "Row=0024,Col=001"},

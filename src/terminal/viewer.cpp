@@ -105,7 +105,8 @@ class TerminalSession {
   std::vector<std::string> WriteFailures() const {
     std::vector<std::string> lines;
     for (const pc::FileFailure& failure : pc_.file_failures()) {
-      std::string line = failure.printer && !spooler_ ? "printing needs lp or lpr" : failure.message;
+      std::string line =
+          failure.printer && !spooler_ ? "printing needs lp or lpr" : failure.message;
       if (lines.empty() || lines.back() != line) lines.push_back(std::move(line));
     }
     return lines;
