@@ -35,8 +35,6 @@ convert::BuildResult BuildDocument(const Scenario& scenario) {
   return convert::BuildExecutable(text, options, {data, realmode::ViewerProgram().code});
 }
 
-namespace {
-
 Screen Capture(pc::Pc& machine, std::optional<int> exit_code) {
   Screen screen;
   for (uint8_t row = 0; row < 25; ++row) {
@@ -56,8 +54,6 @@ Screen Capture(pc::Pc& machine, std::optional<int> exit_code) {
   return screen;
 }
 
-}  // namespace
-
 namespace {
 
 enum class Build : uint8_t { Host, Cpu };
@@ -69,11 +65,13 @@ Screen RunOn(Build build, const Scenario& scenario) {
   host.printer = scenario.printer;
   pc::Pc machine(host);
   machine.set_video_mode(scenario.mode);
-  machine.Load(built.image, {"COMSPEC=/bin/sh", "PATH=/usr/bin:/bin"});
+  machine.Load(built.image, scenario.environment);
   if (scenario.setup) scenario.setup(machine);
-  std::optional<int> exit_code =
-      build == Build::Host ? pc::RunHostViewer(machine) : cpu::RunOnCpu(machine, built.exe);
-  return Capture(machine, exit_code);
+  if (build == Build::Host) return Capture(machine, pc::RunHostViewer(machine));
+  pc::AttachedPc attached(machine);
+  cpu::CpuOptions options = cpu::OptionsFor(realmode::ViewerProgram());
+  options.processor = scenario.processor;
+  return Capture(machine, cpu::RunProgram(machine, built.exe, options).exit_code);
 }
 
 // The bytes of the segment that each build keeps to itself: the real-mode
@@ -121,8 +119,7 @@ std::string Differences(const Screen& host, const Screen& dos) {
   if (host.bells != dos.bells) out << "bells: host " << host.bells << ", DOS " << dos.bells << "\n";
   // Up to the end of the LineTable: the DOS program's code follows it, and
   // keeps its data segment in a word there.
-  size_t image_end = layout::document_start + host.Word(layout::document_length.offset) +
-                     2u * host.Word(layout::line_count.offset);
+  size_t image_end = ImageEnd(host);
   for (size_t offset = 0; offset < image_end && offset < host.segment.size(); ++offset) {
     if (!PrivateToABuild(offset) && host.segment[offset] != dos.segment[offset]) {
       out << "segment byte " << Hex(static_cast<unsigned>(offset)) << ": host "
@@ -170,6 +167,43 @@ Screen RunScenario(const Scenario& scenario) {
   }
   return host;
 }
+
+Screen View(const std::string& document, const std::string& keys, Scenario settings) {
+  settings.document = document;
+  settings.keys = keys;
+  if (settings.title.empty()) settings.title = "Test";
+  return RunScenario(settings);
+}
+
+Screen View(const std::string& document, const std::string& keys, Setup setup) {
+  Scenario settings;
+  settings.setup = std::move(setup);
+  return View(document, keys, std::move(settings));
+}
+
+Setup Preset(FieldArea field, const std::string& cells) {
+  return [field, cells](pc::Pc& machine) {
+    for (size_t i = 0; i < cells.size(); ++i)
+      machine.segment()[field.cells() + i] = static_cast<uint8_t>(cells[i]);
+  };
+}
+
+std::string FieldCells(const Screen& screen, FieldArea field) {
+  return std::string(screen.segment.begin() + field.cells(),
+                     screen.segment.begin() + field.cells() + field.capacity);
+}
+
+size_t ImageEnd(const Screen& screen) {
+  return layout::document_start + screen.Word(layout::document_length.offset) +
+         2u * screen.Word(layout::line_count.offset);
+}
+
+uint16_t KeptParagraphs(const Screen& screen) {
+  return static_cast<uint16_t>((ImageEnd(screen) + 15) / 16 +
+                               screen.Word(layout::code_paragraphs.offset));
+}
+
+int Top(const Screen& screen) { return static_cast<int16_t>(screen.Word(layout::top_line.offset)); }
 
 std::string Lines(int count, const std::map<int, std::string>& replaced) {
   std::string text;

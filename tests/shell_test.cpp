@@ -22,18 +22,6 @@ namespace {
 constexpr const char* kPressAnyKey = "Press any key to continue.......";
 constexpr uint16_t kProgramSegment = pc::Pc::program_segment;
 
-Screen View(const std::string& document, const std::string& keys = "",
-            std::function<void(pc::Pc&)> setup = nullptr,
-            std::function<bool(pc::Pc&, pc::ExecRequest&)> exec_handler = nullptr) {
-  Scenario scenario;
-  scenario.document = document;
-  scenario.keys = keys;
-  scenario.title = "Test";
-  scenario.setup = std::move(setup);
-  scenario.exec_handler = std::move(exec_handler);
-  return RunScenario(scenario);
-}
-
 std::vector<uint8_t> Tail(const std::string& text) {
   std::string bytes = std::string(1, static_cast<char>(3 + text.size())) + "/C " + text + "\r";
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
@@ -48,14 +36,6 @@ void SetEnvironment(pc::Pc& machine, const std::vector<std::string>& strings) {
     for (char c : entry) machine.At(pc::Pc::environment_segment, at++) = static_cast<uint8_t>(c);
     machine.At(pc::Pc::environment_segment, at++) = 0;
   }
-}
-
-// The memory block keeps the image to the end of its LineTable, rounded up to
-// a paragraph, and the real-mode code segment after it.
-uint16_t KeptParagraphs(const Screen& screen) {
-  uint32_t end = layout::document_start + screen.Word(layout::document_length.offset) +
-                 2u * screen.Word(layout::line_count.offset);
-  return static_cast<uint16_t>((end + 15) / 16 + screen.Word(layout::code_paragraphs.offset));
 }
 
 // The request as the program makes it: COMSPEC's program, the tail and the
@@ -125,7 +105,7 @@ TEST(Shell, WithoutABraceRunsNothingShowsNothingAndGoesHome) {
   EXPECT_TRUE(screen.exec_requests.empty());
   ASSERT_EQ(screen.resize_requests.size(), 1u);
   EXPECT_EQ(screen.resize_requests[0].paragraphs, KeptParagraphs(screen));
-  EXPECT_EQ(screen.Word(layout::top_line.offset), 0);
+  EXPECT_EQ(Top(screen), 0);
   EXPECT_EQ(screen.Row(1), "Line 1");
   EXPECT_EQ(screen.Attribute(1, 0), 0x1F);
 }
@@ -133,7 +113,7 @@ TEST(Shell, WithoutABraceRunsNothingShowsNothingAndGoesHome) {
 TEST(Shell, KeyAfterTheMessageGoesHomeWithTheLeadingColour) {
   Screen screen = View("~2F" + Lines(60, {{30, "~4E~/X{cls}"}}), "PgDn Right x");
   EXPECT_EQ(screen.exec_requests.size(), 1u);
-  EXPECT_EQ(screen.Word(layout::top_line.offset), 0);
+  EXPECT_EQ(Top(screen), 0);
   EXPECT_EQ(screen.Word(layout::column_offset.offset), 0);
   EXPECT_EQ(screen.Row(1), "Line 1");
   EXPECT_EQ(screen.Attribute(1, 0), 0x2F);
@@ -145,8 +125,10 @@ TEST(Shell, CommandsOutputStartsAtTheTopLeftOnEitherPath) {
     for (char c : std::string("out\r\n")) machine.VideoTeletype(static_cast<uint8_t>(c));
     return true;
   };
+  Scenario printing;
+  printing.exec_handler = print;
   for (const char* keys : {"PgDn", "S PgDn"}) {
-    Screen screen = View(Lines(60, {{30, "~/X{ver}"}}), keys, nullptr, print);
+    Screen screen = View(Lines(60, {{30, "~/X{ver}"}}), keys, printing);
     EXPECT_EQ(screen.Row(0), "out") << keys;
     EXPECT_EQ(screen.Row(2), kPressAnyKey) << keys;
     EXPECT_EQ(screen.Word(layout::video_offset.offset), 0) << keys;
@@ -156,9 +138,12 @@ TEST(Shell, CommandsOutputStartsAtTheTopLeftOnEitherPath) {
 }
 
 TEST(Shell, KeyLeftInTheBufferByTheCommandEndsTheWaitAtOnce) {
-  auto type_ahead = [](pc::Pc& machine, pc::ExecRequest&) { return machine.PushKey({'y', 0x15}); };
-  Screen screen = View(Lines(60, {{30, "~/X{ver}"}}), "PgDn", nullptr, type_ahead);
-  EXPECT_EQ(screen.Word(layout::top_line.offset), 0);
+  Scenario type_ahead;
+  type_ahead.exec_handler = [](pc::Pc& machine, pc::ExecRequest&) {
+    return machine.PushKey({'y', 0x15});
+  };
+  Screen screen = View(Lines(60, {{30, "~/X{ver}"}}), "PgDn", type_ahead);
+  EXPECT_EQ(Top(screen), 0);
   EXPECT_EQ(screen.Row(1), "Line 1");
 }
 
@@ -267,17 +252,14 @@ class HostShell : public InTemporaryDirectory {
         return true;
       };
     }
-    auto setup = [&](pc::Pc& machine) { SetEnvironment(machine, environment); };
-    Scenario scenario;
-    scenario.exec_handler = [options](pc::Pc& machine, pc::ExecRequest& request) {
+    Scenario settings;
+    settings.exec_handler = [options](pc::Pc& machine, pc::ExecRequest& request) {
       return pc::ShellExecHandler(machine, options)(request);
     };
-    scenario.document = "~/X{" + command + "}\n";
-    scenario.title = "Test";
-    scenario.setup = setup;
+    settings.setup = [&](pc::Pc& machine) { SetEnvironment(machine, environment); };
     // The command really runs: once, through the host's own service.
-    scenario.host_only = true;
-    return RunScenario(scenario);
+    settings.host_only = true;
+    return View("~/X{" + command + "}\n", "", std::move(settings));
   }
 
   std::vector<pc::ShellCommand> asked_;

@@ -21,8 +21,6 @@
 namespace tildoc::test {
 namespace {
 
-constexpr const char* kHelp =
-    "Esc=Quit,T=Write,F=Find,C=Cont,Keys=\x18,\x19,\x1A,\x1B,PgUp,PgDn,Home,End,";
 // Markup and all: the file gets the text as the image holds it.
 constexpr const char* kDocument = "~/H{Own title}first ~4Eline\nsecond ~~ line\n";
 constexpr const char* kWritten = "~/H{Own title}first ~4Eline\r\nsecond ~~ line\r\n";
@@ -73,13 +71,11 @@ class FileSizeLimit {
 
 class Write : public InTemporaryDirectory {
  protected:
+  // With the test's printer, when it sets one.
   Screen View(const std::string& keys, const std::string& document = kDocument) {
-    Scenario scenario;
-    scenario.document = document;
-    scenario.keys = keys;
-    scenario.title = "Test";
-    scenario.printer = printer_;
-    return RunScenario(scenario);
+    Scenario settings;
+    settings.printer = printer_;
+    return test::View(document, keys, std::move(settings));
   }
 
   std::function<bool(const std::string&, const std::vector<uint8_t>&)> printer_;
@@ -100,7 +96,7 @@ TEST_F(Write, PromptsInTheTextWindowWithTheFieldAtRowFiveColumnNine) {
   EXPECT_EQ(screen.cursor_row, 5);
   EXPECT_EQ(screen.cursor_column, 9);
   // The footer row stays as it was.
-  EXPECT_EQ(screen.FullRow(24), std::string(kHelp) + "Row=0001,Col=001 ");
+  EXPECT_EQ(screen.FullRow(24), std::string(footer_help) + "Row=0001,Col=001 ");
 }
 
 TEST_F(Write, PromptGoesThroughTheBiosCursorOnTheDirectPathToo) {
@@ -115,7 +111,7 @@ TEST_F(Write, EnterWritesTheRawDocumentAndRedrawsTheViewSilently) {
   EXPECT_EQ(FileText(directory_ / "out.txt"), kWritten);
   EXPECT_EQ(screen.Row(1), "first line");
   EXPECT_EQ(screen.Row(2), "second ~ line");
-  EXPECT_EQ(screen.FullRow(24), std::string(kHelp) + "Row=0001,Col=001 ");
+  EXPECT_EQ(screen.FullRow(24), std::string(footer_help) + "Row=0001,Col=001 ");
   EXPECT_EQ(screen.bells, 0);
 }
 
@@ -128,7 +124,7 @@ TEST_F(Write, ExistingLongerFileEndsUpHoldingExactlyTheDocument) {
 TEST_F(Write, ViewAfterTheWriteIsTheViewBefore) {
   std::string document = NumberedLines(60);
   Screen screen = View("PgDn Right T \"lines.txt\" Enter", document);
-  EXPECT_EQ(screen.Word(layout::top_line.offset), 23);
+  EXPECT_EQ(Top(screen), 23);
   EXPECT_EQ(screen.Row(1), "");
   EXPECT_EQ(screen.Position(), "Row=0024,Col=021");
   EXPECT_EQ(std::filesystem::file_size(directory_ / "lines.txt"),
@@ -173,7 +169,7 @@ TEST_F(Write, PrinterThatRefusesTheDocumentShowsTheFailure) {
 TEST_F(Write, DeviceWithoutAnEndIsWrittenSilently) {
   Screen screen = View("T \"/dev/null\" Enter");
   EXPECT_EQ(screen.bells, 0);
-  EXPECT_EQ(screen.FullRow(24), std::string(kHelp) + "Row=0001,Col=001 ");
+  EXPECT_EQ(screen.FullRow(24), std::string(footer_help) + "Row=0001,Col=001 ");
 }
 
 // When the name can only be opened, the write lands on the file's start; the
@@ -219,7 +215,7 @@ TEST_P(Failures, ShowWriteFailedUntilTheNextKey) {
   EXPECT_EQ(screen.cursor_column, 12);
 
   Screen after = View(std::string(GetParam().keys) + " x");
-  EXPECT_EQ(after.FullRow(24), std::string(kHelp) + "Row=0001,Col=001 ");
+  EXPECT_EQ(after.FullRow(24), std::string(footer_help) + "Row=0001,Col=001 ");
   EXPECT_EQ(after.Row(1), "first line");
   EXPECT_EQ(after.bells, 1);
   EXPECT_EQ(after.exit_code, std::nullopt);
@@ -364,7 +360,7 @@ class Discarded : public Write, public ::testing::WithParamInterface<DeviceCase>
 TEST_P(Discarded, AsWrittenToNul) {
   std::filesystem::create_directory(directory_ / "sub");
   Screen screen = View(std::string("T \"") + GetParam().typed + "\" Enter");
-  EXPECT_EQ(screen.FullRow(24), std::string(kHelp) + "Row=0001,Col=001 ");
+  EXPECT_EQ(screen.FullRow(24), std::string(footer_help) + "Row=0001,Col=001 ");
   EXPECT_EQ(screen.bells, 0);
   EXPECT_EQ(Entries(directory_), std::set<std::string>{"sub"});
 }
@@ -405,7 +401,7 @@ TEST_F(Write, ConShowsTheDocumentThroughTheTeletype) {
   EXPECT_EQ(View("T \"nul\" Enter", ringing).bells, 0);
   Screen screen = View("T \"Con.txt\" Enter", ringing);
   EXPECT_EQ(screen.bells, 1);
-  EXPECT_EQ(screen.FullRow(24), std::string(kHelp) + "Row=0001,Col=001 ");
+  EXPECT_EQ(screen.FullRow(24), std::string(footer_help) + "Row=0001,Col=001 ");
   EXPECT_TRUE(Entries(directory_).empty());
 }
 
