@@ -14,34 +14,15 @@
 #include "convert/build.h"
 #include "convert/image_check.h"
 #include "convert_support.h"
+#include "temporary_directory.h"
 
 namespace tildoc::convert {
 namespace {
 
 using namespace test;
 
-class BuildCommand : public testing::Test {
+class BuildCommand : public WithTemporaryDirectory {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tildoc-build-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   // Runs `tildoc build ARGS...`; returns the exit code, stderr in err_.
   int Run(std::vector<std::string> args) {
     args.insert(args.begin(), {"tildoc", "build"});
@@ -57,7 +38,6 @@ class BuildCommand : public testing::Test {
     return cli::exit_code;
   }
 
-  std::filesystem::path dir_;
   std::string err_;
 };
 
@@ -76,7 +56,7 @@ TEST_F(BuildCommand, WritesTheExecutable) {
   options.tabs = 4;
   const BuildResult expected = Build("Hello\n\tworld\n", options);
   EXPECT_EQ(ReadFile(Path("NOTES.EXE")), expected.exe);
-  EXPECT_EQ(Files(), (std::vector<std::string>{"NOTES.EXE", "notes.txt", "notice.txt"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"NOTES.EXE", "notes.txt", "notice.txt"}));
 }
 
 TEST_F(BuildCommand, DefaultTitleIsTheFileName) {
@@ -155,10 +135,10 @@ TEST_P(BuildCommandError, OneLineAndNothingWritten) {
   EXPECT_EQ(Run(args), 1);
   std::string message = GetParam().message;
   for (size_t at; (at = message.find("DIR/")) != std::string::npos;) {
-    message.replace(at, 4, dir_.string() + "/");
+    message.replace(at, 4, directory_.string() + "/");
   }
   EXPECT_EQ(err_, "tildoc build: " + message + "\n");
-  EXPECT_EQ(Files(), (std::vector<std::string>{"bad.txt", "good.txt", "old.exe"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"bad.txt", "good.txt", "old.exe"}));
   EXPECT_EQ(AsString(ReadFile(Path("old.exe"))), "previous contents");
 }
 
