@@ -19,6 +19,7 @@
 #include "convert/unicode_tables.h"
 #include "temporary_directory.h"
 #include "text/cp437.h"
+#include "tildoc_command.h"
 
 namespace tildoc::convert {
 namespace {
@@ -391,27 +392,12 @@ INSTANTIATE_TEST_SUITE_P(Names, DosName,
 
 // ---- the commands, as a user calls them ----------------------------------
 
-struct Result {
-  std::string out, err;
-  int status;
-};
+using Result = test::CommandResult;
 
 class CheckCommand : public test::InTemporaryDirectory {
  protected:
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
-  static std::string Slurp(const std::string& name) {
-    std::ifstream file(name, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
-  Result Tildoc(const std::string& arguments) {
-    const std::string command =
-        std::string(TILDOC_BINARY) + " " + arguments + " >out.txt 2>err.txt";
-    const int status = std::system(command.c_str());
-    return {Slurp("out.txt"), Slurp("err.txt"), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  static Result Tildoc(const std::string& arguments) {
+    return test::Tildoc(arguments, test::Errors::Apart);
   }
 };
 
@@ -485,7 +471,7 @@ TEST_F(CheckCommand, StrictBuildStopsAtWarnings) {
                             "nothing written\n"),
             std::string::npos)
       << result.err;
-  EXPECT_EQ(Slurp("DOC.EXE"), "old");
+  EXPECT_EQ(Read("DOC.EXE"), "old");
   // The output's name is a warning like the others.
   Write("ok.txt", "fine\n");
   EXPECT_EQ(Tildoc("build ok.txt -o ok.exe --strict").status, 0);
@@ -504,7 +490,7 @@ TEST_F(CheckCommand, BuildErrorsStopIt) {
             "doc.txt:1:10: error: byte E9h is not valid UTF-8 [invalid-utf-8]\n"
             "tildoc build: doc.txt: 2 errors, 0 warnings; 14 of 59 544 bytes used; nothing "
             "written\n");
-  EXPECT_EQ(Slurp("DOC.EXE"), "old");
+  EXPECT_EQ(Read("DOC.EXE"), "old");
 }
 
 TEST_F(CheckCommand, BuildWarnsOfANameDosCannotStart) {

@@ -11,38 +11,15 @@
 
 #include "cli/subcommand_names.h"
 #include "cli/version.h"
+#include "tildoc_command.h"
 
 namespace tildoc::cli {
 namespace {
 
-struct Output {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
+using Output = test::CommandResult;
 
-Output Tildoc(const std::string& arguments) {
-  // ctest runs each test in a process of its own, side by side.
-  const std::string err_file =
-      ::testing::TempDir() + "tildoc-command-line-" + std::to_string(::getpid()) + ".err";
-  const std::string command = std::string(TILDOC_BINARY) + " " + arguments + " 2>" + err_file;
-  Output result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  std::array<char, 4096> buffer{};
-  size_t n = 0;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    result.out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (FILE* err = fopen(err_file.c_str(), "r")) {
-    while ((n = fread(buffer.data(), 1, buffer.size(), err)) > 0)
-      result.err.append(buffer.data(), n);
-    fclose(err);
-  }
-  std::remove(err_file.c_str());
-  return result;
-}
+// Standard error apart: the tests say which stream a message goes to.
+Output Tildoc(const std::string& arguments) { return test::Tildoc(arguments, test::Errors::Apart); }
 
 std::string SourceFile(const std::string& path) {
   std::ifstream file(std::string(TILDOC_SOURCE_DIR) + "/" + path);

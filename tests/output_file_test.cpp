@@ -45,7 +45,6 @@ std::string ReadAll(int fd) {
 
 class OutputFile : public test::WithTemporaryDirectory {
  protected:
-  std::string Read(const std::string& name) const { return AsString(ReadFile(Path(name))); }
   struct stat Stat(const std::string& name) const {
     struct stat info {};
     EXPECT_EQ(lstat(Path(name).c_str(), &info), 0) << name;
