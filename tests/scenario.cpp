@@ -9,6 +9,7 @@
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
 #include "platform/realmode/program.h"
+#include "realmode_build.h"
 
 namespace tildoc::test {
 
@@ -28,11 +29,7 @@ std::string Screen::Row(int row) const {
 convert::BuildResult BuildDocument(const Scenario& scenario) {
   convert::BuildOptions options;
   options.title = scenario.title;
-  std::span<const uint8_t> text(reinterpret_cast<const uint8_t*>(scenario.document.data()),
-                                scenario.document.size());
-  static const std::vector<uint8_t> data =
-      realmode::DataTemplate(realmode::ViewerProgram(), convert::BaseTemplate());
-  return convert::BuildExecutable(text, options, {data, realmode::ViewerProgram().code});
+  return BuildWithProgram(realmode::ViewerProgram(), scenario.document, options);
 }
 
 Screen Capture(pc::Pc& machine, std::optional<int> exit_code) {
