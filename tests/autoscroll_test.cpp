@@ -26,7 +26,7 @@ class Runs : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(Runs, EndWithTheViewAt) {
   // F11 stops the run and is then ignored by the main loop.
-  Screen screen = View(Document(), GetParam().keys);
+  RunResult screen = View(Document(), GetParam().keys);
   EXPECT_EQ(Top(screen), GetParam().top_line);
   char position[32];
   std::snprintf(position, sizeof position, "Row=%04d,Col=001", GetParam().top_line + 1);
@@ -60,34 +60,34 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AutoScroll, UAtTheTopEndsAfterOneWait) {
   // The run ends by itself: Down is then read by the main loop.
-  Screen screen = View(Document(), "U Down");
+  RunResult screen = View(Document(), "U Down");
   EXPECT_EQ(Top(screen), 1);
 }
 
 TEST(AutoScroll, FooterIsNotRefreshedDuringARun) {
   // The script ends while the run goes on: the screen is as the run left it.
-  Screen screen = View(Document(), "Alt-S");
+  RunResult screen = View(Document(), "Alt-S");
   EXPECT_GT(Top(screen), 100);
   EXPECT_EQ(screen.Position(), "Row=0001,Col=001");
   EXPECT_EQ(screen.Row(1), "Line " + std::to_string(Top(screen) + 1));
 }
 
 TEST(AutoScroll, ForwardRunAtTheEndKeepsCycling) {
-  Screen screen = View(NumberedLines(10), "Alt-S wait:400 F11");
+  RunResult screen = View(NumberedLines(10), "Alt-S wait:400 F11");
   EXPECT_EQ(Top(screen), 0);
   EXPECT_EQ(screen.Position(), "Row=0001,Col=001");
-  Screen last_page = View(NumberedLines(50), "End Alt-S wait:400 Down");
+  RunResult last_page = View(NumberedLines(50), "End Alt-S wait:400 Down");
   EXPECT_EQ(Top(last_page), 51 - 24);
 }
 
 TEST(AutoScroll, EscEndingARunQuits) {
-  Screen screen = View(Document(), "Alt-S wait:24 Esc");
+  RunResult screen = View(Document(), "Alt-S wait:24 Esc");
   EXPECT_EQ(screen.exit_code, 0);
   EXPECT_EQ(Top(screen), 3);
 }
 
 TEST(AutoScroll, PlainSSwitchesTheOutputPathInstead) {
-  Screen screen = View(Document(), "S wait:80 F11");
+  RunResult screen = View(Document(), "S wait:80 F11");
   EXPECT_EQ(Top(screen), 0);
   EXPECT_EQ(screen.Byte(layout::direct_video.offset), 1);
 }
@@ -96,7 +96,7 @@ TEST(AutoScroll, LinesScrolledInAreDrawnWithTheSideways) {
   std::string document;
   for (int i = 1; i <= 60; ++i)
     document += std::string(20, '.') + "Line " + std::to_string(i) + "\n";
-  Screen screen = View(document, "Right Alt-S wait:16 F11");
+  RunResult screen = View(document, "Right Alt-S wait:16 F11");
   EXPECT_EQ(screen.Row(1), "Line 3");
   EXPECT_EQ(screen.Row(23), "Line 25");
 }

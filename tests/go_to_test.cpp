@@ -18,7 +18,7 @@ const std::string& LongDocument() {
 }
 
 TEST(GoToPrompt, IsTeletypedOverTheFooterRowAndEditsTheLineField) {
-  Screen screen = View("text\n", "N", [](pc::Pc& machine) {
+  RunResult screen = View("text\n", "N", [](pc::Pc& machine) {
     machine.segment()[layout::footer_text.offset + 79] = '#';
   });
   EXPECT_EQ(screen.FullRow(24), "Enter line number:" + std::string(61, ' ') + "#");
@@ -43,7 +43,7 @@ class Forms : public ::testing::TestWithParam<FormCase> {};
 TEST_P(Forms, ParseTheFourCellsStrictly) {
   const FormCase& c = GetParam();
   std::string cells(c.cells, 4);
-  Screen screen = View(LongDocument(), "PgDn N Enter", Preset(layout::line_field, cells));
+  RunResult screen = View(LongDocument(), "PgDn N Enter", Preset(layout::line_field, cells));
   int expected_top = c.number < 0 ? 23 : (c.number == 0 ? 0 : c.number - 1);
   EXPECT_EQ(Top(screen), expected_top);
   EXPECT_EQ(screen.Row(1), "Line " + std::to_string(expected_top + 1));
@@ -100,7 +100,7 @@ class TypedNumbers : public ::testing::TestWithParam<TypedCase> {};
 
 TEST_P(TypedNumbers, EntriesGoToTheirLine) {
   const TypedCase& c = GetParam();
-  Screen screen = View(LongDocument(), std::string("PgDn N \"") + c.typed + "\" Enter");
+  RunResult screen = View(LongDocument(), std::string("PgDn N \"") + c.typed + "\" Enter");
   EXPECT_EQ(Top(screen), c.top_line);
 }
 
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GoTo, TheLineCountItselfIsAcceptedAndShowsAnEmptyPage) {
   // Thirty lines: line_count is 31, the last line 29.
-  Screen screen = View(NumberedLines(30), "N \"31\" Enter");
+  RunResult screen = View(NumberedLines(30), "N \"31\" Enter");
   EXPECT_EQ(screen.Word(layout::line_count.offset), 31);
   EXPECT_EQ(Top(screen), 30);
   for (int row = 1; row <= 23; ++row) EXPECT_EQ(screen.Row(row), "") << row;
@@ -127,7 +127,7 @@ TEST(GoTo, TheLineCountItselfIsAcceptedAndShowsAnEmptyPage) {
 
 TEST(GoTo, BeyondTheLineCountChangesNothing) {
   for (const char* number : {"32", "33", "999", "9999"}) {
-    Screen screen =
+    RunResult screen =
         View(NumberedLines(30), std::string("Down N \"5\" Enter N Home \"") + number + "\" Enter");
     EXPECT_EQ(Top(screen), 4) << number;
     EXPECT_EQ(screen.Row(1), "Line 5") << number;
@@ -135,7 +135,7 @@ TEST(GoTo, BeyondTheLineCountChangesNothing) {
 }
 
 TEST(GoTo, ALineNearTheEndIsNotClamped) {
-  Screen screen = View(NumberedLines(30), "N \"28\" Enter");
+  RunResult screen = View(NumberedLines(30), "N \"28\" Enter");
   EXPECT_EQ(Top(screen), 27);
   EXPECT_EQ(screen.Row(1), "Line 28");
   EXPECT_EQ(screen.Row(3), "Line 30");
@@ -147,7 +147,7 @@ TEST(GoTo, KeepsTheColumnOffset) {
   std::string document;
   for (int i = 1; i <= 30; ++i)
     document += std::string(20, '-') + "line " + std::to_string(i) + "\n";
-  Screen screen = View(document, "Right N \"12\" Enter");
+  RunResult screen = View(document, "Right N \"12\" Enter");
   EXPECT_EQ(Top(screen), 11);
   EXPECT_EQ(screen.Word(layout::column_offset.offset), 20);
   EXPECT_EQ(screen.Row(1), "line 12");
@@ -156,7 +156,7 @@ TEST(GoTo, KeepsTheColumnOffset) {
 
 TEST(GoTo, EscAndAnEmptyFieldChangeNothing) {
   for (const char* keys : {"PgDn N \"5\" Esc", "PgDn N Enter", "PgDn N \"5\" Home Enter"}) {
-    Screen screen = View(LongDocument(), keys);
+    RunResult screen = View(LongDocument(), keys);
     EXPECT_EQ(Top(screen), 23) << keys;
     EXPECT_EQ(screen.Row(24).substr(0, 4), "Esc=") << keys;
   }
@@ -164,25 +164,25 @@ TEST(GoTo, EscAndAnEmptyFieldChangeNothing) {
 
 TEST(GoTo, KeypadDigitsTypeAndKeypadEditingKeysEdit) {
   // Kp2, Kp3, Kp5, Kp8 and Kp9 type; Kp4 is Left, so the 9 overwrites the 3.
-  Screen screen = View(LongDocument(), "N Kp2 Kp3 Kp4 Kp9 Enter");
+  RunResult screen = View(LongDocument(), "N Kp2 Kp3 Kp4 Kp9 Enter");
   EXPECT_EQ(Top(screen), 28);
-  Screen more = View(LongDocument(), "N Kp5 Kp8 Enter");
+  RunResult more = View(LongDocument(), "N Kp5 Kp8 Enter");
   EXPECT_EQ(Top(more), 57);
   // Kp7 (Home) empties the field: nothing to go to.
-  Screen home = View(LongDocument(), "PgDn N \"12\" Kp7 Enter");
+  RunResult home = View(LongDocument(), "PgDn N \"12\" Kp7 Enter");
   EXPECT_EQ(Top(home), 23);
 }
 
 TEST(GoTo, TheNextPromptShowsTheLastNumberAndEnterGoesThereAgain) {
-  Screen shown = View(LongDocument(), "N \"12\" Enter PgDn N");
+  RunResult shown = View(LongDocument(), "N \"12\" Enter PgDn N");
   EXPECT_EQ(shown.FullRow(24).substr(19, 4), "12  ");
   EXPECT_EQ(shown.Attribute(24, 19), 0x70);
-  Screen again = View(LongDocument(), "N \"12\" Enter PgDn N Enter");
+  RunResult again = View(LongDocument(), "N \"12\" Enter PgDn N Enter");
   EXPECT_EQ(Top(again), 11);
 }
 
 TEST(GoTo, ARefusedEntryIsShownAgainAtTheNextPrompt) {
-  Screen screen = View(LongDocument(), "N \"1a\" Enter N");
+  RunResult screen = View(LongDocument(), "N \"1a\" Enter N");
   EXPECT_EQ(FieldCells(screen, layout::line_field), std::string("1a\0\0", 4));
   EXPECT_EQ(screen.FullRow(24).substr(19, 2), "1a");
   EXPECT_EQ(Top(screen), 0);

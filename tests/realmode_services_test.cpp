@@ -36,7 +36,7 @@ convert::BuildResult BuildProbe(const std::string& document) {
 
 // Everything the emulated PC saw of one run, and the file it wrote.
 struct Seen {
-  test::Screen screen;
+  test::RunResult screen;
   std::string file;
 };
 

@@ -18,8 +18,8 @@ namespace tildoc::test {
 namespace {
 
 // The scenario on both builds (View fails the test where they disagree).
-Screen OnBoth(const std::string& document, const std::string& title, const std::string& keys,
-              uint8_t mode) {
+RunResult OnBoth(const std::string& document, const std::string& title, const std::string& keys,
+                 uint8_t mode) {
   Scenario settings;
   settings.title = title;
   settings.mode = mode;
@@ -27,7 +27,7 @@ Screen OnBoth(const std::string& document, const std::string& title, const std::
 }
 
 TEST(RealModeViewer, ShowsTheFirstPageAsTheHostCoreDoes) {
-  const Screen screen = OnBoth(NumberedLines(40), "Real mode", "", 3);
+  const RunResult screen = OnBoth(NumberedLines(40), "Real mode", "", 3);
   EXPECT_FALSE(screen.exit_code.has_value());
   EXPECT_EQ(screen.Row(0), std::string(35, ' ') + "Real mode");
   EXPECT_EQ(screen.Row(1), "Line 1");
@@ -61,14 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<KeysCase>& each) { return std::string(each.param.name); });
 
 TEST(RealModeViewer, EndsWithExitCodeZeroOnEsc) {
-  const Screen screen = OnBoth(NumberedLines(5), "", "Esc", 3);
+  const RunResult screen = OnBoth(NumberedLines(5), "", "Esc", 3);
   EXPECT_EQ(screen.exit_code, 0);
   EXPECT_EQ(screen.cursor_row, 23);
   EXPECT_EQ(screen.cursor_column, 0);
 }
 
 TEST(RealModeViewer, RefusesAGraphicsModeThroughInterrupt20h) {
-  const Screen screen = OnBoth(NumberedLines(5), "Mode", "", 4);
+  const RunResult screen = OnBoth(NumberedLines(5), "Mode", "", 4);
   EXPECT_EQ(screen.exit_code, 0);
   EXPECT_EQ(screen.bells, 1);
   EXPECT_EQ(screen.Row(0), "Wrong video mode, cannot display text");
@@ -96,7 +96,7 @@ TEST_P(RealModeOlderProcessor, GetsTheMessageAndNothingElse) {
   scenario.document = NumberedLines(5);
   scenario.title = "Old";
   scenario.processor = GetParam();
-  const Screen screen = RunScenarioOnCpu(scenario);
+  const RunResult screen = RunScenarioOnCpu(scenario);
   EXPECT_EQ(screen.exit_code, 0);
   EXPECT_EQ(screen.Row(0), "This program needs an 80386 or later processor.");
   EXPECT_EQ(screen.cursor_row, 1);
@@ -119,7 +119,7 @@ TEST(RealModeViewer, RunsADocumentWhoseCodeLiesBeyondTheSegment) {
   scenario.keys = "End";
   const convert::BuildResult built = BuildDocument(scenario);
   ASSERT_GT(built.image.size(), 0x10000u - 0x100);
-  const Screen screen = RunScenario(scenario);
+  const RunResult screen = RunScenario(scenario);
   EXPECT_FALSE(screen.exit_code.has_value());
   EXPECT_EQ(screen.Row(23), "Line " + std::to_string(line) + " of a long document");
 
@@ -141,7 +141,7 @@ TEST(RealModeViewer, ComesBackFromADosCommand) {
   scenario.environment = {"COMSPEC=C:\\COMMAND.COM"};
   int runs = 0;
   scenario.exec_handler = [&runs](pc::Pc&, pc::ExecRequest&) { return ++runs > 0; };
-  const Screen screen = RunScenario(scenario);
+  const RunResult screen = RunScenario(scenario);
   EXPECT_EQ(runs, 2) << "once on each build";
   EXPECT_FALSE(screen.exit_code.has_value());
   ASSERT_EQ(screen.exec_requests.size(), 1u);

@@ -13,11 +13,11 @@
 
 namespace tildoc::test {
 
-std::string Screen::FullRow(int row) const {
+std::string RunResult::FullRow(int row) const {
   return std::string(characters.begin() + row * 80, characters.begin() + row * 80 + 80);
 }
 
-std::string Screen::Row(int row) const {
+std::string RunResult::Row(int row) const {
   std::string text = FullRow(row);
   for (char& c : text) {
     if (c == 0) c = ' ';
@@ -32,8 +32,8 @@ convert::BuildResult BuildDocument(const Scenario& scenario) {
   return BuildWithProgram(realmode::ViewerProgram(), scenario.document, options);
 }
 
-Screen Capture(pc::Pc& machine, std::optional<int> exit_code) {
-  Screen screen;
+RunResult Capture(pc::Pc& machine, std::optional<int> exit_code) {
+  RunResult screen;
   for (uint8_t row = 0; row < 25; ++row) {
     for (uint8_t column = 0; column < 80; ++column) {
       pc::Cell cell = machine.cell(row, column);
@@ -55,7 +55,7 @@ namespace {
 
 enum class Build : uint8_t { Host, Cpu };
 
-Screen RunOn(Build build, const Scenario& scenario) {
+RunResult RunOn(Build build, const Scenario& scenario) {
   convert::BuildResult built = BuildDocument(scenario);
   pc::ScriptHost host(pc::ParseKeyScript(scenario.keys), scenario.idle_limit);
   host.execute = scenario.exec_handler;
@@ -86,10 +86,10 @@ std::string Hex(unsigned value) {
 
 }  // namespace
 
-Screen RunScenarioOnHost(const Scenario& scenario) { return RunOn(Build::Host, scenario); }
-Screen RunScenarioOnCpu(const Scenario& scenario) { return RunOn(Build::Cpu, scenario); }
+RunResult RunScenarioOnHost(const Scenario& scenario) { return RunOn(Build::Host, scenario); }
+RunResult RunScenarioOnCpu(const Scenario& scenario) { return RunOn(Build::Cpu, scenario); }
 
-std::string Differences(const Screen& host, const Screen& dos) {
+std::string Differences(const RunResult& host, const RunResult& dos) {
   std::ostringstream out;
   for (int row = 0; row < 25; ++row) {
     if (host.FullRow(row) != dos.FullRow(row)) {
@@ -154,10 +154,10 @@ std::string Differences(const Screen& host, const Screen& dos) {
   return out.str();
 }
 
-Screen RunScenario(const Scenario& scenario) {
-  Screen host = RunScenarioOnHost(scenario);
+RunResult RunScenario(const Scenario& scenario) {
+  RunResult host = RunScenarioOnHost(scenario);
   if (!scenario.host_only) {
-    Screen dos = RunScenarioOnCpu(scenario);
+    RunResult dos = RunScenarioOnCpu(scenario);
     std::string differences = Differences(host, dos);
     EXPECT_TRUE(differences.empty()) << "The DOS program and the host core disagree:\n"
                                      << differences;
@@ -165,14 +165,14 @@ Screen RunScenario(const Scenario& scenario) {
   return host;
 }
 
-Screen View(const std::string& document, const std::string& keys, Scenario settings) {
+RunResult View(const std::string& document, const std::string& keys, Scenario settings) {
   settings.document = document;
   settings.keys = keys;
   if (settings.title.empty()) settings.title = "Test";
   return RunScenario(settings);
 }
 
-Screen View(const std::string& document, const std::string& keys, Setup setup) {
+RunResult View(const std::string& document, const std::string& keys, Setup setup) {
   Scenario settings;
   settings.setup = std::move(setup);
   return View(document, keys, std::move(settings));
@@ -185,22 +185,24 @@ Setup Preset(FieldArea field, const std::string& cells) {
   };
 }
 
-std::string FieldCells(const Screen& screen, FieldArea field) {
+std::string FieldCells(const RunResult& screen, FieldArea field) {
   return std::string(screen.segment.begin() + field.cells(),
                      screen.segment.begin() + field.cells() + field.capacity);
 }
 
-size_t ImageEnd(const Screen& screen) {
+size_t ImageEnd(const RunResult& screen) {
   return layout::document_start + screen.Word(layout::document_length.offset) +
          2u * screen.Word(layout::line_count.offset);
 }
 
-uint16_t KeptParagraphs(const Screen& screen) {
+uint16_t KeptParagraphs(const RunResult& screen) {
   return static_cast<uint16_t>((ImageEnd(screen) + 15) / 16 +
                                screen.Word(layout::code_paragraphs.offset));
 }
 
-int Top(const Screen& screen) { return static_cast<int16_t>(screen.Word(layout::top_line.offset)); }
+int Top(const RunResult& screen) {
+  return static_cast<int16_t>(screen.Word(layout::top_line.offset));
+}
 
 std::string Lines(int count, const std::map<int, std::string>& replaced) {
   std::string text;

@@ -38,7 +38,8 @@ struct Scenario {
   bool host_only = false;
 };
 
-struct Screen {
+// What a run leaves: the screen, how the program ended, its segment and requests.
+struct RunResult {
   std::vector<uint8_t> characters;  // 25 x 80
   std::vector<uint8_t> attributes;  // 25 x 80
   uint8_t cursor_row = 0;
@@ -74,31 +75,31 @@ inline constexpr const char* footer_help =
 // The executable a scenario's document builds into, with the real-mode viewer.
 convert::BuildResult BuildDocument(const Scenario& scenario);
 // The host core's run; the DOS program's run is compared with it.
-Screen RunScenario(const Scenario& scenario);
-Screen RunScenarioOnHost(const Scenario& scenario);
-Screen RunScenarioOnCpu(const Scenario& scenario);
+RunResult RunScenario(const Scenario& scenario);
+RunResult RunScenarioOnHost(const Scenario& scenario);
+RunResult RunScenarioOnCpu(const Scenario& scenario);
 // Every difference between two runs, one line each; empty when they agree.
-std::string Differences(const Screen& host, const Screen& dos);
+std::string Differences(const RunResult& host, const RunResult& dos);
 // What a PC shows and holds once a run has ended with exit_code.
-Screen Capture(pc::Pc& machine, std::optional<int> exit_code);
+RunResult Capture(pc::Pc& machine, std::optional<int> exit_code);
 
 using Setup = std::function<void(pc::Pc&)>;
 // RunScenario for a document and key script; settings gives the rest, and an
 // empty title there becomes "Test".
-Screen View(const std::string& document, const std::string& keys = "", Scenario settings = {});
-Screen View(const std::string& document, const std::string& keys, Setup setup);
+RunResult View(const std::string& document, const std::string& keys = "", Scenario settings = {});
+RunResult View(const std::string& document, const std::string& keys, Setup setup);
 // A setup that puts bytes into a field's cells before the viewer starts.
 Setup Preset(FieldArea field, const std::string& cells);
 // A field's cells after the run, all of them, NULs included.
-std::string FieldCells(const Screen& screen, FieldArea field);
+std::string FieldCells(const RunResult& screen, FieldArea field);
 // Where the image ends in the segment: after its LineTable.
-size_t ImageEnd(const Screen& screen);
+size_t ImageEnd(const RunResult& screen);
 // What the viewer keeps of its memory block for a DOS command: the image to
 // the end of its LineTable, rounded up to a paragraph, and the real-mode code
 // segment after it.
-uint16_t KeptParagraphs(const Screen& screen);
+uint16_t KeptParagraphs(const RunResult& screen);
 // The view's top line, signed so that a step above line 0 would show.
-int Top(const Screen& screen);
+int Top(const RunResult& screen);
 
 // A document of numbered lines "Line 1" to "Line n".
 std::string NumberedLines(int count);

@@ -16,7 +16,7 @@ Scenario InMode(uint8_t mode) {
 }
 
 TEST(FirstPage, ShowsTitleTwentyThreeLinesAndFooter) {
-  Screen screen = View(NumberedLines(30), "");
+  RunResult screen = View(NumberedLines(30), "");
   EXPECT_EQ(screen.Row(0), std::string(38, ' ') + "Test");
   for (int column = 0; column < 80; ++column) EXPECT_EQ(screen.Attribute(0, column), 0x70);
   for (int row = 1; row <= 23; ++row) {
@@ -30,14 +30,14 @@ TEST(FirstPage, ShowsTitleTwentyThreeLinesAndFooter) {
 }
 
 TEST(FirstPage, ShortDocumentLeavesTheRestOfTheWindowEmpty) {
-  Screen screen = View("only line\n", "");
+  RunResult screen = View("only line\n", "");
   EXPECT_EQ(screen.Row(1), "only line");
   EXPECT_EQ(screen.Row(2), "");
   EXPECT_EQ(screen.Attribute(2, 0), 0x1F);
 }
 
 TEST(FirstPage, EmptyDocumentShowsAnEmptyWindow) {
-  Screen screen = View("", "");
+  RunResult screen = View("", "");
   for (int row = 1; row <= 23; ++row) EXPECT_EQ(screen.Row(row), "");
   EXPECT_EQ(screen.Position(), "Row=0001,Col=001");
 }
@@ -45,15 +45,15 @@ TEST(FirstPage, EmptyDocumentShowsAnEmptyWindow) {
 TEST(FirstPage, LongLineShowsEightyColumnsAndRightShowsTheRest) {
   std::string line;
   for (int i = 0; i < 100; ++i) line.push_back(static_cast<char>('0' + i % 10));
-  Screen first = View(line + "\n", "");
+  RunResult first = View(line + "\n", "");
   EXPECT_EQ(first.Row(1), line.substr(0, 80));
-  Screen right = View(line + "\n", "Right");
+  RunResult right = View(line + "\n", "Right");
   EXPECT_EQ(right.Row(1), line.substr(20, 80));
   EXPECT_EQ(right.Position(), "Row=0001,Col=021");
 }
 
 TEST(FirstPage, NulBytesOfTheTitleShowAsBlanks) {
-  Screen screen = View("x\n", "");
+  RunResult screen = View("x\n", "");
   EXPECT_EQ(screen.Character(0, 0), 0);
   EXPECT_EQ(screen.Attribute(0, 0), 0x70);
 }
@@ -71,7 +71,7 @@ class TextModes : public ::testing::TestWithParam<ModeCase> {};
 TEST_P(TextModes, DrawTheFirstPageThroughBothPaths) {
   const ModeCase& mode = GetParam();
   for (const char* keys : {"", "S PgDn PgUp"}) {
-    Screen screen = View(NumberedLines(40), keys, InMode(mode.mode));
+    RunResult screen = View(NumberedLines(40), keys, InMode(mode.mode));
     EXPECT_EQ(screen.Row(1), "Line 1") << keys;
     EXPECT_EQ(screen.Row(23), "Line 23") << keys;
     EXPECT_EQ(screen.Position(), "Row=0001,Col=001") << keys;
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, TextModes,
 class WrongModes : public ::testing::TestWithParam<uint8_t> {};
 
 TEST_P(WrongModes, PrintTheMessageAndDrawNothing) {
-  Screen screen = View(NumberedLines(5), "Down", InMode(GetParam()));
+  RunResult screen = View(NumberedLines(5), "Down", InMode(GetParam()));
   EXPECT_EQ(screen.exit_code, 0);
   EXPECT_EQ(screen.Row(0), "Wrong video mode, cannot display text");
   EXPECT_EQ(screen.Attribute(0, 0), 0x07);
@@ -100,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, WrongModes, ::testing::Values(0, 1, 4, 5, 6, 8, 
 
 TEST(OutputPath, DirectPathGivesTheSameScreen) {
   std::string document = NumberedLines(60);
-  Screen bios = View(document, "PgDn Down Down");
-  Screen direct = View(document, "S PgDn s S Down Down");
+  RunResult bios = View(document, "PgDn Down Down");
+  RunResult direct = View(document, "S PgDn s S Down Down");
   EXPECT_EQ(direct.characters, bios.characters);
   EXPECT_EQ(direct.attributes, bios.attributes);
   EXPECT_EQ(direct.Byte(layout::direct_video.offset), 1);
@@ -110,8 +110,8 @@ TEST(OutputPath, DirectPathGivesTheSameScreen) {
 
 TEST(OutputPath, SwitchingRedrawsNothing) {
   // A key the table does not know leaves the screen as it is; so does S.
-  Screen before = View(NumberedLines(60), "Down");
-  Screen after = View(NumberedLines(60), "Down S");
+  RunResult before = View(NumberedLines(60), "Down");
+  RunResult after = View(NumberedLines(60), "Down S");
   EXPECT_EQ(after.characters, before.characters);
   EXPECT_EQ(after.Byte(layout::direct_video.offset), 1);
 }
@@ -130,7 +130,7 @@ class Keys : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(Keys, MoveTheView) {
   const KeyCase& key = GetParam();
-  Screen screen = View(NumberedLines(key.lines), key.keys);
+  RunResult screen = View(NumberedLines(key.lines), key.keys);
   EXPECT_EQ(screen.Row(1), key.top_row);
   EXPECT_EQ(screen.Position(), key.position);
 }
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Keys, RightStopsAtTenTwenty) {
   std::string keys;
   for (int i = 0; i < 52; ++i) keys += "Right ";
-  Screen screen = View(NumberedLines(3), keys);
+  RunResult screen = View(NumberedLines(3), keys);
   EXPECT_EQ(screen.Word(layout::column_offset.offset), 1020);
   // 1021 shows its last three digits.
   EXPECT_EQ(screen.Position(), "Row=0001,Col=021");
@@ -172,19 +172,19 @@ TEST(Keys, RightStopsAtTenTwenty) {
 TEST(Keys, RowShowsItsLastFourDigits) {
   std::string document;
   for (int i = 0; i < 10030; ++i) document += "\n";
-  Screen screen = View(document, "End");
+  RunResult screen = View(document, "End");
   EXPECT_EQ(Top(screen), 10031 - 24);
   EXPECT_EQ(screen.Position(), "Row=0008,Col=001");
 }
 
 TEST(Keys, LastPageShowsTheLastLineInRowTwentyThree) {
-  Screen screen = View(NumberedLines(50), "End Down Down");
+  RunResult screen = View(NumberedLines(50), "End Down Down");
   EXPECT_EQ(screen.Row(23), "Line 50");
   EXPECT_EQ(Top(screen), 51 - 24);
 }
 
 TEST(Quit, LeavesTheDocumentWithABlankFooter) {
-  Screen screen = View(NumberedLines(30), "Down Esc");
+  RunResult screen = View(NumberedLines(30), "Down Esc");
   EXPECT_EQ(screen.exit_code, 0);
   EXPECT_EQ(screen.Row(1), "Line 2");
   EXPECT_EQ(screen.Row(24), "");
@@ -195,11 +195,11 @@ TEST(Quit, LeavesTheDocumentWithABlankFooter) {
 
 TEST(Quit, DirectPathLeavesTheCursorWhereTheBiosPutIt) {
   // The footer last drawn through the direct path: the BIOS cursor is at 23,0.
-  Screen direct = View(NumberedLines(30), "S Down Esc");
+  RunResult direct = View(NumberedLines(30), "S Down Esc");
   EXPECT_EQ(direct.cursor_row, 23);
   EXPECT_EQ(direct.cursor_column, 0);
   // Last drawn through the BIOS before S: the cursor stays at 24,79.
-  Screen switched = View(NumberedLines(30), "Down S Esc");
+  RunResult switched = View(NumberedLines(30), "Down S Esc");
   EXPECT_EQ(switched.cursor_row, 24);
   EXPECT_EQ(switched.cursor_column, 79);
 }
@@ -209,11 +209,11 @@ TEST(Keys, UpAndPgUpAtTheTopRedrawNothing) {
   // the window in it.
   const std::string document = "one~4E\ntwo\n";
   for (const char* keys : {"Up", "PgUp", "Up PgUp Shift-F2"}) {
-    Screen screen = View(document, keys);
+    RunResult screen = View(document, keys);
     EXPECT_EQ(screen.Attribute(2, 40), 0x1F) << keys;
   }
   for (const char* keys : {"Left", "Home", "End", "PgDn"}) {
-    Screen screen = View(document, keys);
+    RunResult screen = View(document, keys);
     EXPECT_EQ(screen.Attribute(2, 40), 0x4E) << keys;
   }
 }

@@ -3,8 +3,8 @@
 
 #include <stdint.h>
 
+#include "control/next.h"
 #include "image/layout.h"
-#include "image/next.h"
 
 namespace tildoc {
 

@@ -55,8 +55,8 @@ class BoundedHost : public pc::PcHost {
 
 }  // namespace
 
-test::Screen RunViewer(Viewer viewer, std::span<const uint8_t> image, std::span<const uint8_t> exe,
-                       const std::string& keys, uint8_t mode) {
+test::RunResult RunViewer(Viewer viewer, std::span<const uint8_t> image,
+                          std::span<const uint8_t> exe, const std::string& keys, uint8_t mode) {
   BoundedHost host(keys);
   pc::Pc machine(host);
   machine.set_video_mode(mode);
