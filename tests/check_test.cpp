@@ -17,6 +17,7 @@
 #include "cli/loop_finder.h"
 #include "convert/build.h"
 #include "convert/unicode_tables.h"
+#include "file_text.h"
 #include "temporary_directory.h"
 #include "text/cp437.h"
 #include "tildoc_command.h"
@@ -353,13 +354,10 @@ TEST(Check, ReplacementsAreForCharactersWithoutAForm) {
 
 TEST(Check, SamplesAreClean) {
   for (const char* name : {"tour.txt", "slides.txt"}) {
-    const std::filesystem::path path = std::filesystem::path(TILDOC_SOURCE_DIR) / "samples" / name;
-    if (!std::filesystem::exists(path)) continue;
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
+    const std::string text = test::SourceText(std::string("samples/") + name);
+    ASSERT_FALSE(text.empty()) << name;
     BuildOptions options;
-    const CheckResult result = CheckDocument(AsBytes(text.str()), options, cli::FindLoops);
+    const CheckResult result = CheckDocument(AsBytes(text), options, cli::FindLoops);
     EXPECT_EQ(result.errors + result.warnings, 0u) << name << "\n" << FormatJson(name, result);
   }
 }

@@ -11,6 +11,7 @@
 
 #include "cli/subcommand_names.h"
 #include "cli/version.h"
+#include "file_text.h"
 #include "tildoc_command.h"
 
 namespace tildoc::cli {
@@ -20,13 +21,6 @@ using Output = test::CommandResult;
 
 // Standard error apart: the tests say which stream a message goes to.
 Output Tildoc(const std::string& arguments) { return test::Tildoc(arguments, test::Errors::Apart); }
-
-std::string SourceFile(const std::string& path) {
-  std::ifstream file(std::string(TILDOC_SOURCE_DIR) + "/" + path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // The lines of a --help section ("Options:", "Subcommands:") up to the next
 // section or the end.
@@ -129,7 +123,7 @@ TEST(CommandLine, VersionFlagAndSubcommandPrintTheProjectVersion) {
 }
 
 TEST(Documentation, TheManualPageDescribesEverySubcommandAndOption) {
-  const std::string page = SourceFile("doc/tildoc.1.scd");
+  const std::string page = test::SourceText("doc/tildoc.1.scd");
   ASSERT_FALSE(page.empty());
   const std::vector<std::string> subcommands = Subcommands();
   ASSERT_GE(subcommands.size(), 3u);
@@ -143,7 +137,7 @@ TEST(Documentation, TheManualPageDescribesEverySubcommandAndOption) {
 }
 
 TEST(Documentation, BashCompletesEverySubcommandAndOption) {
-  const std::string script = SourceFile("completion/tildoc.bash");
+  const std::string script = test::SourceText("completion/tildoc.bash");
   ASSERT_FALSE(script.empty());
   // The quoted text after a marker, up to the next quote.
   const auto quoted_after = [&script](const std::string& marker) -> std::optional<std::string> {

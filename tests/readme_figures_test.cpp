@@ -7,17 +7,15 @@
 #include <sstream>
 #include <string>
 
+#include "file_text.h"
 #include "platform/realmode/program.h"
 
 namespace tildoc {
 namespace {
 
 TEST(ReadmeFigures, TheCodeSegmentSizeIsTheBuilds) {
-  std::ifstream readme(std::string(TILDOC_SOURCE_DIR) + "/README.md");
-  ASSERT_TRUE(readme) << "no README.md";
-  std::stringstream text;
-  text << readme.rdbuf();
-  const std::string all = text.str();
+  const std::string all = test::SourceText("README.md");
+  ASSERT_FALSE(all.empty()) << "no README.md";
   std::smatch found;
   ASSERT_TRUE(
       std::regex_search(all, found, std::regex("The DOS program's code segment: ([0-9]+) bytes")))

@@ -14,6 +14,7 @@
 
 #include "convert/build.h"
 #include "convert/image_template.h"
+#include "file_text.h"
 #include "image/layout.h"
 #include "platform/cpu/cpu.h"
 #include "platform/pc/script.h"
@@ -54,10 +55,7 @@ class Probe {
   }
 
   Seen Capture(std::optional<int> exit_code, const std::string& file) {
-    Seen seen{test::Capture(machine_, exit_code), {}};
-    std::ifstream in(file, std::ios::binary);
-    seen.file.assign(std::istreambuf_iterator<char>(in), {});
-    return seen;
+    return {test::Capture(machine_, exit_code), test::FileText(file)};
   }
 
  private:

@@ -15,6 +15,7 @@
 #include "platform/pc/shell_exec.h"
 #include "scenario.h"
 #include "temporary_directory.h"
+#include "tildoc_command.h"
 
 namespace tildoc::test {
 namespace {
@@ -334,21 +335,9 @@ TEST_F(HostShell, CommandsFailureIsNotExamined) {
 
 // tildoc run runs a document's commands only when --allow-commands says so.
 
-std::string Tildoc(const std::string& arguments) {
-  std::string command = std::string(TILDOC_BINARY) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "";
-  std::string out;
-  std::array<char, 4096> buffer{};
-  size_t n = 0;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  pclose(pipe);
-  return out;
-}
-
 TEST_F(HostShell, TildocRunNeedsAllowCommands) {
   std::ofstream(directory_ / "doc.txt") << "~/X{touch made.txt; echo ran here}\nnext\n";
-  std::string refused = Tildoc("run doc.txt");
+  std::string refused = test::Tildoc("run doc.txt").out;
   EXPECT_FALSE(std::filesystem::exists(directory_ / "made.txt"));
   // The screen shows no output of it; stderr names the command refused.
   EXPECT_EQ(refused.find("ran here "), std::string::npos) << refused;
@@ -357,7 +346,7 @@ TEST_F(HostShell, TildocRunNeedsAllowCommands) {
       << refused;
   EXPECT_NE(refused.find(press_any_key), std::string::npos) << refused;
 
-  std::string allowed = Tildoc("run doc.txt --allow-commands");
+  std::string allowed = test::Tildoc("run doc.txt --allow-commands").out;
   EXPECT_TRUE(std::filesystem::exists(directory_ / "made.txt"));
   EXPECT_EQ(allowed.substr(0, 9), "ran here ") << allowed;
 }

@@ -65,9 +65,7 @@ TEST_F(SpoolerTest, PrefersLpAndSendsItTheText) {
   ASSERT_TRUE(spooler.has_value());
   EXPECT_EQ(spooler->front(), Path("lp"));
   EXPECT_TRUE(SendToSpooler(*spooler, "one\ntwo\n"));
-  std::ifstream printed(Path("printed"));
-  std::string text((std::istreambuf_iterator<char>(printed)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "one\ntwo\n");
+  EXPECT_EQ(Read("printed"), "one\ntwo\n");
 }
 
 TEST_F(SpoolerTest, FallsBackToLprAndReportsItsFailure) {

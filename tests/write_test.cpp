@@ -12,6 +12,7 @@
 #include <iterator>
 #include <set>
 
+#include "file_text.h"
 #include "image/layout.h"
 #include "platform/pc/dos_files.h"
 #include "platform/pc/script.h"
@@ -24,11 +25,6 @@ namespace {
 // Markup and all: the file gets the text as the image holds it.
 constexpr const char* document_text = "~/H{Own title}first ~4Eline\nsecond ~~ line\n";
 constexpr const char* written_text = "~/H{Own title}first ~4Eline\r\nsecond ~~ line\r\n";
-
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Bytes into the program's segment, for calling the DOS services directly.
 void Put(pc::Pc& machine, uint16_t offset, const std::string& bytes) {
