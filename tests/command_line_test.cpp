@@ -171,11 +171,8 @@ std::string Completion(const std::string& directory, const std::string& words) {
                              << "_tildoc\n"
                              << "printf '%s\\n' \"${COMPREPLY[@]}\" | LC_ALL=C sort\n";
   FILE* pipe = popen(("bash '" + script_file + "'").c_str(), "r");
-  std::string out;
-  if (pipe == nullptr) return out;
-  std::array<char, 4096> buffer{};
-  size_t n = 0;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+  if (pipe == nullptr) return {};
+  const std::string out = test::ReadAll(pipe);
   pclose(pipe);
   std::filesystem::remove(script_file);
   return out;
