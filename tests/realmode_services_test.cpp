@@ -118,9 +118,10 @@ TEST_F(RealModeServices, EveryServiceGivesTheSameOnTheCpuAsOnTheHost) {
   EXPECT_EQ(cpu.screen.exit_code, probe::exit_code);
   EXPECT_EQ(cpu.screen.Row(2), "M03");
   EXPECT_EQ(cpu.screen.Row(3), "      C0305");
-  EXPECT_EQ(cpu.screen.Row(4), "          *****");
+  EXPECT_EQ(cpu.screen.Row(4), "          *****     #  C0414");
   EXPECT_EQ(cpu.screen.Attribute(4, 10), 0x4E);
   EXPECT_EQ(cpu.screen.Attribute(4, 14), 0x4E);
+  EXPECT_EQ(cpu.screen.Attribute(4, 20), 0x5A);
   // Row six moved up into row five; the part of row 6 that moved down is
   // blank in the fill attribute.
   EXPECT_EQ(cpu.screen.Row(5), "row six");
