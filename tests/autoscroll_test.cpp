@@ -8,15 +8,10 @@
 namespace tildoc::test {
 namespace {
 
-RunResult View(const std::string& keys, int lines = 300) {
-  Scenario scenario;
-  scenario.document = NumberedLines(lines);
-  scenario.keys = keys;
-  return RunScenario(scenario);
-}
-
-int Top(const RunResult& screen) {
-  return static_cast<int16_t>(screen.Word(layout::top_line.offset));
+// Room for every run here to move in.
+const std::string& Document() {
+  static const std::string document = NumberedLines(300);
+  return document;
 }
 
 struct RunCase {
@@ -31,7 +26,7 @@ class Runs : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(Runs, EndWithTheViewAt) {
   // F11 stops the run and is then ignored by the main loop.
-  RunResult screen = View(GetParam().keys);
+  RunResult screen = View(Document(), GetParam().keys);
   EXPECT_EQ(Top(screen), GetParam().top_line);
   char position[32];
   std::snprintf(position, sizeof position, "Row=%04d,Col=001", GetParam().top_line + 1);
@@ -65,34 +60,34 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AutoScroll, UAtTheTopEndsAfterOneWait) {
   // The run ends by itself: Down is then read by the main loop.
-  RunResult screen = View("U Down");
+  RunResult screen = View(Document(), "U Down");
   EXPECT_EQ(Top(screen), 1);
 }
 
 TEST(AutoScroll, FooterIsNotRefreshedDuringARun) {
   // The script ends while the run goes on: the screen is as the run left it.
-  RunResult screen = View("Alt-S");
+  RunResult screen = View(Document(), "Alt-S");
   EXPECT_GT(Top(screen), 100);
   EXPECT_EQ(screen.Position(), "Row=0001,Col=001");
   EXPECT_EQ(screen.Row(1), "Line " + std::to_string(Top(screen) + 1));
 }
 
 TEST(AutoScroll, ForwardRunAtTheEndKeepsCycling) {
-  RunResult screen = View("Alt-S wait:400 F11", 10);
+  RunResult screen = View(NumberedLines(10), "Alt-S wait:400 F11");
   EXPECT_EQ(Top(screen), 0);
   EXPECT_EQ(screen.Position(), "Row=0001,Col=001");
-  RunResult last_page = View("End Alt-S wait:400 Down", 50);
+  RunResult last_page = View(NumberedLines(50), "End Alt-S wait:400 Down");
   EXPECT_EQ(Top(last_page), 51 - 24);
 }
 
 TEST(AutoScroll, EscEndingARunQuits) {
-  RunResult screen = View("Alt-S wait:24 Esc");
+  RunResult screen = View(Document(), "Alt-S wait:24 Esc");
   EXPECT_EQ(screen.exit_code, 0);
   EXPECT_EQ(Top(screen), 3);
 }
 
 TEST(AutoScroll, PlainSSwitchesTheOutputPathInstead) {
-  RunResult screen = View("S wait:80 F11");
+  RunResult screen = View(Document(), "S wait:80 F11");
   EXPECT_EQ(Top(screen), 0);
   EXPECT_EQ(screen.Byte(layout::direct_video.offset), 1);
 }
@@ -101,10 +96,7 @@ TEST(AutoScroll, LinesScrolledInAreDrawnWithTheSideways) {
   std::string document;
   for (int i = 1; i <= 60; ++i)
     document += std::string(20, '.') + "Line " + std::to_string(i) + "\n";
-  Scenario scenario;
-  scenario.document = document;
-  scenario.keys = "Right Alt-S wait:16 F11";
-  RunResult screen = RunScenario(scenario);
+  RunResult screen = View(document, "Right Alt-S wait:16 F11");
   EXPECT_EQ(screen.Row(1), "Line 3");
   EXPECT_EQ(screen.Row(23), "Line 25");
 }

@@ -17,8 +17,10 @@
 #include "cli/loop_finder.h"
 #include "convert/build.h"
 #include "convert/unicode_tables.h"
+#include "file_text.h"
 #include "temporary_directory.h"
 #include "text/cp437.h"
+#include "tildoc_command.h"
 
 namespace tildoc::convert {
 namespace {
@@ -276,12 +278,15 @@ INSTANTIATE_TEST_SUITE_P(
         LoopCheckCase{"DosCommandOnTheFirstPage", "x\n~/X{dir}\n" + Lines(30), {"2:1"}},
         LoopCheckCase{"DosCommandFurtherDown", Lines(30) + "~/X{dir}\n", {}},
         LoopCheckCase{"DigitWithItsAnchorOnThePage", "a\n~#1 b ~/1\n", {"2:7"}},
-        LoopCheckCase{"DigitWithItsAnchorFurtherOn", "~/1\n" + Lines(30) + "~#1 here\n" + Lines(30), {}},
+        LoopCheckCase{
+            "DigitWithItsAnchorFurtherOn", "~/1\n" + Lines(30) + "~#1 here\n" + Lines(30), {}},
         LoopCheckCase{"SearchThatFindsItsOwnPage", "a\n~/{zzz}\nzzz\n", {"2:1"}},
         LoopCheckCase{
             "SearchThatLeavesThePage", "~/{target}\n" + Lines(40) + "target\n" + Lines(40), {}},
-        LoopCheckCase{"WallsTooClose", Lines(40) + "wall ~/D\nmid\nback ~/U\n" + Lines(40), {"41:6"}},
-        LoopCheckCase{"WallsApart", Lines(40) + "wall ~/D\n" + Lines(30) + "back ~/U\n" + Lines(40), {}},
+        LoopCheckCase{
+            "WallsTooClose", Lines(40) + "wall ~/D\nmid\nback ~/U\n" + Lines(40), {"41:6"}},
+        LoopCheckCase{
+            "WallsApart", Lines(40) + "wall ~/D\n" + Lines(30) + "back ~/U\n" + Lines(40), {}},
         LoopCheckCase{"WaitsAreNoLoop", "~/W slide\n" + Lines(30), {}}),
     [](const testing::TestParamInfo<LoopCheckCase>& param_info) {
       return std::string(param_info.param.name);
@@ -349,13 +354,10 @@ TEST(Check, ReplacementsAreForCharactersWithoutAForm) {
 
 TEST(Check, SamplesAreClean) {
   for (const char* name : {"tour.txt", "slides.txt"}) {
-    const std::filesystem::path path = std::filesystem::path(TILDOC_SOURCE_DIR) / "samples" / name;
-    if (!std::filesystem::exists(path)) continue;
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
+    const std::string text = test::SourceText(std::string("samples/") + name);
+    ASSERT_FALSE(text.empty()) << name;
     BuildOptions options;
-    const CheckResult result = CheckDocument(AsBytes(text.str()), options, cli::FindLoops);
+    const CheckResult result = CheckDocument(AsBytes(text), options, cli::FindLoops);
     EXPECT_EQ(result.errors + result.warnings, 0u) << name << "\n" << FormatJson(name, result);
   }
 }
@@ -388,27 +390,12 @@ INSTANTIATE_TEST_SUITE_P(Names, DosName,
 
 // ---- the commands, as a user calls them ----------------------------------
 
-struct Result {
-  std::string out, err;
-  int status;
-};
+using Result = test::CommandResult;
 
 class CheckCommand : public test::InTemporaryDirectory {
  protected:
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
-  static std::string Slurp(const std::string& name) {
-    std::ifstream file(name, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
-  Result Tildoc(const std::string& arguments) {
-    const std::string command =
-        std::string(TILDOC_BINARY) + " " + arguments + " >out.txt 2>err.txt";
-    const int status = std::system(command.c_str());
-    return {Slurp("out.txt"), Slurp("err.txt"), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  static Result Tildoc(const std::string& arguments) {
+    return test::Tildoc(arguments, test::Errors::Apart);
   }
 };
 
@@ -482,7 +469,7 @@ TEST_F(CheckCommand, StrictBuildStopsAtWarnings) {
                             "nothing written\n"),
             std::string::npos)
       << result.err;
-  EXPECT_EQ(Slurp("DOC.EXE"), "old");
+  EXPECT_EQ(Read("DOC.EXE"), "old");
   // The output's name is a warning like the others.
   Write("ok.txt", "fine\n");
   EXPECT_EQ(Tildoc("build ok.txt -o ok.exe --strict").status, 0);
@@ -501,7 +488,7 @@ TEST_F(CheckCommand, BuildErrorsStopIt) {
             "doc.txt:1:10: error: byte E9h is not valid UTF-8 [invalid-utf-8]\n"
             "tildoc build: doc.txt: 2 errors, 0 warnings; 14 of 59 544 bytes used; nothing "
             "written\n");
-  EXPECT_EQ(Slurp("DOC.EXE"), "old");
+  EXPECT_EQ(Read("DOC.EXE"), "old");
 }
 
 TEST_F(CheckCommand, BuildWarnsOfANameDosCannotStart) {

@@ -11,45 +11,16 @@
 
 #include "cli/subcommand_names.h"
 #include "cli/version.h"
+#include "file_text.h"
+#include "tildoc_command.h"
 
 namespace tildoc::cli {
 namespace {
 
-struct Output {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
+using Output = test::CommandResult;
 
-Output Tildoc(const std::string& arguments) {
-  // ctest runs each test in a process of its own, side by side.
-  const std::string err_file =
-      ::testing::TempDir() + "tildoc-command-line-" + std::to_string(::getpid()) + ".err";
-  const std::string command = std::string(TILDOC_BINARY) + " " + arguments + " 2>" + err_file;
-  Output result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  std::array<char, 4096> buffer{};
-  size_t n = 0;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    result.out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (FILE* err = fopen(err_file.c_str(), "r")) {
-    while ((n = fread(buffer.data(), 1, buffer.size(), err)) > 0)
-      result.err.append(buffer.data(), n);
-    fclose(err);
-  }
-  std::remove(err_file.c_str());
-  return result;
-}
-
-std::string SourceFile(const std::string& path) {
-  std::ifstream file(std::string(TILDOC_SOURCE_DIR) + "/" + path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+// Standard error apart: the tests say which stream a message goes to.
+Output Tildoc(const std::string& arguments) { return test::Tildoc(arguments, test::Errors::Apart); }
 
 // The lines of a --help section ("Options:", "Subcommands:") up to the next
 // section or the end.
@@ -152,7 +123,7 @@ TEST(CommandLine, VersionFlagAndSubcommandPrintTheProjectVersion) {
 }
 
 TEST(Documentation, TheManualPageDescribesEverySubcommandAndOption) {
-  const std::string page = SourceFile("doc/tildoc.1.scd");
+  const std::string page = test::SourceText("doc/tildoc.1.scd");
   ASSERT_FALSE(page.empty());
   const std::vector<std::string> subcommands = Subcommands();
   ASSERT_GE(subcommands.size(), 3u);
@@ -166,7 +137,7 @@ TEST(Documentation, TheManualPageDescribesEverySubcommandAndOption) {
 }
 
 TEST(Documentation, BashCompletesEverySubcommandAndOption) {
-  const std::string script = SourceFile("completion/tildoc.bash");
+  const std::string script = test::SourceText("completion/tildoc.bash");
   ASSERT_FALSE(script.empty());
   // The quoted text after a marker, up to the next quote.
   const auto quoted_after = [&script](const std::string& marker) -> std::optional<std::string> {
@@ -200,11 +171,8 @@ std::string Completion(const std::string& directory, const std::string& words) {
                              << "_tildoc\n"
                              << "printf '%s\\n' \"${COMPREPLY[@]}\" | LC_ALL=C sort\n";
   FILE* pipe = popen(("bash '" + script_file + "'").c_str(), "r");
-  std::string out;
-  if (pipe == nullptr) return out;
-  std::array<char, 4096> buffer{};
-  size_t n = 0;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+  if (pipe == nullptr) return {};
+  const std::string out = test::ReadAll(pipe);
   pclose(pipe);
   std::filesystem::remove(script_file);
   return out;

@@ -17,23 +17,6 @@
 namespace tildoc::test {
 namespace {
 
-constexpr const char* help =
-    "Esc=Quit,T=Write,F=Find,C=Cont,Keys=\x18,\x19,\x1A,\x1B,PgUp,PgDn,Home,End,";
-
-RunResult View(const std::string& document, const std::string& keys = "",
-               std::function<void(pc::Pc&)> setup = nullptr) {
-  Scenario scenario;
-  scenario.document = document;
-  scenario.keys = keys;
-  scenario.title = "Test";
-  scenario.setup = std::move(setup);
-  return RunScenario(scenario);
-}
-
-int Top(const RunResult& screen) {
-  return static_cast<int16_t>(screen.Word(layout::top_line.offset));
-}
-
 std::string Bytes(const RunResult& screen, uint16_t offset, size_t count) {
   return std::string(reinterpret_cast<const char*>(screen.segment.data()) + offset, count);
 }
@@ -181,7 +164,7 @@ TEST(Help, BracedArgumentIsDrawnAtOnceWithThePosition) {
 TEST(Help, WithoutABraceBlanksTheHelpFromTheNextRefresh) {
   // The W holds the drawing after the F: the footer row is still the old one.
   RunResult now = View(Lines(60, {{30, "~/Fx~/W"}}), "PgDn");
-  EXPECT_EQ(now.FullRow(24).substr(0, 63), std::string(help).substr(0, 63));
+  EXPECT_EQ(now.FullRow(24).substr(0, 63), std::string(footer_help).substr(0, 63));
   EXPECT_EQ(now.Byte(layout::help_text.offset), ' ');
   RunResult later = View(Lines(60, {{30, "~/Fx~/W"}}), "PgDn wait:5 x");
   EXPECT_EQ(later.FullRow(24).substr(0, 63), std::string(63, ' '));
@@ -524,13 +507,10 @@ void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
 class DosProgram : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(DosProgram, RunsTheCommandsAsTheHostCoreDoes) {
-  Scenario scenario;
-  scenario.document = GetParam().document;
-  scenario.keys = GetParam().keys;
-  scenario.title = "Test";
-  scenario.host_files = GetParam().host_files;
-  // RunScenario fails the test where the two builds disagree.
-  RunScenario(scenario);
+  Scenario settings;
+  settings.host_files = GetParam().host_files;
+  // View fails the test where the builds disagree.
+  View(GetParam().document, GetParam().keys, std::move(settings));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,6 +14,7 @@
 #include "convert/image_check.h"
 #include "convert/image_contents.h"
 #include "convert/image_template.h"
+#include "file_text.h"
 #include "image/layout.h"
 #include "temporary_directory.h"
 #include "tildoc_command.h"
@@ -28,19 +29,12 @@ std::span<const uint8_t> AsBytes(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
 std::string SampleText(const char* name) {
-  return ReadText(std::string(TILDOC_SOURCE_DIR) + "/samples/" + name);
+  return test::SourceText(std::string("samples/") + name);
 }
 
 // Every byte 01h-FFh in the text; CR and LF as its line ends.
@@ -227,13 +221,13 @@ TEST_F(ExtractCommand, TitleNoticeAndTextBuildTheSameExecutable) {
   const Result extract = Tildoc("extract TOUR.EXE -o back.txt --title --notice back-notice.txt");
   ASSERT_EQ(extract.status, 0) << extract.out;
   EXPECT_EQ(extract.out, " A \u00E9 title \n");
-  EXPECT_EQ(ReadText("back.txt"), SampleText("tour.txt"));
-  EXPECT_EQ(ReadText("back-notice.txt"), ReadText("notice.txt"));
+  EXPECT_EQ(test::FileText("back.txt"), SampleText("tour.txt"));
+  EXPECT_EQ(test::FileText("back-notice.txt"), test::FileText("notice.txt"));
   ASSERT_EQ(
       Tildoc("build back.txt -o AGAIN.EXE --title ' A \u00E9 title ' --notice back-notice.txt")
           .status,
       0);
-  EXPECT_EQ(ReadText("AGAIN.EXE"), ReadText("TOUR.EXE"));
+  EXPECT_EQ(test::FileText("AGAIN.EXE"), test::FileText("TOUR.EXE"));
 }
 
 TEST_F(ExtractCommand, RefusesWhatIsNoImageAndWritesNothing) {

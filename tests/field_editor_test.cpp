@@ -14,12 +14,6 @@ namespace {
 constexpr int line_column = 19;
 constexpr int search_column = 15;
 
-// The field's cells after the run, all of them, NULs included.
-std::string Cells(const RunResult& screen, FieldArea field) {
-  return std::string(screen.segment.begin() + field.cells(),
-                     screen.segment.begin() + field.cells() + field.capacity);
-}
-
 // Text followed by NULs up to the field's capacity.
 std::string Padded(FieldArea field, const std::string& text) {
   std::string cells = text;
@@ -29,14 +23,7 @@ std::string Padded(FieldArea field, const std::string& text) {
 
 RunResult Edit(const std::string& keys, FieldArea preset_field = layout::line_field,
                const std::string& preset = "") {
-  Scenario scenario;
-  scenario.document = NumberedLines(40);
-  scenario.keys = keys;
-  scenario.setup = [preset_field, preset](pc::Pc& machine) {
-    for (size_t i = 0; i < preset.size(); ++i)
-      machine.segment()[preset_field.cells() + i] = static_cast<uint8_t>(preset[i]);
-  };
-  return RunScenario(scenario);
+  return View(NumberedLines(40), keys, Preset(preset_field, preset));
 }
 
 // The field's cells on screen: characters and attributes from its first column.
@@ -63,7 +50,7 @@ TEST(FieldEditor, OpensWithThePreviousTextInBlackWithTheCaretOnTheFirstCell) {
 
 TEST(FieldEditor, OverwriteReplacesFromTheFirstCharacterAndKeepsTheRest) {
   RunResult screen = Edit("F \"ab\"", layout::search_field, "hello");
-  EXPECT_EQ(Cells(screen, layout::search_field), Padded(layout::search_field, "abllo"));
+  EXPECT_EQ(FieldCells(screen, layout::search_field), Padded(layout::search_field, "abllo"));
   EXPECT_EQ(Shown(screen, search_column, 5), "abllo");
   // Typed characters show in blue; overwrite writes only their own cells.
   EXPECT_EQ(Attributes(screen, search_column, 6), "bbTTTb");
@@ -72,7 +59,7 @@ TEST(FieldEditor, OverwriteReplacesFromTheFirstCharacterAndKeepsTheRest) {
 
 TEST(FieldEditor, InsertShiftsTheTextAndRepaintsItBeforeStoringTheCharacter) {
   RunResult screen = Edit("F Ins \"ab\"", layout::search_field, "hello");
-  EXPECT_EQ(Cells(screen, layout::search_field), Padded(layout::search_field, "abhello"));
+  EXPECT_EQ(FieldCells(screen, layout::search_field), Padded(layout::search_field, "abhello"));
   EXPECT_EQ(Shown(screen, search_column, 7), "abhello");
   // The repaint before "b" drew "a" in black; "b" itself was written as typed.
   EXPECT_EQ(Attributes(screen, search_column, 8), "TbTTTTTb");
@@ -82,7 +69,7 @@ TEST(FieldEditor, InsertShiftsTheTextAndRepaintsItBeforeStoringTheCharacter) {
 
 TEST(FieldEditor, InsertIntoAFullFieldPushesTheLastCharacterOut) {
   RunResult screen = Edit("N Ins \"9\"", layout::line_field, "1234");
-  EXPECT_EQ(Cells(screen, layout::line_field), "9123");
+  EXPECT_EQ(FieldCells(screen, layout::line_field), "9123");
   EXPECT_EQ(Shown(screen, line_column, 4), "9123");
   EXPECT_EQ(Attributes(screen, line_column, 4), "bTTT");
   EXPECT_EQ(screen.Byte(layout::line_field.end() - 1), 0);  // the spare byte
@@ -90,7 +77,7 @@ TEST(FieldEditor, InsertIntoAFullFieldPushesTheLastCharacterOut) {
 
 TEST(FieldEditor, InsTwiceIsOverwriteAgainAndDrawsNothing) {
   RunResult screen = Edit("F \"ab\" Ins Ins \"c\"", layout::search_field, "hello");
-  EXPECT_EQ(Cells(screen, layout::search_field), Padded(layout::search_field, "abclo"));
+  EXPECT_EQ(FieldCells(screen, layout::search_field), Padded(layout::search_field, "abclo"));
   EXPECT_EQ(Attributes(screen, search_column, 5), "bbbTT");
   EXPECT_EQ(screen.Byte(layout::insert_mode.offset), 0);
 }
@@ -111,7 +98,7 @@ class Repaint : public ::testing::TestWithParam<RepaintCase> {};
 TEST_P(Repaint, ShowsTheWholeTextInBlack) {
   const RepaintCase& c = GetParam();
   RunResult screen = Edit(c.keys);
-  EXPECT_EQ(Cells(screen, layout::line_field), std::string(c.cells, 4));
+  EXPECT_EQ(FieldCells(screen, layout::line_field), std::string(c.cells, 4));
   EXPECT_EQ(Shown(screen, line_column, 4), c.shown);
   EXPECT_EQ(Attributes(screen, line_column, 4), c.attributes);
   EXPECT_EQ(screen.cursor_row, 24);
@@ -151,7 +138,7 @@ class AtCapacity : public ::testing::TestWithParam<CapacityCase> {};
 TEST_P(AtCapacity, TypingAndRightAreIgnoredLeftBackspaceAndDelWork) {
   const CapacityCase& c = GetParam();
   RunResult screen = Edit(std::string("N \"1234\" ") + c.keys);
-  EXPECT_EQ(Cells(screen, layout::line_field), std::string(c.cells, 4));
+  EXPECT_EQ(FieldCells(screen, layout::line_field), std::string(c.cells, 4));
   EXPECT_EQ(Attributes(screen, line_column, 4), c.attributes);
   EXPECT_EQ(screen.cursor_column, line_column + c.caret);
 }
@@ -179,7 +166,7 @@ class Spaces : public ::testing::TestWithParam<SpacesCase> {};
 TEST_P(Spaces, RightLeavesSpacesAndLeftTakesThemBack) {
   const SpacesCase& c = GetParam();
   RunResult screen = Edit(c.keys);
-  EXPECT_EQ(Cells(screen, layout::search_field), Padded(layout::search_field, c.text));
+  EXPECT_EQ(FieldCells(screen, layout::search_field), Padded(layout::search_field, c.text));
   EXPECT_EQ(screen.cursor_column, search_column + c.caret);
 }
 
@@ -199,9 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FieldEditor, LeftFromThePositionAfterTheLastCellTakesBackASpace) {
   RunResult screen = Edit("N \"12\" Right Right");
-  EXPECT_EQ(Cells(screen, layout::line_field), std::string("12  ", 4));
+  EXPECT_EQ(FieldCells(screen, layout::line_field), std::string("12  ", 4));
   RunResult back = Edit("N \"12\" Right Right Left Left");
-  EXPECT_EQ(Cells(back, layout::line_field), std::string("12\0\0", 4));
+  EXPECT_EQ(FieldCells(back, layout::line_field), std::string("12\0\0", 4));
   EXPECT_EQ(back.cursor_column, line_column + 2);
 }
 
@@ -217,7 +204,7 @@ class Typed : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(Typed, StoresCodesFrom1CUp) {
   const KeyCase& c = GetParam();
   RunResult screen = Edit(std::string("F \"a\" ") + c.key + " \"b\"");
-  EXPECT_EQ(Cells(screen, layout::search_field), Padded(layout::search_field, c.text));
+  EXPECT_EQ(FieldCells(screen, layout::search_field), Padded(layout::search_field, c.text));
   EXPECT_EQ(screen.Byte(layout::direct_video.offset), 0);
 }
 
@@ -271,7 +258,7 @@ class Keypad : public ::testing::TestWithParam<KeypadCase> {};
 TEST_P(Keypad, EditsByScanCode) {
   const KeypadCase& c = GetParam();
   RunResult screen = Edit(c.keys);
-  EXPECT_EQ(Cells(screen, layout::line_field), std::string(c.cells, 4));
+  EXPECT_EQ(FieldCells(screen, layout::line_field), std::string(c.cells, 4));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -288,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FieldEditor, EscEmptiesTheFieldAndTheNextPromptStartsEmpty) {
   RunResult screen = Edit("N \"12\" Esc N");
-  EXPECT_EQ(Cells(screen, layout::line_field), std::string(4, '\0'));
+  EXPECT_EQ(FieldCells(screen, layout::line_field), std::string(4, '\0'));
   EXPECT_EQ(Attributes(screen, line_column, 4), "bbbb");
   EXPECT_EQ(Shown(screen, line_column, 4), "    ");
 }
@@ -296,14 +283,14 @@ TEST(FieldEditor, EscEmptiesTheFieldAndTheNextPromptStartsEmpty) {
 TEST(FieldEditor, EscDoesNotRepaintTheField) {
   // The prompt row gives way to the footer, and the view stays.
   RunResult screen = Edit("F \"Line 5\" Esc");
-  EXPECT_EQ(Cells(screen, layout::search_field), std::string(63, '\0'));
+  EXPECT_EQ(FieldCells(screen, layout::search_field), std::string(63, '\0'));
   EXPECT_EQ(screen.Row(24).substr(0, 4), "Esc=");
   EXPECT_EQ(screen.Row(1), "Line 1");
 }
 
 TEST(FieldEditor, EnterKeepsTheTextForTheNextPrompt) {
   RunResult screen = Edit("N \"12\" Enter N");
-  EXPECT_EQ(Cells(screen, layout::line_field), std::string("12\0\0", 4));
+  EXPECT_EQ(FieldCells(screen, layout::line_field), std::string("12\0\0", 4));
   EXPECT_EQ(Shown(screen, line_column, 4), "12  ");
   EXPECT_EQ(Attributes(screen, line_column, 4), "TTbb");
   EXPECT_EQ(screen.cursor_column, line_column);
@@ -311,7 +298,7 @@ TEST(FieldEditor, EnterKeepsTheTextForTheNextPrompt) {
 
 TEST(FieldEditor, InsertModeHoldsAcrossPromptsAndFields) {
   RunResult screen = Edit("N Ins Esc F \"a\"", layout::search_field, "xy");
-  EXPECT_EQ(Cells(screen, layout::search_field), Padded(layout::search_field, "axy"));
+  EXPECT_EQ(FieldCells(screen, layout::search_field), Padded(layout::search_field, "axy"));
   EXPECT_EQ(screen.Byte(layout::insert_mode.offset), 1);
 }
 

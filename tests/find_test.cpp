@@ -17,42 +17,21 @@
 namespace tildoc::test {
 namespace {
 
-struct FindRun {
-  std::string document;
-  std::string keys;
-  std::string search_preset;  // bytes put into search_field before the start
-  int search_length = -1;     // preset when not negative
-};
-
-RunResult View(const FindRun& run) {
-  Scenario scenario;
-  scenario.document = run.document;
-  scenario.keys = run.keys;
-  std::string preset = run.search_preset;
-  int length = run.search_length;
-  scenario.setup = [preset, length](pc::Pc& machine) {
-    uint8_t* segment = machine.segment();
-    for (size_t i = 0; i < preset.size(); ++i) {
-      segment[layout::search_field.cells() + i] = static_cast<uint8_t>(preset[i]);
-    }
-    if (length >= 0) {
-      segment[layout::search_length.offset] = static_cast<uint8_t>(length);
-      segment[layout::search_length.offset + 1] = static_cast<uint8_t>(length >> 8);
-    }
+// The search field holds preset before the start, and search_length says
+// how long it is when length is given.
+Setup PresetSearch(const std::string& preset, std::optional<uint16_t> length = {}) {
+  return [fill = Preset(layout::search_field, preset), length](pc::Pc& machine) {
+    fill(machine);
+    if (!length) return;
+    machine.segment()[layout::search_length.offset] = static_cast<uint8_t>(*length);
+    machine.segment()[layout::search_length.offset + 1] = static_cast<uint8_t>(*length >> 8);
   };
-  return RunScenario(scenario);
 }
 
-RunResult View(const std::string& document, const std::string& keys) {
-  return View(FindRun{document, keys, "", -1});
-}
-
-uint16_t TopLine(const RunResult& screen) { return screen.Word(layout::top_line.offset); }
 uint16_t ColumnOffset(const RunResult& screen) { return screen.Word(layout::column_offset.offset); }
 uint16_t SearchLength(const RunResult& screen) { return screen.Word(layout::search_length.offset); }
 std::string SearchText(const RunResult& screen) {
-  std::string cells(screen.segment.begin() + layout::search_field.cells(),
-                    screen.segment.begin() + layout::search_field.cells() + 63);
+  std::string cells = FieldCells(screen, layout::search_field);
   return cells.substr(0, cells.find('\0'));
 }
 
@@ -67,14 +46,10 @@ std::string Lines(std::initializer_list<std::pair<int, std::string>> replaced, i
 }
 
 TEST(FindPrompt, IsTeletypedOverTheFooterRowAndEditsTheSearchField) {
-  Scenario scenario;
-  scenario.document = "text\n";
-  scenario.keys = "F";
   // A mark in the footer's last cell shows that the prompt leaves column 79.
-  scenario.setup = [](pc::Pc& machine) {
+  RunResult screen = View("text\n", "F", [](pc::Pc& machine) {
     machine.segment()[layout::footer_text.offset + 79] = '#';
-  };
-  RunResult screen = RunScenario(scenario);
+  });
   EXPECT_EQ(screen.FullRow(24), "Enter string:" + std::string(66, ' ') + "#");
   for (int column = 0; column < 15; ++column) EXPECT_EQ(screen.Attribute(24, column), 0x70);
   for (int column = 15; column < 78; ++column) EXPECT_EQ(screen.Attribute(24, column), 0x71);
@@ -86,7 +61,7 @@ TEST(FindPrompt, IsTeletypedOverTheFooterRowAndEditsTheSearchField) {
 TEST(FindPrompt, EscAndAnEmptyTextRedrawTheViewUnchanged) {
   for (const char* keys : {"N \"3\" Enter F \"a7\" Esc", "N \"3\" Enter F Enter"}) {
     RunResult screen = View(Lines({}), keys);
-    EXPECT_EQ(TopLine(screen), 2) << keys;
+    EXPECT_EQ(Top(screen), 2) << keys;
     EXPECT_EQ(screen.Row(1), "a2") << keys;
     EXPECT_EQ(screen.Row(24).substr(0, 4), "Esc=") << keys;
     EXPECT_EQ(SearchLength(screen), 0) << keys;
@@ -108,7 +83,7 @@ TEST_P(CaseFolding, FindsTheSamePlacesForAnyCaseOfTheLetters) {
   std::string document =
       Lines({{3, "x[y"}, {4, "x{y"}, {5, "x@y"}, {6, "x`y"}, {8, "Hello World"}});
   RunResult screen = View(document, std::string("F \"") + c.typed + "\" Enter");
-  EXPECT_EQ(TopLine(screen), c.line < 0 ? 0 : c.line);
+  EXPECT_EQ(Top(screen), c.line < 0 ? 0 : c.line);
   EXPECT_EQ(screen.Position().substr(0, 8),
             "Row=000" + std::to_string(c.line < 0 ? 1 : c.line + 1));
 }
@@ -132,31 +107,30 @@ TEST(Find, UpperCasesTheTextInTheFieldItself) {
 
 TEST(Find, HighBytesMatchOnlyThemselves) {
   // "caf" and e-acute (82h) folds to "CAF" and 82h, which is not E-acute (90h).
-  FindRun run{Lines({{3, "CAF\xC3\x89"}, {6, "caf\xC3\xA9"}}), "F Enter", "caf\x82", -1};
-  RunResult screen = View(run);
-  EXPECT_EQ(TopLine(screen), 6);
+  std::string document = Lines({{3, "CAF\xC3\x89"}, {6, "caf\xC3\xA9"}});
+  RunResult screen = View(document, "F Enter", PresetSearch("caf\x82"));
+  EXPECT_EQ(Top(screen), 6);
   EXPECT_EQ(SearchText(screen), "CAF\x82");
-  FindRun upper{Lines({{3, "CAF\xC3\x89"}, {6, "caf\xC3\xA9"}}), "F Enter", "caf\x90", -1};
-  EXPECT_EQ(TopLine(View(upper)), 3);
+  EXPECT_EQ(Top(View(document, "F Enter", PresetSearch("caf\x90"))), 3);
 }
 
 TEST(Find, FindsTheTopLinePastItsFirstByteWithoutMovingTheView) {
   // The view starts at line 5, which holds the text past its first byte.
   std::string document = Lines({{5, "xneedle"}, {8, "needle"}});
   RunResult screen = View(document, "N \"6\" Enter F \"needle\" Enter");
-  EXPECT_EQ(TopLine(screen), 5);
+  EXPECT_EQ(Top(screen), 5);
   EXPECT_EQ(screen.Row(1), "xneedle");
   RunResult again = View(document, "N \"6\" Enter F \"needle\" Enter F Enter");
-  EXPECT_EQ(TopLine(again), 5);
+  EXPECT_EQ(Top(again), 5);
   RunResult next = View(document, "N \"6\" Enter F \"needle\" Enter C");
-  EXPECT_EQ(TopLine(next), 8);
+  EXPECT_EQ(Top(next), 8);
   EXPECT_EQ(next.Row(1), "needle");
 }
 
 TEST(Find, SetsColumnOffsetToZeroAndDoesNotScrollAMatchIntoView) {
   std::string line = std::string(90, '.') + "target";
   RunResult screen = View(Lines({{0, "a0"}, {4, line}}), "Right F \"target\" Enter");
-  EXPECT_EQ(TopLine(screen), 4);
+  EXPECT_EQ(Top(screen), 4);
   EXPECT_EQ(ColumnOffset(screen), 0);
   EXPECT_EQ(screen.Row(1), std::string(80, '.'));
   EXPECT_EQ(screen.Position(), "Row=0005,Col=001");
@@ -166,41 +140,41 @@ TEST(Find, MatchesPastColumnOffsetInTheTopLine) {
   // After Right the first pass starts at byte 21 of line 0.
   std::string line = std::string(30, '.') + "target";
   RunResult screen = View(Lines({{0, line}, {7, "target"}}), "Right F \"target\" Enter");
-  EXPECT_EQ(TopLine(screen), 0);
+  EXPECT_EQ(Top(screen), 0);
   EXPECT_EQ(ColumnOffset(screen), 0);
   std::string early = std::string(10, '.') + "target";
   RunResult wrapped = View(Lines({{0, early}, {7, "target"}}), "Right F \"target\" Enter");
-  EXPECT_EQ(TopLine(wrapped), 7);
+  EXPECT_EQ(Top(wrapped), 7);
 }
 
 TEST(Find, AStartPastTheEndOfAShortTopLineGoesOnWithTheNextLines) {
   RunResult screen = View(Lines({{0, "ab"}, {3, "ab"}}), "Right F \"ab\" Enter");
-  EXPECT_EQ(TopLine(screen), 3);
+  EXPECT_EQ(Top(screen), 3);
 }
 
 TEST(Find, AMatchAtByteZeroOfTheTopLineIsFoundLastAfterEveryOtherLine) {
   // Only occurrence: the wrap-around pass finds the top line itself, and the
   // column offset that Right set goes back to 0.
   RunResult only = View(Lines({{4, "pin here"}}), "N \"5\" Enter Right F \"pin\" Enter");
-  EXPECT_EQ(TopLine(only), 4);
+  EXPECT_EQ(Top(only), 4);
   EXPECT_EQ(ColumnOffset(only), 0);
   EXPECT_EQ(only.Row(1), "pin here");
   // Any other line holding it comes first, before and after the top line alike.
   RunResult before = View(Lines({{1, "xpin"}, {4, "pin here"}}), "N \"5\" Enter F \"pin\" Enter");
-  EXPECT_EQ(TopLine(before), 1);
+  EXPECT_EQ(Top(before), 1);
   RunResult after = View(Lines({{4, "pin here"}, {9, "xpin"}}), "N \"5\" Enter F \"pin\" Enter");
-  EXPECT_EQ(TopLine(after), 9);
+  EXPECT_EQ(Top(after), 9);
 }
 
 TEST(Find, WrapsToLineZero) {
   RunResult screen = View(Lines({{0, "first words"}}), "N \"9\" Enter F \"words\" Enter");
-  EXPECT_EQ(TopLine(screen), 0);
+  EXPECT_EQ(Top(screen), 0);
   EXPECT_EQ(screen.Row(1), "first words");
 }
 
 TEST(Find, AMatchInTheLastLineLeavesAPageOfOneLine) {
   RunResult screen = View(NumberedLines(40), "F \"line 40\" Enter");
-  EXPECT_EQ(TopLine(screen), 39);
+  EXPECT_EQ(Top(screen), 39);
   EXPECT_EQ(screen.Row(1), "Line 40");
   EXPECT_EQ(screen.Row(2), "");
   EXPECT_EQ(screen.Position(), "Row=0040,Col=001");
@@ -208,23 +182,23 @@ TEST(Find, AMatchInTheLastLineLeavesAPageOfOneLine) {
 
 TEST(Find, RetriesAFailedAttemptFromItsNextByte) {
   RunResult screen = View(Lines({{6, "xaaab"}}), "F \"aab\" Enter");
-  EXPECT_EQ(TopLine(screen), 6);
+  EXPECT_EQ(Top(screen), 6);
 }
 
 TEST(Find, NeverMatchesAcrossALineEnd) {
   RunResult screen = View(Lines({{6, "xab"}, {7, "cd"}}), "N \"3\" Enter F \"abcd\" Enter");
-  EXPECT_EQ(TopLine(screen), 2);
+  EXPECT_EQ(Top(screen), 2);
   RunResult split = View(Lines({{6, "xab"}, {7, "cd"}}), "N \"3\" Enter F \"b c\" Enter");
-  EXPECT_EQ(TopLine(split), 2);
+  EXPECT_EQ(Top(split), 2);
 }
 
 TEST(Find, SeesTheRawBytesOfTheMarkup) {
   std::string document = Lines({{3, "red~4Eapple"}, {5, "a ~~ b"}});
-  EXPECT_EQ(TopLine(View(document, "F \"~4e\" Enter")), 3);
-  EXPECT_EQ(TopLine(View(document, "F \"~~\" Enter")), 5);
+  EXPECT_EQ(Top(View(document, "F \"~4e\" Enter")), 3);
+  EXPECT_EQ(Top(View(document, "F \"~~\" Enter")), 5);
   // The colour code's bytes lie between the words.
   RunResult split = View(document, "N \"2\" Enter F \"redapple\" Enter");
-  EXPECT_EQ(TopLine(split), 1);
+  EXPECT_EQ(Top(split), 1);
 }
 
 TEST(Find, ATextOfSixtyThreeCharactersSearchesNothing) {
@@ -232,7 +206,7 @@ TEST(Find, ATextOfSixtyThreeCharactersSearchesNothing) {
   std::string full(63, 'x');
   std::string document = Lines({{9, full}});
   RunResult screen = View(document, "F \"a3\" Enter F Home \"" + full + "\" Enter");
-  EXPECT_EQ(TopLine(screen), 3);
+  EXPECT_EQ(Top(screen), 3);
   EXPECT_EQ(SearchLength(screen), 2);
   EXPECT_EQ(SearchText(screen).substr(0, 63), full);
   EXPECT_EQ(screen.Row(24).substr(0, 4), "Esc=");
@@ -241,19 +215,19 @@ TEST(Find, ATextOfSixtyThreeCharactersSearchesNothing) {
 TEST(Find, ATextOfSixtyTwoCharactersIsSearched) {
   std::string text(62, 'x');
   RunResult screen = View(Lines({{9, "." + text}}), "F \"" + text + "\" Enter");
-  EXPECT_EQ(TopLine(screen), 9);
+  EXPECT_EQ(Top(screen), 9);
   EXPECT_EQ(SearchLength(screen), 62);
   EXPECT_EQ(SearchText(screen), std::string(62, 'X'));
 }
 
 TEST(Continue, StartsWithTheLineAfterTheTopLineAndWraps) {
   std::string document = Lines({{2, "mark"}, {6, "mark"}, {10, "xmark"}});
-  EXPECT_EQ(TopLine(View(document, "F \"mark\" Enter")), 2);
-  EXPECT_EQ(TopLine(View(document, "F \"mark\" Enter C")), 6);
-  EXPECT_EQ(TopLine(View(document, "F \"mark\" Enter C C")), 10);
-  EXPECT_EQ(TopLine(View(document, "F \"mark\" Enter C C C")), 2);
+  EXPECT_EQ(Top(View(document, "F \"mark\" Enter")), 2);
+  EXPECT_EQ(Top(View(document, "F \"mark\" Enter C")), 6);
+  EXPECT_EQ(Top(View(document, "F \"mark\" Enter C C")), 10);
+  EXPECT_EQ(Top(View(document, "F \"mark\" Enter C C C")), 2);
   // A line holding the text at byte 0 is found by Continue as by the first pass.
-  EXPECT_EQ(TopLine(View(document, "N \"7\" Enter F \"mark\" Enter")), 10);
+  EXPECT_EQ(Top(View(document, "N \"7\" Enter F \"mark\" Enter")), 10);
 }
 
 TEST(Continue, UsesTheFieldAsItIsNowForSearchLengthCells) {
@@ -262,14 +236,14 @@ TEST(Continue, UsesTheFieldAsItIsNowForSearchLengthCells) {
   RunResult screen = View(document, "F \"mark\" Enter F Esc C");
   EXPECT_EQ(SearchLength(screen), 4);
   EXPECT_EQ(SearchText(screen), "");
-  EXPECT_EQ(TopLine(screen), 2);
+  EXPECT_EQ(Top(screen), 2);
   EXPECT_EQ(screen.Row(1), "mark");
 }
 
 TEST(Continue, BeforeAnySearchFindsNothingInADocumentWithoutNulBytes) {
   RunResult screen = View(Lines({}), "N \"4\" Enter C");
   EXPECT_EQ(SearchLength(screen), 0);
-  EXPECT_EQ(TopLine(screen), 3);
+  EXPECT_EQ(Top(screen), 3);
   EXPECT_EQ(screen.Row(1), "a3");
   EXPECT_EQ(screen.Row(24).substr(0, 4), "Esc=");
 }
@@ -277,34 +251,31 @@ TEST(Continue, BeforeAnySearchFindsNothingInADocumentWithoutNulBytes) {
 TEST(Continue, AnEmptyTextStillComparesTheFirstCell) {
   // search_length 0 compares cell 0 alone, a NUL, which a NUL byte in the text matches.
   std::string document = Lines({{7, std::string("x\0y", 3)}});
-  EXPECT_EQ(TopLine(View(document, "C")), 7);
+  EXPECT_EQ(Top(View(document, "C")), 7);
 }
 
 TEST(Find, ALineStartPastTheLastLineWrapsToTestEveryLine) {
   // Go to line_count puts top_line one past the last line; the first pass is then empty.
   std::string document = Lines({{11, "end mark"}});
-  EXPECT_EQ(TopLine(View(document, "N \"13\" Enter F \"mark\" Enter")), 11);
-  EXPECT_EQ(TopLine(View(document, "F \"mark\" Enter N \"13\" Enter C")), 11);
-  EXPECT_EQ(TopLine(View(document, "F \"mark\" Enter N \"12\" Enter C")), 11);
+  EXPECT_EQ(Top(View(document, "N \"13\" Enter F \"mark\" Enter")), 11);
+  EXPECT_EQ(Top(View(document, "F \"mark\" Enter N \"13\" Enter C")), 11);
+  EXPECT_EQ(Top(View(document, "F \"mark\" Enter N \"12\" Enter C")), 11);
 }
 
 TEST(Find, NeverScansTheLineTable) {
   // The LineTable follows the text: its first entry, 1768h, is the bytes "h" 17h.
   // Only a scan of the table as a line could find that text.
-  FindRun find{Lines({}), "N \"13\" Enter F Enter", "H\x17", -1};
-  RunResult screen = View(find);
+  RunResult screen = View(Lines({}), "N \"13\" Enter F Enter", PresetSearch("H\x17"));
   EXPECT_EQ(SearchLength(screen), 2);
-  EXPECT_EQ(TopLine(screen), 12);
-  FindRun continued{Lines({}), "N \"13\" Enter C", "H\x17", 2};
-  EXPECT_EQ(TopLine(View(continued)), 12);
-  FindRun from_last{Lines({}), "N \"12\" Enter C", "H\x17", 2};
-  EXPECT_EQ(TopLine(View(from_last)), 11);
+  EXPECT_EQ(Top(screen), 12);
+  EXPECT_EQ(Top(View(Lines({}), "N \"13\" Enter C", PresetSearch("H\x17", 2))), 12);
+  EXPECT_EQ(Top(View(Lines({}), "N \"12\" Enter C", PresetSearch("H\x17", 2))), 11);
 }
 
 TEST(SearchCommand, SearchesFromTheLineAfterTheCommandsTopLine) {
   // The command's own line holds the text too, but the search starts a line down.
   RunResult screen = View(Lines({{0, "~/{target}"}, {5, "the target"}}), "");
-  EXPECT_EQ(TopLine(screen), 5);
+  EXPECT_EQ(Top(screen), 5);
   EXPECT_EQ(SearchText(screen), "TARGET");
   EXPECT_EQ(SearchLength(screen), 6);
 }
@@ -312,7 +283,7 @@ TEST(SearchCommand, SearchesFromTheLineAfterTheCommandsTopLine) {
 TEST(SearchCommand, EmptyBracesSearchForNothingAndKeepTheStepDown) {
   RunResult screen = View(Lines({{0, "~/{}"}}), "");
   EXPECT_EQ(SearchLength(screen), 0);
-  EXPECT_EQ(TopLine(screen), 1);
+  EXPECT_EQ(Top(screen), 1);
   EXPECT_EQ(screen.Row(1), "a1");
 }
 
@@ -338,7 +309,7 @@ class Anchors : public ::testing::TestWithParam<AnchorCase> {};
 TEST_P(Anchors, JumpToTheNextAnchorWithTheKeysDigit) {
   const AnchorCase& c = GetParam();
   RunResult screen = View(anchors, c.keys);
-  EXPECT_EQ(TopLine(screen), c.top_line);
+  EXPECT_EQ(Top(screen), c.top_line);
   EXPECT_EQ(ColumnOffset(screen), c.column_offset);
 }
 
@@ -364,16 +335,16 @@ TEST(AnchorJump, ShowsTheLineFromTheTildeAndColumnPlusOne) {
 
 TEST(AnchorJump, F10LooksForTheDigitZero) {
   RunResult screen = View(Lines({{2, "~#9 nine"}, {5, "zero ~#0"}}), "F10");
-  EXPECT_EQ(TopLine(screen), 5);
+  EXPECT_EQ(Top(screen), 5);
   EXPECT_EQ(ColumnOffset(screen), 5);
-  EXPECT_EQ(TopLine(View(Lines({{2, "~#9 nine"}, {5, "zero ~#0"}}), "F9")), 2);
+  EXPECT_EQ(Top(View(Lines({{2, "~#9 nine"}, {5, "zero ~#0"}}), "F9")), 2);
 }
 
 TEST(AnchorJump, AnAnchorAtByteZeroOfLineZeroIsReachedFromAnywhere) {
   std::string document = "~#5top\n" + NumberedLines(60);
   for (const char* keys : {"F5", "PgDn F5", "End F5", "N \"61\" Enter F5", "N \"62\" Enter F5"}) {
     RunResult screen = View(document, keys);
-    EXPECT_EQ(TopLine(screen), 0) << keys;
+    EXPECT_EQ(Top(screen), 0) << keys;
     EXPECT_EQ(ColumnOffset(screen), 0) << keys;
     EXPECT_EQ(screen.Row(1), "top") << keys;
   }
@@ -381,10 +352,10 @@ TEST(AnchorJump, AnAnchorAtByteZeroOfLineZeroIsReachedFromAnywhere) {
 
 TEST(AnchorJump, AnAnchorAtByteZeroOfTheTopLineComesAfterEveryOtherLine) {
   std::string document = Lines({{3, "~#4 here"}, {7, "~#4 there"}});
-  EXPECT_EQ(TopLine(View(document, "N \"4\" Enter F4")), 7);
+  EXPECT_EQ(Top(View(document, "N \"4\" Enter F4")), 7);
   std::string only = Lines({{3, "~#4 here"}});
   RunResult screen = View(only, "N \"4\" Enter Right F4");
-  EXPECT_EQ(TopLine(screen), 3);
+  EXPECT_EQ(Top(screen), 3);
   EXPECT_EQ(ColumnOffset(screen), 0);
 }
 
@@ -399,10 +370,7 @@ void PrintTo(const RealModeCase& c, std::ostream* out) { *out << c.name; }
 class PromptsOnTheDosProgram : public ::testing::TestWithParam<RealModeCase> {};
 
 TEST_P(PromptsOnTheDosProgram, AgreeWithTheHostCore) {
-  Scenario scenario;
-  scenario.document = Lines({{3, "~#1 one ~~#1"}, {5, "Find me"}, {9, "~#~#1 and find"}}, 40);
-  scenario.keys = GetParam().keys;
-  RunScenario(scenario);
+  View(Lines({{3, "~#1 one ~~#1"}, {5, "Find me"}, {9, "~#~#1 and find"}}, 40), GetParam().keys);
 }
 
 INSTANTIATE_TEST_SUITE_P(

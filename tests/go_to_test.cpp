@@ -11,26 +11,6 @@
 namespace tildoc::test {
 namespace {
 
-// preset, when given, is the four cells of line_field before the start.
-RunResult View(const std::string& document, const std::string& keys,
-               const std::string& preset = "") {
-  Scenario scenario;
-  scenario.document = document;
-  scenario.keys = keys;
-  scenario.setup = [preset](pc::Pc& machine) {
-    for (size_t i = 0; i < preset.size(); ++i) {
-      machine.segment()[layout::line_field.cells() + i] = static_cast<uint8_t>(preset[i]);
-    }
-  };
-  return RunScenario(scenario);
-}
-
-uint16_t TopLine(const RunResult& screen) { return screen.Word(layout::top_line.offset); }
-std::string Cells(const RunResult& screen) {
-  return std::string(screen.segment.begin() + layout::line_field.cells(),
-                     screen.segment.begin() + layout::line_field.cells() + 4);
-}
-
 // Every number of the tables below has its own line.
 const std::string& LongDocument() {
   static const std::string document = NumberedLines(1300);
@@ -38,13 +18,9 @@ const std::string& LongDocument() {
 }
 
 TEST(GoToPrompt, IsTeletypedOverTheFooterRowAndEditsTheLineField) {
-  Scenario scenario;
-  scenario.document = "text\n";
-  scenario.keys = "N";
-  scenario.setup = [](pc::Pc& machine) {
+  RunResult screen = View("text\n", "N", [](pc::Pc& machine) {
     machine.segment()[layout::footer_text.offset + 79] = '#';
-  };
-  RunResult screen = RunScenario(scenario);
+  });
   EXPECT_EQ(screen.FullRow(24), "Enter line number:" + std::string(61, ' ') + "#");
   for (int column = 0; column < 19; ++column) EXPECT_EQ(screen.Attribute(24, column), 0x70);
   for (int column = 19; column < 23; ++column) EXPECT_EQ(screen.Attribute(24, column), 0x71);
@@ -67,12 +43,12 @@ class Forms : public ::testing::TestWithParam<FormCase> {};
 TEST_P(Forms, ParseTheFourCellsStrictly) {
   const FormCase& c = GetParam();
   std::string cells(c.cells, 4);
-  RunResult screen = View(LongDocument(), "PgDn N Enter", cells);
+  RunResult screen = View(LongDocument(), "PgDn N Enter", Preset(layout::line_field, cells));
   int expected_top = c.number < 0 ? 23 : (c.number == 0 ? 0 : c.number - 1);
-  EXPECT_EQ(TopLine(screen), expected_top);
+  EXPECT_EQ(Top(screen), expected_top);
   EXPECT_EQ(screen.Row(1), "Line " + std::to_string(expected_top + 1));
   // The field keeps its entry, accepted or not.
-  EXPECT_EQ(Cells(screen), cells);
+  EXPECT_EQ(FieldCells(screen, layout::line_field), cells);
   EXPECT_EQ(screen.Row(24).substr(0, 4), "Esc=");
 }
 
@@ -125,7 +101,7 @@ class TypedNumbers : public ::testing::TestWithParam<TypedCase> {};
 TEST_P(TypedNumbers, EntriesGoToTheirLine) {
   const TypedCase& c = GetParam();
   RunResult screen = View(LongDocument(), std::string("PgDn N \"") + c.typed + "\" Enter");
-  EXPECT_EQ(TopLine(screen), c.top_line);
+  EXPECT_EQ(Top(screen), c.top_line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,7 +120,7 @@ TEST(GoTo, TheLineCountItselfIsAcceptedAndShowsAnEmptyPage) {
   // Thirty lines: line_count is 31, the last line 29.
   RunResult screen = View(NumberedLines(30), "N \"31\" Enter");
   EXPECT_EQ(screen.Word(layout::line_count.offset), 31);
-  EXPECT_EQ(TopLine(screen), 30);
+  EXPECT_EQ(Top(screen), 30);
   for (int row = 1; row <= 23; ++row) EXPECT_EQ(screen.Row(row), "") << row;
   EXPECT_EQ(screen.Position(), "Row=0031,Col=001");
 }
@@ -153,14 +129,14 @@ TEST(GoTo, BeyondTheLineCountChangesNothing) {
   for (const char* number : {"32", "33", "999", "9999"}) {
     RunResult screen =
         View(NumberedLines(30), std::string("Down N \"5\" Enter N Home \"") + number + "\" Enter");
-    EXPECT_EQ(TopLine(screen), 4) << number;
+    EXPECT_EQ(Top(screen), 4) << number;
     EXPECT_EQ(screen.Row(1), "Line 5") << number;
   }
 }
 
 TEST(GoTo, ALineNearTheEndIsNotClamped) {
   RunResult screen = View(NumberedLines(30), "N \"28\" Enter");
-  EXPECT_EQ(TopLine(screen), 27);
+  EXPECT_EQ(Top(screen), 27);
   EXPECT_EQ(screen.Row(1), "Line 28");
   EXPECT_EQ(screen.Row(3), "Line 30");
   EXPECT_EQ(screen.Row(4), "");
@@ -172,7 +148,7 @@ TEST(GoTo, KeepsTheColumnOffset) {
   for (int i = 1; i <= 30; ++i)
     document += std::string(20, '-') + "line " + std::to_string(i) + "\n";
   RunResult screen = View(document, "Right N \"12\" Enter");
-  EXPECT_EQ(TopLine(screen), 11);
+  EXPECT_EQ(Top(screen), 11);
   EXPECT_EQ(screen.Word(layout::column_offset.offset), 20);
   EXPECT_EQ(screen.Row(1), "line 12");
   EXPECT_EQ(screen.Position(), "Row=0012,Col=021");
@@ -181,7 +157,7 @@ TEST(GoTo, KeepsTheColumnOffset) {
 TEST(GoTo, EscAndAnEmptyFieldChangeNothing) {
   for (const char* keys : {"PgDn N \"5\" Esc", "PgDn N Enter", "PgDn N \"5\" Home Enter"}) {
     RunResult screen = View(LongDocument(), keys);
-    EXPECT_EQ(TopLine(screen), 23) << keys;
+    EXPECT_EQ(Top(screen), 23) << keys;
     EXPECT_EQ(screen.Row(24).substr(0, 4), "Esc=") << keys;
   }
 }
@@ -189,12 +165,12 @@ TEST(GoTo, EscAndAnEmptyFieldChangeNothing) {
 TEST(GoTo, KeypadDigitsTypeAndKeypadEditingKeysEdit) {
   // Kp2, Kp3, Kp5, Kp8 and Kp9 type; Kp4 is Left, so the 9 overwrites the 3.
   RunResult screen = View(LongDocument(), "N Kp2 Kp3 Kp4 Kp9 Enter");
-  EXPECT_EQ(TopLine(screen), 28);
+  EXPECT_EQ(Top(screen), 28);
   RunResult more = View(LongDocument(), "N Kp5 Kp8 Enter");
-  EXPECT_EQ(TopLine(more), 57);
+  EXPECT_EQ(Top(more), 57);
   // Kp7 (Home) empties the field: nothing to go to.
   RunResult home = View(LongDocument(), "PgDn N \"12\" Kp7 Enter");
-  EXPECT_EQ(TopLine(home), 23);
+  EXPECT_EQ(Top(home), 23);
 }
 
 TEST(GoTo, TheNextPromptShowsTheLastNumberAndEnterGoesThereAgain) {
@@ -202,14 +178,14 @@ TEST(GoTo, TheNextPromptShowsTheLastNumberAndEnterGoesThereAgain) {
   EXPECT_EQ(shown.FullRow(24).substr(19, 4), "12  ");
   EXPECT_EQ(shown.Attribute(24, 19), 0x70);
   RunResult again = View(LongDocument(), "N \"12\" Enter PgDn N Enter");
-  EXPECT_EQ(TopLine(again), 11);
+  EXPECT_EQ(Top(again), 11);
 }
 
 TEST(GoTo, ARefusedEntryIsShownAgainAtTheNextPrompt) {
   RunResult screen = View(LongDocument(), "N \"1a\" Enter N");
-  EXPECT_EQ(Cells(screen), std::string("1a\0\0", 4));
+  EXPECT_EQ(FieldCells(screen, layout::line_field), std::string("1a\0\0", 4));
   EXPECT_EQ(screen.FullRow(24).substr(19, 2), "1a");
-  EXPECT_EQ(TopLine(screen), 0);
+  EXPECT_EQ(Top(screen), 0);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "cli/html_page.h"
 #include "convert/build.h"
@@ -110,11 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 class HtmlBuild : public InTemporaryDirectory {};
-
-std::string Read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST_F(HtmlBuild, AnExecutableGivesThePageOfItsText) {
   std::ofstream("doc.txt") << "~1EA document\nwith two lines\n";

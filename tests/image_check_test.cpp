@@ -20,6 +20,7 @@
 #include "convert/image_template.h"
 #include "placeholder_viewer.h"
 #include "platform/realmode/program.h"
+#include "temporary_directory.h"
 
 namespace tildoc::convert {
 namespace {
@@ -411,32 +412,8 @@ TEST(ImageFromExecutable, CodeOfAFullSegmentStartsInTheNextOne) {
 
 // ---- files ---------------------------------------------------------------
 
-class Files : public testing::Test {
+class Files : public test::WithTemporaryDirectory {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tildoc-image-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add);
-    std::filesystem::remove_all(dir_);
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  void Write(const std::string& name, std::span<const uint8_t> bytes) const {
-    std::ofstream(Path(name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-  }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
   template <typename Error>
   std::string MessageOf(const std::function<void()>& action) {
     try {
@@ -446,8 +423,6 @@ class Files : public testing::Test {
     }
     return "(no error)";
   }
-
-  std::filesystem::path dir_;
 };
 
 TEST_F(Files, LoadDocumentTakesAnImageAsItIs) {
@@ -483,8 +458,8 @@ TEST_F(Files, LoadDocumentErrorsNameTheFile) {
             Path("bad.txt") + ": line 1, column 1: byte FFh is not valid UTF-8");
   EXPECT_EQ(MessageOf<FileError>([&] { LoadDocument(Path("missing"), {}); }),
             "cannot read " + Path("missing") + ": No such file or directory");
-  EXPECT_EQ(MessageOf<FileError>([&] { LoadDocument(dir_.string(), {}); }),
-            "cannot read " + dir_.string() + ": Is a directory");
+  EXPECT_EQ(MessageOf<FileError>([&] { LoadDocument(directory_.string(), {}); }),
+            "cannot read " + directory_.string() + ": Is a directory");
 }
 
 TEST_F(Files, WriteFileAtomicallyReplacesTheFileWhole) {
@@ -504,7 +479,7 @@ TEST_F(Files, WriteFileAtomicallyReplacesTheFileWhole) {
 
 TEST_F(Files, WriteFileAtomicallyInTheCurrentDirectory) {
   const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir_);
+  std::filesystem::current_path(directory_);
   WriteFileAtomically("here.exe", std::vector<uint8_t>{7});
   std::filesystem::current_path(previous);
   EXPECT_EQ(ReadFile(Path("here.exe")), std::vector<uint8_t>{7});

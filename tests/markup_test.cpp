@@ -7,13 +7,6 @@
 namespace tildoc::test {
 namespace {
 
-RunResult View(const std::string& document, const std::string& keys = "") {
-  Scenario scenario;
-  scenario.document = document;
-  scenario.keys = keys;
-  return RunScenario(scenario);
-}
-
 struct ShownCase {
   const char* name;
   const char* line;

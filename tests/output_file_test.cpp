@@ -22,6 +22,7 @@
 #include "convert/build.h"
 #include "convert/errors.h"
 #include "convert/image_check.h"
+#include "temporary_directory.h"
 
 namespace tildoc::convert {
 namespace {
@@ -42,28 +43,8 @@ std::string ReadAll(int fd) {
   return bytes;
 }
 
-class OutputFile : public testing::Test {
+class OutputFile : public test::WithTemporaryDirectory {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tildoc-output-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  void Write(const std::string& name, std::string_view bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) const { return AsString(ReadFile(Path(name))); }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
   struct stat Stat(const std::string& name) const {
     struct stat info {};
     EXPECT_EQ(lstat(Path(name).c_str(), &info), 0) << name;
@@ -77,8 +58,6 @@ class OutputFile : public testing::Test {
     }
     return "(no error)";
   }
-
-  std::filesystem::path dir_;
 };
 
 TEST_F(OutputFile, SymbolicLinksAreFollowedAndStay) {

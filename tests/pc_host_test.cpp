@@ -143,11 +143,8 @@ TEST_P(TwoPcs, EachRunDrawsItsOwnDocument) {
     if (GetParam() == Build::Cpu) return cpu::RunOnCpu(machine, built.exe);
     return pc::RunHostViewer(machine);
   };
-  auto row = [](const pc::Pc& machine, uint8_t number) {
-    std::string text;
-    for (uint8_t column = 0; column < 80; ++column)
-      text.push_back(static_cast<char>(machine.cell(number, column).character));
-    return text.substr(0, text.find_last_not_of(' ') + 1);
+  auto row = [](pc::Pc& machine, int number) {
+    return test::Capture(machine, std::nullopt).Row(number);
   };
   // The first one loaded runs first, then the other, then the first again.
   run(first, first_built);

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "file_text.h"
 #include "platform/realmode/program.h"
 #if defined(TILDOC_HAVE_WEB)
 #include "platform/web/assets.h"
@@ -15,15 +16,8 @@
 namespace tildoc {
 namespace {
 
-std::string Readme() {
-  std::ifstream readme(std::string(TILDOC_SOURCE_DIR) + "/README.md");
-  std::stringstream text;
-  text << readme.rdbuf();
-  return text.str();
-}
-
 TEST(ReadmeFigures, TheCodeSegmentSizeIsTheBuilds) {
-  const std::string all = Readme();
+  const std::string all = test::SourceText("README.md");
   ASSERT_FALSE(all.empty()) << "no README.md";
   std::smatch found;
   ASSERT_TRUE(
@@ -35,7 +29,7 @@ TEST(ReadmeFigures, TheCodeSegmentSizeIsTheBuilds) {
 
 #if defined(TILDOC_HAVE_WEB)
 TEST(ReadmeFigures, TheWebModuleSizeIsTheBuilds) {
-  const std::string all = Readme();
+  const std::string all = test::SourceText("README.md");
   std::smatch found;
   ASSERT_TRUE(std::regex_search(all, found, std::regex("the WebAssembly module is ([0-9]+) bytes")))
       << "the README does not give the web module's size";

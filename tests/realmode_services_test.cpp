@@ -14,12 +14,15 @@
 
 #include "convert/build.h"
 #include "convert/image_template.h"
+#include "file_text.h"
 #include "image/layout.h"
 #include "platform/cpu/cpu.h"
 #include "platform/pc/script.h"
 #include "platform/realmode/program.h"
 #include "realmode_build.h"
 #include "realmode_probe/probe.h"
+#include "scenario.h"
+#include "temporary_directory.h"
 
 namespace tildoc::realmode {
 const Program& ProbeProgram();
@@ -32,26 +35,10 @@ convert::BuildResult BuildProbe(const std::string& document) {
   return test::BuildWithProgram(realmode::ProbeProgram(), document);
 }
 
-// Everything the emulated PC saw of one run.
+// Everything the emulated PC saw of one run, and the file it wrote.
 struct Seen {
-  std::optional<int> exit_code;
-  std::vector<uint8_t> screen;  // characters and attributes, 25 x 80
-  bios::CursorPosition cursor{};
-  int bells = 0;
-  std::vector<pc::ExecRequest> exec_requests;
-  std::vector<pc::ResizeRequest> resize_requests;
+  test::RunResult screen;
   std::string file;
-
-  std::string Row(int row) const {
-    std::string text;
-    for (int column = 0; column < 80; ++column) {
-      text.push_back(static_cast<char>(screen[static_cast<size_t>((row * 80 + column) * 2)]));
-    }
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  }
-  uint8_t Attribute(int row, int column) const {
-    return screen[static_cast<size_t>((row * 80 + column) * 2 + 1)];
-  }
 };
 
 class Probe {
@@ -68,16 +55,7 @@ class Probe {
   }
 
   Seen Capture(std::optional<int> exit_code, const std::string& file) {
-    Seen seen;
-    seen.exit_code = exit_code;
-    seen.screen = test::ScreenCells(machine_);
-    seen.cursor = machine_.cursor();
-    seen.bells = machine_.bells();
-    seen.exec_requests = machine_.exec_requests();
-    seen.resize_requests = machine_.resize_requests();
-    std::ifstream in(file, std::ios::binary);
-    seen.file.assign(std::istreambuf_iterator<char>(in), {});
-    return seen;
+    return {test::Capture(machine_, exit_code), test::FileText(file)};
   }
 
  private:
@@ -109,52 +87,23 @@ Seen RunProbeOnCpu(const convert::BuildResult& built, const std::string& keys,
   return probe.Capture(run.exit_code, file);
 }
 
-class RealModeServices : public ::testing::Test {
+class RealModeServices : public test::WithTemporaryDirectory {
  protected:
   void SetUp() override {
-    static int runs = 0;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tildoc-rm-" + std::to_string(::getpid()) + "-" + std::to_string(++runs));
-    std::filesystem::create_directories(dir_);
-    file_ = (dir_ / "OUT.TXT").string();
+    WithTemporaryDirectory::SetUp();
+    file_ = Path("OUT.TXT");
     // The probe takes the name into file_field.
     ASSERT_LE(file_.size(), layout::file_field.capacity);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::string Document() const { return "A probe\n" + file_ + "\nthird line\n"; }
 
-  std::filesystem::path dir_;
   std::string file_;
 };
 
 void ExpectSame(const Seen& host, const Seen& cpu) {
-  EXPECT_EQ(cpu.exit_code, host.exit_code);
-  for (int row = 0; row < 25; ++row) EXPECT_EQ(cpu.Row(row), host.Row(row)) << "row " << row;
-  EXPECT_EQ(cpu.screen, host.screen);
-  EXPECT_EQ(cpu.cursor.row, host.cursor.row);
-  EXPECT_EQ(cpu.cursor.column, host.cursor.column);
-  EXPECT_EQ(cpu.bells, host.bells);
+  EXPECT_EQ(test::Differences(host.screen, cpu.screen), "");
   EXPECT_EQ(cpu.file, host.file);
-  ASSERT_EQ(cpu.resize_requests.size(), host.resize_requests.size());
-  for (size_t i = 0; i < host.resize_requests.size(); ++i) {
-    EXPECT_EQ(cpu.resize_requests[i].segment, host.resize_requests[i].segment);
-    EXPECT_EQ(cpu.resize_requests[i].paragraphs, host.resize_requests[i].paragraphs);
-  }
-  ASSERT_EQ(cpu.exec_requests.size(), host.exec_requests.size());
-  for (size_t i = 0; i < host.exec_requests.size(); ++i) {
-    const pc::ExecRequest& a = cpu.exec_requests[i];
-    const pc::ExecRequest& b = host.exec_requests[i];
-    EXPECT_EQ(a.program, b.program);
-    EXPECT_EQ(a.tail, b.tail);
-    EXPECT_EQ(a.environment_segment, b.environment_segment);
-    EXPECT_EQ(a.tail_segment, b.tail_segment);
-    EXPECT_EQ(a.tail_offset, b.tail_offset);
-    EXPECT_EQ(a.fcb1_segment, b.fcb1_segment);
-    EXPECT_EQ(a.fcb1_offset, b.fcb1_offset);
-    EXPECT_EQ(a.fcb2_segment, b.fcb2_segment);
-    EXPECT_EQ(a.fcb2_offset, b.fcb2_offset);
-  }
 }
 
 TEST_F(RealModeServices, EveryServiceGivesTheSameOnTheCpuAsOnTheHost) {
@@ -166,23 +115,23 @@ TEST_F(RealModeServices, EveryServiceGivesTheSameOnTheCpuAsOnTheHost) {
   ExpectSame(host, cpu);
 
   // What the probe saw, as the emulated PC gives it.
-  EXPECT_EQ(cpu.exit_code, probe::exit_code);
-  EXPECT_EQ(cpu.Row(2), "M03");
-  EXPECT_EQ(cpu.Row(3), "      C0305");
-  EXPECT_EQ(cpu.Row(4), "          *****     #  C0414");
-  EXPECT_EQ(cpu.Attribute(4, 10), 0x4E);
-  EXPECT_EQ(cpu.Attribute(4, 14), 0x4E);
-  EXPECT_EQ(cpu.Attribute(4, 20), 0x5A);
+  EXPECT_EQ(cpu.screen.exit_code, probe::exit_code);
+  EXPECT_EQ(cpu.screen.Row(2), "M03");
+  EXPECT_EQ(cpu.screen.Row(3), "      C0305");
+  EXPECT_EQ(cpu.screen.Row(4), "          *****     #  C0414");
+  EXPECT_EQ(cpu.screen.Attribute(4, 10), 0x4E);
+  EXPECT_EQ(cpu.screen.Attribute(4, 14), 0x4E);
+  EXPECT_EQ(cpu.screen.Attribute(4, 20), 0x5A);
   // Row six moved up into row five; the part of row 6 that moved down is
   // blank in the fill attribute.
-  EXPECT_EQ(cpu.Row(5), "row six");
-  EXPECT_EQ(cpu.Attribute(6, 2), 0x2F);
-  EXPECT_EQ(cpu.Attribute(21, 75), 0x3F);
-  EXPECT_EQ(cpu.Row(10).substr(0, 22), "K1454 1454 1F13 4400 T");
-  EXPECT_EQ(cpu.Row(10).substr(30), " P0100");
-  EXPECT_EQ(cpu.Row(12).substr(3, 1), "A");
-  EXPECT_EQ(cpu.Attribute(12, 3), 0x2F);
-  EXPECT_EQ(cpu.Row(14), "Press any key to continue.......");
+  EXPECT_EQ(cpu.screen.Row(5), "row six");
+  EXPECT_EQ(cpu.screen.Attribute(6, 2), 0x2F);
+  EXPECT_EQ(cpu.screen.Attribute(21, 75), 0x3F);
+  EXPECT_EQ(cpu.screen.Row(10).substr(0, 22), "K1454 1454 1F13 4400 T");
+  EXPECT_EQ(cpu.screen.Row(10).substr(30), " P0100");
+  EXPECT_EQ(cpu.screen.Row(12).substr(3, 1), "A");
+  EXPECT_EQ(cpu.screen.Attribute(12, 3), 0x2F);
+  EXPECT_EQ(cpu.screen.Row(14), "Press any key to continue.......");
   // The document written whole, then its first three bytes overwritten with
   // those of the scan table.
   const std::string text(built.image.begin() + (layout::document_start - layout::image_start),
@@ -191,15 +140,15 @@ TEST_F(RealModeServices, EveryServiceGivesTheSameOnTheCpuAsOnTheHost) {
   char written[8];
   std::snprintf(written, sizeof written, "%04zX", text.size());
   // Reopened after the close, the file gets the lowest free handle again.
-  EXPECT_EQ(cpu.Row(16), std::string(" F0005+") + written + " O00050003 N---");
+  EXPECT_EQ(cpu.screen.Row(16), std::string(" F0005+") + written + " O00050003 N---");
   EXPECT_EQ(cpu.file, "\x4B\x4D\x47" + text.substr(3));
-  EXPECT_EQ(cpu.Row(17), " R+- X0011+ back 0004 E");
-  ASSERT_EQ(cpu.exec_requests.size(), 1u);
-  EXPECT_EQ(cpu.exec_requests[0].program, "C:\\COMMAND.COM");
-  EXPECT_EQ(cpu.exec_requests[0].tail_segment, pc::Pc::program_segment);
-  EXPECT_EQ(cpu.exec_requests[0].tail_offset, layout::command_tail.offset);
-  ASSERT_EQ(cpu.resize_requests.size(), 2u);
-  EXPECT_EQ(cpu.resize_requests[0].paragraphs, 0x2000);
+  EXPECT_EQ(cpu.screen.Row(17), " R+- X0011+ back 0004 E");
+  ASSERT_EQ(cpu.screen.exec_requests.size(), 1u);
+  EXPECT_EQ(cpu.screen.exec_requests[0].program, "C:\\COMMAND.COM");
+  EXPECT_EQ(cpu.screen.exec_requests[0].tail_segment, pc::Pc::program_segment);
+  EXPECT_EQ(cpu.screen.exec_requests[0].tail_offset, layout::command_tail.offset);
+  ASSERT_EQ(cpu.screen.resize_requests.size(), 2u);
+  EXPECT_EQ(cpu.screen.resize_requests[0].paragraphs, 0x2000);
 }
 
 TEST_F(RealModeServices, ModeSevenUsesTheMonochromeFrameBuffer) {
@@ -208,8 +157,8 @@ TEST_F(RealModeServices, ModeSevenUsesTheMonochromeFrameBuffer) {
   std::filesystem::remove(file_);
   const Seen cpu = RunProbeOnCpu(built, "a b", file_, 7);
   ExpectSame(host, cpu);
-  EXPECT_EQ(cpu.Row(2), "M07");
-  EXPECT_EQ(cpu.Row(12).substr(3, 1), "A");
+  EXPECT_EQ(cpu.screen.Row(2), "M07");
+  EXPECT_EQ(cpu.screen.Row(12).substr(3, 1), "A");
 }
 
 TEST_F(RealModeServices, AScriptThatEndsStopsTheRunOnTheCpu) {
@@ -217,8 +166,8 @@ TEST_F(RealModeServices, AScriptThatEndsStopsTheRunOnTheCpu) {
   const Seen host = RunProbeOnHost(built, "T", file_);
   const Seen cpu = RunProbeOnCpu(built, "T", file_);
   ExpectSame(host, cpu);
-  EXPECT_FALSE(cpu.exit_code.has_value());
-  EXPECT_EQ(cpu.Row(10), "K1454 1454");
+  EXPECT_FALSE(cpu.screen.exit_code.has_value());
+  EXPECT_EQ(cpu.screen.Row(10), "K1454 1454");
 }
 
 // Mistakes a program can make, each stopped with a message that names it.

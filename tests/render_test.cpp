@@ -12,6 +12,7 @@
 #include "cli/pages.h"
 #include "cli/screen_dump.h"
 #include "convert/build.h"
+#include "file_text.h"
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
 #include "render/glyphs.h"
@@ -36,8 +37,7 @@ struct Decoded {
 
 // Any PNG, as 8-bit RGB, through libpng's simplified reader.
 Decoded DecodePng(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string bytes = test::FileText(path);
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return {};

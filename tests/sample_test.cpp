@@ -6,16 +6,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "file_text.h"
 #include "scenario.h"
 
 namespace tildoc::test {
 namespace {
 
 std::string SampleText(const char* name = "tour.txt") {
-  std::ifstream file(std::string(TILDOC_SOURCE_DIR) + "/samples/" + name, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
+  return SourceText(std::string("samples/") + name);
 }
 
 TEST(Sample, BuildsWithoutWarnings) {

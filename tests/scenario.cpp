@@ -14,6 +14,7 @@
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
 #include "platform/realmode/program.h"
+#include "realmode_build.h"
 
 namespace tildoc::test {
 
@@ -33,14 +34,8 @@ std::string RunResult::Row(int row) const {
 convert::BuildResult BuildDocument(const Scenario& scenario) {
   convert::BuildOptions options;
   options.title = scenario.title;
-  std::span<const uint8_t> text(reinterpret_cast<const uint8_t*>(scenario.document.data()),
-                                scenario.document.size());
-  static const std::vector<uint8_t> data =
-      realmode::DataTemplate(realmode::ViewerProgram(), convert::BaseTemplate());
-  return convert::BuildExecutable(text, options, {data, realmode::ViewerProgram().code});
+  return BuildWithProgram(realmode::ViewerProgram(), scenario.document, options);
 }
-
-namespace {
 
 RunResult Capture(pc::Pc& machine, std::optional<int> exit_code) {
   RunResult screen;
@@ -61,8 +56,6 @@ RunResult Capture(pc::Pc& machine, std::optional<int> exit_code) {
   return screen;
 }
 
-}  // namespace
-
 namespace {
 
 enum class Build : uint8_t { Host, Cpu };
@@ -74,11 +67,13 @@ RunResult RunOn(Build build, const Scenario& scenario) {
   host.printer = scenario.printer;
   pc::Pc machine(host);
   machine.set_video_mode(scenario.mode);
-  machine.Load(built.image, {"COMSPEC=/bin/sh", "PATH=/usr/bin:/bin"});
+  machine.Load(built.image, scenario.environment);
   if (scenario.setup) scenario.setup(machine);
-  std::optional<int> exit_code =
-      build == Build::Host ? pc::RunHostViewer(machine) : cpu::RunOnCpu(machine, built.exe);
-  return Capture(machine, exit_code);
+  if (build == Build::Host) return Capture(machine, pc::RunHostViewer(machine));
+  pc::AttachedPc attached(machine);
+  cpu::CpuOptions options = cpu::OptionsFor(realmode::ViewerProgram());
+  options.processor = scenario.processor;
+  return Capture(machine, cpu::RunProgram(machine, built.exe, options).exit_code);
 }
 
 // The bytes of the segment that each build keeps to itself: the real-mode
@@ -263,8 +258,7 @@ std::string Differences(const RunResult& host, const RunResult& dos, const std::
     out << "bells: host " << host.bells << ", " << other << " " << dos.bells << "\n";
   // Up to the end of the LineTable: the DOS program's code follows it, and
   // keeps its data segment in a word there.
-  size_t image_end = layout::document_start + host.Word(layout::document_length.offset) +
-                     2u * host.Word(layout::line_count.offset);
+  size_t image_end = ImageEnd(host);
   for (size_t offset = 0; offset < image_end && offset < host.segment.size(); ++offset) {
     if (!PrivateToABuild(offset) && host.segment[offset] != dos.segment[offset]) {
       out << "segment byte " << Hex(static_cast<unsigned>(offset)) << ": host "
@@ -316,6 +310,45 @@ RunResult RunScenario(const Scenario& scenario) {
                                      << differences;
   }
   return host;
+}
+
+RunResult View(const std::string& document, const std::string& keys, Scenario settings) {
+  settings.document = document;
+  settings.keys = keys;
+  if (settings.title.empty()) settings.title = "Test";
+  return RunScenario(settings);
+}
+
+RunResult View(const std::string& document, const std::string& keys, Setup setup) {
+  Scenario settings;
+  settings.setup = std::move(setup);
+  return View(document, keys, std::move(settings));
+}
+
+Setup Preset(FieldArea field, const std::string& cells) {
+  return [field, cells](pc::Pc& machine) {
+    for (size_t i = 0; i < cells.size(); ++i)
+      machine.segment()[field.cells() + i] = static_cast<uint8_t>(cells[i]);
+  };
+}
+
+std::string FieldCells(const RunResult& screen, FieldArea field) {
+  return std::string(screen.segment.begin() + field.cells(),
+                     screen.segment.begin() + field.cells() + field.capacity);
+}
+
+size_t ImageEnd(const RunResult& screen) {
+  return layout::document_start + screen.Word(layout::document_length.offset) +
+         2u * screen.Word(layout::line_count.offset);
+}
+
+uint16_t KeptParagraphs(const RunResult& screen) {
+  return static_cast<uint16_t>((ImageEnd(screen) + 15) / 16 +
+                               screen.Word(layout::code_paragraphs.offset));
+}
+
+int Top(const RunResult& screen) {
+  return static_cast<int16_t>(screen.Word(layout::top_line.offset));
 }
 
 std::string Lines(int count, const std::map<int, std::string>& replaced) {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "convert/build.h"
+#include "image/layout.h"
+#include "platform/cpu/cpu.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/script.h"
 
@@ -22,6 +24,9 @@ struct Scenario {
   std::string keys;      // the key script of `tildoc run`
   std::string title;
   uint8_t mode = 3;
+  std::vector<std::string> environment{"COMSPEC=/bin/sh", "PATH=/usr/bin:/bin"};
+  // The processor the DOS program runs on; the host core has none.
+  cpu::Processor processor = cpu::Processor::i386;
   // Runs after loading, before the viewer starts: to preset fields.
   std::function<void(pc::Pc&)> setup;
   // Runs a document's shell command; unset, nothing runs.
@@ -66,6 +71,10 @@ struct RunResult {
   std::string Position() const { return FullRow(24).substr(63, 16); }
 };
 
+// The footer's key help, which the Row= and Col= fields follow.
+inline constexpr const char* footer_help =
+    "Esc=Quit,T=Write,F=Find,C=Cont,Keys=\x18,\x19,\x1A,\x1B,PgUp,PgDn,Home,End,";
+
 // The executable a scenario's document builds into, with the real-mode viewer.
 convert::BuildResult BuildDocument(const Scenario& scenario);
 // The host core's run; the DOS program's run is compared with it.
@@ -80,6 +89,26 @@ RunResult RunScenarioOnWeb(const Scenario& scenario);
 // other names the second run's build.
 std::string Differences(const RunResult& host, const RunResult& dos,
                         const std::string& other = "DOS");
+// What a PC shows and holds once a run has ended with exit_code.
+RunResult Capture(pc::Pc& machine, std::optional<int> exit_code);
+
+using Setup = std::function<void(pc::Pc&)>;
+// RunScenario for a document and key script; settings gives the rest, and an
+// empty title there becomes "Test".
+RunResult View(const std::string& document, const std::string& keys = "", Scenario settings = {});
+RunResult View(const std::string& document, const std::string& keys, Setup setup);
+// A setup that puts bytes into a field's cells before the viewer starts.
+Setup Preset(FieldArea field, const std::string& cells);
+// A field's cells after the run, all of them, NULs included.
+std::string FieldCells(const RunResult& screen, FieldArea field);
+// Where the image ends in the segment: after its LineTable.
+size_t ImageEnd(const RunResult& screen);
+// What the viewer keeps of its memory block for a DOS command: the image to
+// the end of its LineTable, rounded up to a paragraph, and the real-mode code
+// segment after it.
+uint16_t KeptParagraphs(const RunResult& screen);
+// The view's top line, signed so that a step above line 0 would show.
+int Top(const RunResult& screen);
 
 // A document of numbered lines "Line 1" to "Line n".
 std::string NumberedLines(int count);

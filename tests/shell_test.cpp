@@ -15,24 +15,13 @@
 #include "platform/pc/shell_exec.h"
 #include "scenario.h"
 #include "temporary_directory.h"
+#include "tildoc_command.h"
 
 namespace tildoc::test {
 namespace {
 
 constexpr const char* press_any_key = "Press any key to continue.......";
 constexpr uint16_t program_segment = pc::Pc::program_segment;
-
-RunResult View(const std::string& document, const std::string& keys = "",
-               std::function<void(pc::Pc&)> setup = nullptr,
-               std::function<bool(pc::Pc&, pc::ExecRequest&)> exec_handler = nullptr) {
-  Scenario scenario;
-  scenario.document = document;
-  scenario.keys = keys;
-  scenario.title = "Test";
-  scenario.setup = std::move(setup);
-  scenario.exec_handler = std::move(exec_handler);
-  return RunScenario(scenario);
-}
 
 std::vector<uint8_t> Tail(const std::string& text) {
   std::string bytes = std::string(1, static_cast<char>(3 + text.size())) + "/C " + text + "\r";
@@ -48,14 +37,6 @@ void SetEnvironment(pc::Pc& machine, const std::vector<std::string>& strings) {
     for (char c : entry) machine.At(pc::Pc::environment_segment, at++) = static_cast<uint8_t>(c);
     machine.At(pc::Pc::environment_segment, at++) = 0;
   }
-}
-
-// The memory block keeps the image to the end of its LineTable, rounded up to
-// a paragraph, and the real-mode code segment after it.
-uint16_t KeptParagraphs(const RunResult& screen) {
-  uint32_t end = layout::document_start + screen.Word(layout::document_length.offset) +
-                 2u * screen.Word(layout::line_count.offset);
-  return static_cast<uint16_t>((end + 15) / 16 + screen.Word(layout::code_paragraphs.offset));
 }
 
 // The request as the program makes it: COMSPEC's program, the tail and the
@@ -125,7 +106,7 @@ TEST(Shell, WithoutABraceRunsNothingShowsNothingAndGoesHome) {
   EXPECT_TRUE(screen.exec_requests.empty());
   ASSERT_EQ(screen.resize_requests.size(), 1u);
   EXPECT_EQ(screen.resize_requests[0].paragraphs, KeptParagraphs(screen));
-  EXPECT_EQ(screen.Word(layout::top_line.offset), 0);
+  EXPECT_EQ(Top(screen), 0);
   EXPECT_EQ(screen.Row(1), "Line 1");
   EXPECT_EQ(screen.Attribute(1, 0), 0x1F);
 }
@@ -133,7 +114,7 @@ TEST(Shell, WithoutABraceRunsNothingShowsNothingAndGoesHome) {
 TEST(Shell, KeyAfterTheMessageGoesHomeWithTheLeadingColour) {
   RunResult screen = View("~2F" + Lines(60, {{30, "~4E~/X{cls}"}}), "PgDn Right x");
   EXPECT_EQ(screen.exec_requests.size(), 1u);
-  EXPECT_EQ(screen.Word(layout::top_line.offset), 0);
+  EXPECT_EQ(Top(screen), 0);
   EXPECT_EQ(screen.Word(layout::column_offset.offset), 0);
   EXPECT_EQ(screen.Row(1), "Line 1");
   EXPECT_EQ(screen.Attribute(1, 0), 0x2F);
@@ -145,8 +126,10 @@ TEST(Shell, CommandsOutputStartsAtTheTopLeftOnEitherPath) {
     for (char c : std::string("out\r\n")) machine.VideoTeletype(static_cast<uint8_t>(c));
     return true;
   };
+  Scenario printing;
+  printing.exec_handler = print;
   for (const char* keys : {"PgDn", "S PgDn"}) {
-    RunResult screen = View(Lines(60, {{30, "~/X{ver}"}}), keys, nullptr, print);
+    RunResult screen = View(Lines(60, {{30, "~/X{ver}"}}), keys, printing);
     EXPECT_EQ(screen.Row(0), "out") << keys;
     EXPECT_EQ(screen.Row(2), press_any_key) << keys;
     EXPECT_EQ(screen.Word(layout::video_offset.offset), 0) << keys;
@@ -156,9 +139,12 @@ TEST(Shell, CommandsOutputStartsAtTheTopLeftOnEitherPath) {
 }
 
 TEST(Shell, KeyLeftInTheBufferByTheCommandEndsTheWaitAtOnce) {
-  auto type_ahead = [](pc::Pc& machine, pc::ExecRequest&) { return machine.PushKey({'y', 0x15}); };
-  RunResult screen = View(Lines(60, {{30, "~/X{ver}"}}), "PgDn", nullptr, type_ahead);
-  EXPECT_EQ(screen.Word(layout::top_line.offset), 0);
+  Scenario type_ahead;
+  type_ahead.exec_handler = [](pc::Pc& machine, pc::ExecRequest&) {
+    return machine.PushKey({'y', 0x15});
+  };
+  RunResult screen = View(Lines(60, {{30, "~/X{ver}"}}), "PgDn", type_ahead);
+  EXPECT_EQ(Top(screen), 0);
   EXPECT_EQ(screen.Row(1), "Line 1");
 }
 
@@ -267,17 +253,14 @@ class HostShell : public InTemporaryDirectory {
         return true;
       };
     }
-    auto setup = [&](pc::Pc& machine) { SetEnvironment(machine, environment); };
-    Scenario scenario;
-    scenario.exec_handler = [options](pc::Pc& machine, pc::ExecRequest& request) {
+    Scenario settings;
+    settings.exec_handler = [options](pc::Pc& machine, pc::ExecRequest& request) {
       return pc::ShellExecHandler(machine, options)(request);
     };
-    scenario.document = "~/X{" + command + "}\n";
-    scenario.title = "Test";
-    scenario.setup = setup;
+    settings.setup = [&](pc::Pc& machine) { SetEnvironment(machine, environment); };
     // The command really runs: once, through the host's own service.
-    scenario.host_only = true;
-    return RunScenario(scenario);
+    settings.host_only = true;
+    return View("~/X{" + command + "}\n", "", std::move(settings));
   }
 
   std::vector<pc::ShellCommand> asked_;
@@ -352,21 +335,9 @@ TEST_F(HostShell, CommandsFailureIsNotExamined) {
 
 // tildoc run runs a document's commands only when --allow-commands says so.
 
-std::string Tildoc(const std::string& arguments) {
-  std::string command = std::string(TILDOC_BINARY) + " " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "";
-  std::string out;
-  std::array<char, 4096> buffer{};
-  size_t n = 0;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  pclose(pipe);
-  return out;
-}
-
 TEST_F(HostShell, TildocRunNeedsAllowCommands) {
   std::ofstream(directory_ / "doc.txt") << "~/X{touch made.txt; echo ran here}\nnext\n";
-  std::string refused = Tildoc("run doc.txt");
+  std::string refused = test::Tildoc("run doc.txt").out;
   EXPECT_FALSE(std::filesystem::exists(directory_ / "made.txt"));
   // The screen shows no output of it; stderr names the command refused.
   EXPECT_EQ(refused.find("ran here "), std::string::npos) << refused;
@@ -375,7 +346,7 @@ TEST_F(HostShell, TildocRunNeedsAllowCommands) {
       << refused;
   EXPECT_NE(refused.find(press_any_key), std::string::npos) << refused;
 
-  std::string allowed = Tildoc("run doc.txt --allow-commands");
+  std::string allowed = test::Tildoc("run doc.txt --allow-commands").out;
   EXPECT_TRUE(std::filesystem::exists(directory_ / "made.txt"));
   EXPECT_EQ(allowed.substr(0, 9), "ran here ") << allowed;
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "temporary_directory.h"
 #include "terminal/host_programs.h"
 
 namespace tildoc::terminal {
@@ -38,39 +39,33 @@ TEST(PrintableText, GivesUtf8LinesForTheSpooler) {
   EXPECT_EQ(PrintableText(controls), " \xE2\x98\xBA\xE2\x86\x90x");
 }
 
-class SpoolerTest : public testing::Test {
+class SpoolerTest : public test::WithTemporaryDirectory {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tildoc-spooler-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    WithTemporaryDirectory::SetUp();
     const char* path = std::getenv("PATH");
     saved_path_ = path ? path : "";
   }
   void TearDown() override {
     setenv("PATH", saved_path_.c_str(), 1);
-    std::system(("rm -rf " + directory_).c_str());
+    WithTemporaryDirectory::TearDown();
   }
   void Install(const std::string& name, const std::string& script) {
-    const std::string path = directory_ + "/" + name;
-    std::ofstream(path) << "#!/bin/sh\n" << script << "\n";
-    chmod(path.c_str(), 0755);
+    Write(name, "#!/bin/sh\n" + script + "\n");
+    chmod(Path(name).c_str(), 0755);
   }
-  std::string directory_;
   std::string saved_path_;
 };
 
 TEST_F(SpoolerTest, PrefersLpAndSendsItTheText) {
   Install("lpr", "exit 1");
-  Install("lp", "/bin/cat > " + directory_ + "/printed");
+  Install("lp", "/bin/cat > " + Path("printed"));
   setenv("PATH", directory_.c_str(), 1);
   const std::optional<std::vector<std::string>> spooler = FindPrintSpooler();
   ASSERT_TRUE(spooler.has_value());
-  EXPECT_EQ(spooler->front(), directory_ + "/lp");
+  EXPECT_EQ(spooler->front(), Path("lp"));
   EXPECT_TRUE(SendToSpooler(*spooler, "one\ntwo\n"));
-  std::ifstream printed(directory_ + "/printed");
-  std::string text((std::istreambuf_iterator<char>(printed)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "one\ntwo\n");
+  EXPECT_EQ(Read("printed"), "one\ntwo\n");
 }
 
 TEST_F(SpoolerTest, FallsBackToLprAndReportsItsFailure) {
@@ -78,7 +73,7 @@ TEST_F(SpoolerTest, FallsBackToLprAndReportsItsFailure) {
   setenv("PATH", directory_.c_str(), 1);
   const std::optional<std::vector<std::string>> spooler = FindPrintSpooler();
   ASSERT_TRUE(spooler.has_value());
-  EXPECT_EQ(spooler->front(), directory_ + "/lpr");
+  EXPECT_EQ(spooler->front(), Path("lpr"));
   EXPECT_FALSE(SendToSpooler(*spooler, "text\n"));
 }
 

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <sstream>
@@ -11,23 +13,48 @@
 
 namespace tildoc::test {
 
-// What the program wrote (standard output and error together) and its exit code.
+// What the program wrote and its exit code. Standard error is in out too,
+// unless the run kept it apart in err.
 struct CommandResult {
   std::string out;
+  std::string err;
   int status = -1;
 };
 
-inline CommandResult Tildoc(const std::string& arguments) {
-  const std::string command = std::string(TILDOC_BINARY) + " " + arguments + " 2>&1";
-  CommandResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
+enum class Errors : uint8_t { InOut, Apart };
+
+inline std::string ReadAll(FILE* file) {
+  std::string text;
   std::array<char, 4096> buffer{};
   size_t n = 0;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-    result.out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  while ((n = fread(buffer.data(), 1, buffer.size(), file)) > 0) text.append(buffer.data(), n);
+  return text;
+}
+
+// arguments are shell words.
+inline CommandResult Tildoc(const std::string& arguments, Errors errors = Errors::InOut) {
+  CommandResult result;
+  char err_file[] = "/tmp/tildoc-stderr-XXXXXX";
+  if (errors == Errors::Apart) {
+    const int fd = ::mkstemp(err_file);
+    if (fd < 0) return result;
+    ::close(fd);
+  }
+  const std::string command = std::string(TILDOC_BINARY) + " " + arguments +
+                              (errors == Errors::Apart ? std::string(" 2>") + err_file : " 2>&1");
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe != nullptr) {
+    result.out = ReadAll(pipe);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  if (errors == Errors::Apart) {
+    if (FILE* err = fopen(err_file, "r")) {
+      result.err = ReadAll(err);
+      fclose(err);
+    }
+    ::unlink(err_file);
+  }
   return result;
 }
 

@@ -8,16 +8,11 @@
 namespace tildoc::test {
 namespace {
 
-constexpr const char* help =
-    "Esc=Quit,T=Write,F=Find,C=Cont,Keys=\x18,\x19,\x1A,\x1B,PgUp,PgDn,Home,End,";
-
-RunResult View(const std::string& document, const std::string& keys, uint8_t mode = 3) {
-  Scenario scenario;
-  scenario.document = document;
-  scenario.keys = keys;
-  scenario.title = "Test";
-  scenario.mode = mode;
-  return RunScenario(scenario);
+// The scenario's settings for a video mode.
+Scenario InMode(uint8_t mode) {
+  Scenario settings;
+  settings.mode = mode;
+  return settings;
 }
 
 TEST(FirstPage, ShowsTitleTwentyThreeLinesAndFooter) {
@@ -29,7 +24,7 @@ TEST(FirstPage, ShowsTitleTwentyThreeLinesAndFooter) {
     EXPECT_EQ(screen.Attribute(row, 0), 0x1F);
     EXPECT_EQ(screen.Attribute(row, 79), 0x1F);
   }
-  EXPECT_EQ(screen.FullRow(24), std::string(help) + "Row=0001,Col=001 ");
+  EXPECT_EQ(screen.FullRow(24), std::string(footer_help) + "Row=0001,Col=001 ");
   EXPECT_EQ(screen.Attribute(24, 0), 0x70);
   EXPECT_EQ(screen.exit_code, std::nullopt);
 }
@@ -76,7 +71,7 @@ class TextModes : public ::testing::TestWithParam<ModeCase> {};
 TEST_P(TextModes, DrawTheFirstPageThroughBothPaths) {
   const ModeCase& mode = GetParam();
   for (const char* keys : {"", "S PgDn PgUp"}) {
-    RunResult screen = View(NumberedLines(40), keys, mode.mode);
+    RunResult screen = View(NumberedLines(40), keys, InMode(mode.mode));
     EXPECT_EQ(screen.Row(1), "Line 1") << keys;
     EXPECT_EQ(screen.Row(23), "Line 23") << keys;
     EXPECT_EQ(screen.Position(), "Row=0001,Col=001") << keys;
@@ -92,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, TextModes,
 class WrongModes : public ::testing::TestWithParam<uint8_t> {};
 
 TEST_P(WrongModes, PrintTheMessageAndDrawNothing) {
-  RunResult screen = View(NumberedLines(5), "Down", GetParam());
+  RunResult screen = View(NumberedLines(5), "Down", InMode(GetParam()));
   EXPECT_EQ(screen.exit_code, 0);
   EXPECT_EQ(screen.Row(0), "Wrong video mode, cannot display text");
   EXPECT_EQ(screen.Attribute(0, 0), 0x07);
@@ -178,14 +173,14 @@ TEST(Keys, RowShowsItsLastFourDigits) {
   std::string document;
   for (int i = 0; i < 10030; ++i) document += "\n";
   RunResult screen = View(document, "End");
-  EXPECT_EQ(screen.Word(layout::top_line.offset), 10031 - 24);
+  EXPECT_EQ(Top(screen), 10031 - 24);
   EXPECT_EQ(screen.Position(), "Row=0008,Col=001");
 }
 
 TEST(Keys, LastPageShowsTheLastLineInRowTwentyThree) {
   RunResult screen = View(NumberedLines(50), "End Down Down");
   EXPECT_EQ(screen.Row(23), "Line 50");
-  EXPECT_EQ(screen.Word(layout::top_line.offset), 51 - 24);
+  EXPECT_EQ(Top(screen), 51 - 24);
 }
 
 TEST(Quit, LeavesTheDocumentWithABlankFooter) {

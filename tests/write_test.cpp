@@ -12,6 +12,7 @@
 #include <iterator>
 #include <set>
 
+#include "file_text.h"
 #include "image/layout.h"
 #include "platform/pc/dos_files.h"
 #include "platform/pc/script.h"
@@ -21,16 +22,9 @@
 namespace tildoc::test {
 namespace {
 
-constexpr const char* help =
-    "Esc=Quit,T=Write,F=Find,C=Cont,Keys=\x18,\x19,\x1A,\x1B,PgUp,PgDn,Home,End,";
 // Markup and all: the file gets the text as the image holds it.
 constexpr const char* document_text = "~/H{Own title}first ~4Eline\nsecond ~~ line\n";
 constexpr const char* written_text = "~/H{Own title}first ~4Eline\r\nsecond ~~ line\r\n";
-
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Bytes into the program's segment, for calling the DOS services directly.
 void Put(pc::Pc& machine, uint16_t offset, const std::string& bytes) {
@@ -73,14 +67,12 @@ class FileSizeLimit {
 
 class Write : public InTemporaryDirectory {
  protected:
+  // With the test's printer, when it sets one.
   RunResult View(const std::string& keys, const std::string& document = document_text) {
-    Scenario scenario;
-    scenario.document = document;
-    scenario.keys = keys;
-    scenario.title = "Test";
-    scenario.printer = printer_;
-    scenario.host_files = host_files_;
-    return RunScenario(scenario);
+    Scenario settings;
+    settings.printer = printer_;
+    settings.host_files = host_files_;
+    return test::View(document, keys, std::move(settings));
   }
 
   std::function<bool(const std::string&, const std::vector<uint8_t>&)> printer_;
@@ -103,7 +95,7 @@ TEST_F(Write, PromptsInTheTextWindowWithTheFieldAtRowFiveColumnNine) {
   EXPECT_EQ(screen.cursor_row, 5);
   EXPECT_EQ(screen.cursor_column, 9);
   // The footer row stays as it was.
-  EXPECT_EQ(screen.FullRow(24), std::string(help) + "Row=0001,Col=001 ");
+  EXPECT_EQ(screen.FullRow(24), std::string(footer_help) + "Row=0001,Col=001 ");
 }
 
 TEST_F(Write, PromptGoesThroughTheBiosCursorOnTheDirectPathToo) {
@@ -118,7 +110,7 @@ TEST_F(Write, EnterWritesTheRawDocumentAndRedrawsTheViewSilently) {
   EXPECT_EQ(FileText(directory_ / "out.txt"), written_text);
   EXPECT_EQ(screen.Row(1), "first line");
   EXPECT_EQ(screen.Row(2), "second ~ line");
-  EXPECT_EQ(screen.FullRow(24), std::string(help) + "Row=0001,Col=001 ");
+  EXPECT_EQ(screen.FullRow(24), std::string(footer_help) + "Row=0001,Col=001 ");
   EXPECT_EQ(screen.bells, 0);
 }
 
@@ -131,7 +123,7 @@ TEST_F(Write, ExistingLongerFileEndsUpHoldingExactlyTheDocument) {
 TEST_F(Write, ViewAfterTheWriteIsTheViewBefore) {
   std::string document = NumberedLines(60);
   RunResult screen = View("PgDn Right T \"lines.txt\" Enter", document);
-  EXPECT_EQ(screen.Word(layout::top_line.offset), 23);
+  EXPECT_EQ(Top(screen), 23);
   EXPECT_EQ(screen.Row(1), "");
   EXPECT_EQ(screen.Position(), "Row=0024,Col=021");
   EXPECT_EQ(std::filesystem::file_size(directory_ / "lines.txt"),
@@ -177,7 +169,7 @@ TEST_F(Write, DeviceWithoutAnEndIsWrittenSilently) {
   host_files_ = true;
   RunResult screen = View("T \"/dev/null\" Enter");
   EXPECT_EQ(screen.bells, 0);
-  EXPECT_EQ(screen.FullRow(24), std::string(help) + "Row=0001,Col=001 ");
+  EXPECT_EQ(screen.FullRow(24), std::string(footer_help) + "Row=0001,Col=001 ");
 }
 
 // When the name can only be opened, the write lands on the file's start; the
@@ -224,7 +216,7 @@ TEST_P(Failures, ShowWriteFailedUntilTheNextKey) {
   EXPECT_EQ(screen.cursor_column, 12);
 
   RunResult after = View(std::string(GetParam().keys) + " x");
-  EXPECT_EQ(after.FullRow(24), std::string(help) + "Row=0001,Col=001 ");
+  EXPECT_EQ(after.FullRow(24), std::string(footer_help) + "Row=0001,Col=001 ");
   EXPECT_EQ(after.Row(1), "first line");
   EXPECT_EQ(after.bells, 1);
   EXPECT_EQ(after.exit_code, std::nullopt);
@@ -373,7 +365,7 @@ class Discarded : public Write, public ::testing::WithParamInterface<DeviceCase>
 TEST_P(Discarded, AsWrittenToNul) {
   std::filesystem::create_directory(directory_ / "sub");
   RunResult screen = View(std::string("T \"") + GetParam().typed + "\" Enter");
-  EXPECT_EQ(screen.FullRow(24), std::string(help) + "Row=0001,Col=001 ");
+  EXPECT_EQ(screen.FullRow(24), std::string(footer_help) + "Row=0001,Col=001 ");
   EXPECT_EQ(screen.bells, 0);
   EXPECT_EQ(Entries(directory_), std::set<std::string>{"sub"});
 }
@@ -414,7 +406,7 @@ TEST_F(Write, ConShowsTheDocumentThroughTheTeletype) {
   EXPECT_EQ(View("T \"nul\" Enter", ringing).bells, 0);
   RunResult screen = View("T \"Con.txt\" Enter", ringing);
   EXPECT_EQ(screen.bells, 1);
-  EXPECT_EQ(screen.FullRow(24), std::string(help) + "Row=0001,Col=001 ");
+  EXPECT_EQ(screen.FullRow(24), std::string(footer_help) + "Row=0001,Col=001 ");
   EXPECT_TRUE(Entries(directory_).empty());
 }
 

@@ -3,8 +3,8 @@
 
 #include <stdint.h>
 
-#include "image/layout.h"
 #include "control/next.h"
+#include "image/layout.h"
 
 namespace tildoc {
 

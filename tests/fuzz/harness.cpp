@@ -53,25 +53,6 @@ class BoundedHost : public pc::PcHost {
   uint64_t upcalls_ = 0;
 };
 
-test::RunResult Capture(pc::Pc& machine, std::optional<int> exit_code) {
-  test::RunResult screen;
-  for (uint8_t row = 0; row < 25; ++row) {
-    for (uint8_t column = 0; column < 80; ++column) {
-      pc::Cell cell = machine.cell(row, column);
-      screen.characters.push_back(cell.character);
-      screen.attributes.push_back(cell.attribute);
-    }
-  }
-  screen.cursor_row = machine.cursor().row;
-  screen.cursor_column = machine.cursor().column;
-  screen.exit_code = exit_code;
-  screen.segment.assign(machine.segment(), machine.segment() + 0x10000);
-  screen.exec_requests = machine.exec_requests();
-  screen.resize_requests = machine.resize_requests();
-  screen.bells = machine.bells();
-  return screen;
-}
-
 }  // namespace
 
 test::RunResult RunViewer(Viewer viewer, std::span<const uint8_t> image,
@@ -100,7 +81,7 @@ test::RunResult RunViewer(Viewer viewer, std::span<const uint8_t> image,
   } catch (const std::exception& error) {
     Fail(std::string(viewer == Viewer::Host ? "host core: " : "DOS program: ") + error.what());
   }
-  return Capture(machine, exit_code);
+  return test::Capture(machine, exit_code);
 }
 
 std::string RandomKeyScript(FuzzedDataProvider& data, size_t max_tokens, Keys keys) {

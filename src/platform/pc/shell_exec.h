@@ -38,10 +38,11 @@ std::optional<ShellCommand> HostShellCommand(const ExecRequest& request);
 std::vector<std::string> EnvironmentStrings(Pc& pc, uint16_t segment);
 
 // An exec handler for pc: runs `program -c text` for a "/C " tail (the
-// HostShellCommand), in the current directory, with the program's environment block (the viewer's
-// when the request gives segment 0) as its environment and no input. What it prints, on standard
-// output and standard error, appears on the PC's screen at the cursor as DOS would print it, in
-// code page 437. Returns whether the program ran; its exit status is not examined.
+// HostShellCommand), in the current directory, with the program's environment
+// block (the viewer's when the request gives segment 0) as its environment and
+// no input. What it prints, on standard output and standard error, appears on
+// the PC's screen at the cursor as DOS would print it, in code page 437.
+// Returns whether the program ran; its exit status is not examined.
 std::function<bool(ExecRequest&)> ShellExecHandler(Pc& pc, ShellOptions options);
 
 }  // namespace tildoc::pc
