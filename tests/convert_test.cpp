@@ -15,13 +15,13 @@
 #include "convert/build.h"
 #include "convert/image_check.h"
 #include "convert/image_template.h"
+#include "convert/realmode_program.h"
 #include "image/layout.h"
 #include "placeholder_viewer.h"
 #include "platform/cpu/cpu.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
-#include "platform/realmode/program.h"
 
 namespace tildoc::convert {
 namespace {

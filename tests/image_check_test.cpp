@@ -18,8 +18,8 @@
 
 #include "convert/build.h"
 #include "convert/image_template.h"
+#include "convert/realmode_program.h"
 #include "placeholder_viewer.h"
-#include "platform/realmode/program.h"
 
 namespace tildoc::convert {
 namespace {

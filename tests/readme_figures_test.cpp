@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/realmode/program.h"
+#include "convert/realmode_program.h"
 
 namespace tildoc {
 namespace {

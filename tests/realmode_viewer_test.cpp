@@ -9,11 +9,11 @@
 
 #include "convert/build.h"
 #include "convert/image_template.h"
+#include "convert/realmode_program.h"
 #include "image/layout.h"
 #include "platform/cpu/cpu.h"
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
-#include "platform/realmode/program.h"
 #include "realmode_build.h"
 #include "scenario.h"
 
@@ -173,7 +173,7 @@ TEST(RealModeViewer, ComesBackFromADosCommand) {
       (layout::document_start + Get16(built.image, layout::document_length.offset) +
        2u * Get16(built.image, layout::line_count.offset) + 15) /
       16);
-  const uint16_t code_paragraphs = Get16(built.image, realmode::code_paragraphs_word);
+  const uint16_t code_paragraphs = Get16(built.image, layout::code_paragraphs.offset);
   ASSERT_GT(code_paragraphs, 0);
   for (Build build : {Build::Host, Build::Cpu}) {
     SCOPED_TRACE(build == Build::Host ? "host" : "cpu");
