@@ -24,18 +24,18 @@ struct Symbol {
   uint32_t value;
 };
 
-using namespace tildoc::layout;
+namespace layout = tildoc::layout;
 
 constexpr Symbol symbols[] = {
-    {"startup_code", startup_code.offset},
-    {"startup_code_size", startup_code.size},
-    {"main_routine", main_routine},
-    {"fixed_viewer_items", fixed_viewer_items},
-    {"initial_stack_pointer", initial_stack_pointer},
-    {"document_length", document_length.offset},
-    {"line_count", line_count.offset},
-    {"code_paragraphs", code_paragraphs.offset},
-    {"document_start", document_start},
+    {"startup_code", layout::startup_code.offset},
+    {"startup_code_size", layout::startup_code.size},
+    {"main_routine", layout::main_routine},
+    {"fixed_viewer_items", layout::fixed_viewer_items},
+    {"initial_stack_pointer", layout::initial_stack_pointer},
+    {"document_length", layout::document_length.offset},
+    {"line_count", layout::line_count.offset},
+    {"code_paragraphs", layout::code_paragraphs.offset},
+    {"document_start", layout::document_start},
 };
 
 std::string Hex(uint32_t value) {
@@ -74,11 +74,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  const char* banner = "Generated from src/image/layout.h by the build; do not edit.";
+  const char* notice = "Generated from src/image/layout.h by the build; do not edit.";
   std::ostringstream ld, assembly, cmake;
-  ld << "/* " << banner << " */\n";
-  assembly << "/* " << banner << " */\n";
-  cmake << "# " << banner << "\n";
+  ld << "/* " << notice << " */\n";
+  assembly << "/* " << notice << " */\n";
+  cmake << "# " << notice << "\n";
   for (const Symbol& symbol : symbols) {
     ld << "layout_" << symbol.name << " = " << Hex(symbol.value) << ";\n";
     assembly << ".equ layout_" << symbol.name << ", " << Hex(symbol.value) << "\n";
