@@ -110,26 +110,28 @@ std::string ProgramPiece(uint16_t offset) {
 // What each viewer has of its own in the image.
 struct ViewerBytes {
   std::string startup_end;      // 010Bh to 010Dh, after the start-up's INT 21h
-  std::string viewer_region;    // 02ECh to 0F4Fh
-  std::string shell_region;     // 1674h to 1765h
-  std::string code_paragraphs;  // the word at 1766h
+  std::string viewer_region;    // the whole viewer region
+  std::string shell_region;     // 1674h up to the code-size word
+  std::string code_paragraphs;  // layout::code_paragraphs
   std::string code;             // after the LineTable, in whole paragraphs
 };
 
 ViewerBytes ExpectedViewer(Viewer viewer) {
   if (viewer == Viewer::Placeholder) {
-    return {"\x90\x90\x90"s, "\xC3"s + Zeros(0x0F50 - 0x02ED), "\xC3"s + Zeros(241), Zeros(2), ""};
+    return {"\x90\x90\x90"s, "\xC3"s + Zeros(layout::viewer_region.size - 1u), "\xC3"s + Zeros(241),
+            Zeros(2), ""};
   }
-  const std::string startup = ProgramPiece(0x0100);
-  const std::string region = ProgramPiece(0x02EC);
+  const std::string startup = ProgramPiece(layout::startup_code.offset);
+  const std::string region = ProgramPiece(layout::main_routine);
   const std::string code = AsString(realmode::ViewerProgram().code);
   EXPECT_EQ(startup.size(), 14u);
-  // The fixed bytes from 0F4Dh to 0F4Fh stay the layout's.
-  EXPECT_LE(region.size(), 0x0F4Du - 0x02EC);
-  EXPECT_EQ(ProgramPiece(0x1766), Word((code.size() + 15) / 16));
+  // The fixed bytes at the viewer region's end stay the layout's.
+  EXPECT_LE(region.size(), size_t{layout::fixed_viewer_items} - layout::main_routine);
+  EXPECT_EQ(ProgramPiece(layout::code_paragraphs.offset), Word((code.size() + 15) / 16));
   // The shell escape is in the code segment; its region is unused.
-  return {startup.substr(11), region + Zeros(0x0F50 - 0x02EC - region.size()), Zeros(242),
-          Word((code.size() + 15) / 16), code + Zeros(RoundToParagraph(code.size()) - code.size())};
+  return {startup.substr(11), region + Zeros(layout::viewer_region.size - region.size()),
+          Zeros(242), Word((code.size() + 15) / 16),
+          code + Zeros(RoundToParagraph(code.size()) - code.size())};
 }
 
 // The whole of 0100h to 1772h for the document "Hello\n" with no title and
@@ -155,7 +157,7 @@ std::vector<Region> ExpectedHelloImage(Viewer viewer) {
       {0x02E1, "\xBA\x03"s, "status_port"},
       {0x02E3, Zeros(2), "video_offset"},
       {0x02E5, Zeros(7), "flags and direct_video"},
-      {0x02EC, own.viewer_region, "viewer region"},
+      {layout::viewer_region.offset, own.viewer_region, "viewer region"},
       {0x0F50, Zeros(4), "zero after the viewer"},
       {0x0F54,
        "  If you want to write to a file enter the file name.\r\n"
@@ -177,15 +179,15 @@ std::vector<Region> ExpectedHelloImage(Viewer viewer) {
       {0x117A, "\x04"s + Zeros(5), "line_field"},
       {0x1180, "\rEnter string:"s + Spaces(66) + Zeros(1), "find prompt"},
       {0x11D1, Zeros(6), "top_line, column_offset, draw_row"},
-      {0x11D7, "\x07\x00"s, "document_length"},
-      {0x11D9, "\x02\x00"s, "line_count"},
+      {layout::document_length.offset, "\x07\x00"s, "document_length"},
+      {layout::line_count.offset, "\x02\x00"s, "line_count"},
       {0x11DB, "\x6F\x17"s, "line_table_offset"},
       {0x11DD, Zeros(1024), "stack"},
       {0x15DD, Zeros(8), "saved stack and zero"},
       {0x15E5, Zeros(129), "command_tail"},
       {0x1666, "\x00\x00\xE5\x15\x00\x00\x5C\x00\x00\x00\x6C\x00\x00\x00"s, "exec_block"},
       {0x1674, own.shell_region + own.code_paragraphs, "shell region; the code's size"},
-      {0x1768, "Hello\r\n", "document"},
+      {layout::document_start, "Hello\r\n", "document"},
       {0x176F, "\x68\x17\x6F\x17"s, "LineTable"},
   };
   if (!own.code.empty()) {
@@ -242,23 +244,24 @@ TEST_P(ImageLayout, StartUpCallsTheMainRoutine) {
 
 TEST_P(ImageLayout, EmptyTextHasOneLineTableEntry) {
   const BuildResult result = BuildWith(GetParam(), "");
-  EXPECT_EQ(ImageWord(result.image, 0x11D7), 0);
-  EXPECT_EQ(ImageWord(result.image, 0x11D9), 1);
-  EXPECT_EQ(ImageWord(result.image, 0x11DB), 0x1768);
-  ASSERT_GE(result.image.size(), 0x1768u - 0x100 + 2);
-  EXPECT_EQ(ImageWord(result.image, 0x1768), 0x1768);
+  EXPECT_EQ(ImageWord(result.image, layout::document_length.offset), 0);
+  EXPECT_EQ(ImageWord(result.image, layout::line_count.offset), 1);
+  EXPECT_EQ(ImageWord(result.image, layout::line_table_offset.offset), layout::document_start);
+  ASSERT_GE(result.image.size(), layout::document_start - 0x100u + 2);
+  EXPECT_EQ(ImageWord(result.image, layout::document_start), layout::document_start);
   ExpectCodeAfterTheLineTable(GetParam(), result.image, 0x176A, 0x1770);
 }
 
 TEST_P(ImageLayout, LineTableListsEveryLineStartAndTheEnd) {
   const BuildResult result = BuildWith(GetParam(), "one\n\nthree\nfour");
   const std::string text = "one\r\n\r\nthree\r\nfour\r\n";
-  EXPECT_EQ(At(result.image, 0x1768, text.size()), text);
-  EXPECT_EQ(ImageWord(result.image, 0x11D7), text.size());
-  EXPECT_EQ(ImageWord(result.image, 0x11D9), 5);
-  const size_t table = 0x1768 + text.size();
-  EXPECT_EQ(ImageWord(result.image, 0x11DB), table);
-  const std::vector<uint16_t> expected{0x1768, 0x1768 + 5, 0x1768 + 7, 0x1768 + 14,
+  constexpr uint16_t start = layout::document_start;
+  EXPECT_EQ(At(result.image, start, text.size()), text);
+  EXPECT_EQ(ImageWord(result.image, layout::document_length.offset), text.size());
+  EXPECT_EQ(ImageWord(result.image, layout::line_count.offset), 5);
+  const size_t table = start + text.size();
+  EXPECT_EQ(ImageWord(result.image, layout::line_table_offset.offset), table);
+  const std::vector<uint16_t> expected{start, start + 5, start + 7, start + 14,
                                        static_cast<uint16_t>(table)};
   ASSERT_GE(result.image.size(), table - 0x100 + 2 * expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -306,7 +309,8 @@ TEST(BuiltInViewer, ProgramPiecesAreAtTheirOffsets) {
     EXPECT_EQ(At(result.image, piece.offset, piece.bytes.size()), AsString(piece.bytes))
         << "piece at " << piece.offset;
   }
-  EXPECT_EQ(offsets, (std::set<uint16_t>{0x0100, 0x02EC, 0x1766}));
+  EXPECT_EQ(offsets, (std::set<uint16_t>{layout::startup_code.offset, layout::main_routine,
+                                         layout::code_paragraphs.offset}));
   EXPECT_EQ(At(result.image, 0x1780, realmode::ViewerProgram().code.size()),
             AsString(realmode::ViewerProgram().code));
 }
@@ -456,8 +460,8 @@ TEST(ExeHeader, HoldsNoEndOfTextBeforeTheBanner) {
       const BuildResult result = BuildWith(viewer, text);
       const auto first = std::find(result.exe.begin(), result.exe.end(), 0x1A);
       ASSERT_GE(static_cast<size_t>(first - result.exe.begin()), banner_in_file) << size;
-      const size_t table_end =
-          size_t{ImageWord(result.image, 0x11DB)} + 2 * size_t{ImageWord(result.image, 0x11D9)};
+      const size_t table_end = size_t{ImageWord(result.image, layout::line_table_offset.offset)} +
+                               2 * size_t{ImageWord(result.image, layout::line_count.offset)};
       const size_t data = table_end - 0x100;
       const size_t unpadded = code == 0 ? data : (data + 15) / 16 * 16 + (code + 15) / 16 * 16;
       const std::vector<uint8_t> header = ExeHeader(unpadded);
@@ -499,8 +503,8 @@ TEST_P(TextForm, BecomesCodePage437WithCrLf) {
   EXPECT_EQ(AsString(PrepareText(AsBytes(GetParam().input), options)), GetParam().expected);
   // The image holds exactly that text.
   const std::vector<uint8_t> image = BuildExecutable(AsBytes(GetParam().input), options).image;
-  EXPECT_EQ(ImageWord(image, 0x11D7), GetParam().expected.size());
-  EXPECT_EQ(At(image, 0x1768, GetParam().expected.size()), GetParam().expected);
+  EXPECT_EQ(ImageWord(image, layout::document_length.offset), GetParam().expected.size());
+  EXPECT_EQ(At(image, layout::document_start, GetParam().expected.size()), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -614,7 +618,7 @@ std::string NearlyFullDocument(std::string_view last) {
 // as above, then a last line of 0 to 7 "b"s (its CR LF and entry and the end
 // entry take 6 bytes).
 std::string DocumentEndingAt(size_t table_end) {
-  const size_t room = table_end - 0x1768 - 6;
+  const size_t room = table_end - layout::document_start - 6;
   std::string text;
   for (size_t i = 0; i < room / 8; ++i) text += "aaaa\n";
   return text + std::string(room % 8, 'b') + "\n";
@@ -623,8 +627,8 @@ std::string DocumentEndingAt(size_t table_end) {
 TEST(DocumentSize, ExactlyFillingTheSegmentIsAccepted) {
   for (Viewer viewer : {Viewer::Placeholder, Viewer::BuiltIn}) {
     const BuildResult result = BuildWith(viewer, NearlyFullDocument("ab"));
-    const size_t table = ImageWord(result.image, 0x11DB);
-    const size_t count = ImageWord(result.image, 0x11D9);
+    const size_t table = ImageWord(result.image, layout::line_table_offset.offset);
+    const size_t count = ImageWord(result.image, layout::line_count.offset);
     EXPECT_EQ(count, 7444u);
     EXPECT_EQ(table + 2 * count, 0x10000u);
     // The code segment is the one after the data segment.
@@ -671,7 +675,9 @@ class CodeBeyondTheSegment : public testing::TestWithParam<size_t> {};
 TEST_P(CodeBeyondTheSegment, IsAcceptedAndLoadsWhole) {
   const size_t table_end = GetParam();
   const BuildResult result = Build(DocumentEndingAt(table_end));
-  ASSERT_EQ(ImageWord(result.image, 0x11DB) + 2 * ImageWord(result.image, 0x11D9), table_end);
+  ASSERT_EQ(ImageWord(result.image, layout::line_table_offset.offset) +
+                2 * ImageWord(result.image, layout::line_count.offset),
+            table_end);
   const size_t code_start = RoundToParagraph(table_end);
   ExpectCodeAfterTheLineTable(Viewer::BuiltIn, result.image, table_end, code_start);
   ASSERT_GT(0x100 + result.image.size(), 0x10000u);
@@ -682,7 +688,7 @@ TEST_P(CodeBeyondTheSegment, IsAcceptedAndLoadsWhole) {
   EXPECT_EQ(result.exe.size(), pages * 512 - (last == 0 ? 0 : 512 - last));
   EXPECT_EQ(WordAt(result.exe, 0x0A), 0);
   // The top of the segment holds the code: the program starts on its own stack.
-  EXPECT_EQ(WordAt(result.exe, 0x10), 0x15DB);
+  EXPECT_EQ(WordAt(result.exe, 0x10), layout::initial_stack_pointer);
   EXPECT_EQ(ImageFromExecutable(result.exe), result.image);
 
   // On the emulated PC the whole load image lies from PSP:0100h.
@@ -701,7 +707,7 @@ TEST_P(CodeBeyondTheSegment, IsAcceptedAndLoadsWhole) {
   pc::Pc host(host_driver);
   host.Load(result.image, {});
   EXPECT_FALSE(pc::RunHostViewer(host).has_value());
-  const std::string last_line((table_end - 0x1768 - 6) % 8, 'b');
+  const std::string last_line((table_end - layout::document_start - 6) % 8, 'b');
   for (uint8_t row = 0; row < 25; ++row) {
     std::string dos_row, host_row;
     for (uint8_t column = 0; column < 80; ++column) {
@@ -871,12 +877,12 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderCase{0x1C1, 1, 2, 0x1000 - 0x1D, 0xFFFE},
                     HeaderCase{0x166A, 0x0AA, 12, 0x1000 - 0x167, 0xFFFE},
                     // Up to FF00h the top of the segment is the initial stack's; an
-                    // image that reaches past starts on its stack area at 15DBh.
+                    // image that reaches past starts on its stack area.
                     HeaderCase{0xFE00, 0x040, 128, 0x20, 0xFFFE},
-                    HeaderCase{0xFE01, 0x041, 128, 0x1F, 0x15DB},
-                    HeaderCase{0xFFF0, 0x30, 129, 1, 0x15DB},
-                    HeaderCase{0xFFF1, 0x31, 129, 0, 0x15DB},
-                    HeaderCase{0x12345, 0x185, 146, 0, 0x15DB}));
+                    HeaderCase{0xFE01, 0x041, 128, 0x1F, layout::initial_stack_pointer},
+                    HeaderCase{0xFFF0, 0x30, 129, 1, layout::initial_stack_pointer},
+                    HeaderCase{0xFFF1, 0x31, 129, 0, layout::initial_stack_pointer},
+                    HeaderCase{0x12345, 0x185, 146, 0, layout::initial_stack_pointer}));
 
 // What DOS and interrupts push before the start-up sets the stack pointer
 // lands below the initial one: in the stack area, or past the image's end.
@@ -890,7 +896,7 @@ TEST(ExeHeader, InitialStackLeavesTheImageAlone) {
       if (stack_pointer == 0xFFFE) {
         EXPECT_LE(image_end, 0xFFFE - 0x100 + 2) << table_end;
       } else {
-        EXPECT_EQ(stack_pointer, 0x15DBu) << table_end;
+        EXPECT_EQ(stack_pointer, size_t{layout::initial_stack_pointer}) << table_end;
         EXPECT_GT(image_end, 0xFF00u) << table_end;
       }
       EXPECT_EQ(WordAt(result.exe, 0x0E), 0xFFF0) << table_end;  // SS is the PSP's
@@ -938,7 +944,7 @@ TEST(ViewerCode, DataTemplateAndCodeSegmentAreEmbedded) {
   EXPECT_EQ(result.image[0x0300 - 0x100], 0xAB);
   EXPECT_EQ(result.image[0x0101 - 0x100], 0xCD);
   // The template gave no size for the code: the converter writes its one paragraph.
-  EXPECT_EQ(ImageWord(result.image, 0x1766), 1);
+  EXPECT_EQ(ImageWord(result.image, layout::code_paragraphs.offset), 1);
   // Text 5 bytes and two entries end at 1771h; the code starts at 1780h and
   // fills its paragraph.
   ASSERT_EQ(result.image.size(), 0x1790u - 0x100);
@@ -963,7 +969,7 @@ TEST(ViewerCode, DataTemplateMustAgreeWithTheLayout) {
 
 struct CodeSizeCase {
   const char* name;
-  uint16_t template_paragraphs;  // the word at 1766h
+  uint16_t template_paragraphs;  // the word at layout::code_paragraphs
   size_t code_size;
   std::string message;  // empty: accepted
 };
@@ -974,8 +980,9 @@ class CodeSizeWord : public testing::TestWithParam<CodeSizeCase> {};
 
 TEST_P(CodeSizeWord, MustGiveTheCodesSize) {
   std::vector<uint8_t> data = test::PlaceholderTemplate();
-  data[0x1766 - 0x100] = static_cast<uint8_t>(GetParam().template_paragraphs);
-  data[0x1767 - 0x100] = static_cast<uint8_t>(GetParam().template_paragraphs >> 8);
+  const size_t size_word = layout::code_paragraphs.offset - layout::image_start;
+  data[size_word] = static_cast<uint8_t>(GetParam().template_paragraphs);
+  data[size_word + 1] = static_cast<uint8_t>(GetParam().template_paragraphs >> 8);
   const std::vector<uint8_t> code = GetParam().code_size == 0
                                         ? std::vector<uint8_t>{}
                                         : test::CodeWithEntry(GetParam().code_size);
@@ -983,7 +990,7 @@ TEST_P(CodeSizeWord, MustGiveTheCodesSize) {
     const BuildResult result =
         BuildExecutable(AsBytes("x\n"), BuildOptions{}, ViewerCode{data, code});
     EXPECT_EQ(GetParam().message, "") << "accepted";
-    EXPECT_EQ(ImageWord(result.image, 0x1766), (code.size() + 15) / 16);
+    EXPECT_EQ(ImageWord(result.image, layout::code_paragraphs.offset), (code.size() + 15) / 16);
     if (code.empty()) {
       // Only a test's viewer has none; the loader takes no such image.
       EXPECT_THROW(ImageFromExecutable(result.exe), ImageError);
@@ -1101,7 +1108,8 @@ TEST_F(BuildCommand, AnyFileNameMakesADefaultTitle) {
 TEST_F(BuildCommand, Cp437InputIsTakenAsItIs) {
   Write("dos.txt", "\xC9\xCD\xBB\r\n");
   ASSERT_EQ(Run({Path("dos.txt"), "-o", Path("d.exe"), "--cp437"}), 0) << err_;
-  EXPECT_EQ(At(ImageFromExecutable(ReadFile(Path("d.exe"))), 0x1768, 5), "\xC9\xCD\xBB\r\n");
+  EXPECT_EQ(At(ImageFromExecutable(ReadFile(Path("d.exe"))), layout::document_start, 5),
+            "\xC9\xCD\xBB\r\n");
   // As UTF-8 the same bytes are an error; what follows the bad byte reads as
   // a character of two bytes.
   EXPECT_EQ(Run({Path("dos.txt"), "-o", Path("e.exe")}), 1);
