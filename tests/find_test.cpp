@@ -289,8 +289,8 @@ TEST(Find, ALineStartPastTheLastLineWrapsToTestEveryLine) {
 }
 
 TEST(Find, NeverScansTheLineTable) {
-  // The LineTable follows the text: its first entry, 1768h, is the bytes "h" 17h.
-  // Only a scan of the table as a line could find that text.
+  // The LineTable follows the text: its first entry, the document's start, is
+  // the bytes "h" 17h. Only a scan of the table as a line could find that text.
   FindRun find{Lines({}), "N \"13\" Enter F Enter", "H\x17", -1};
   Screen screen = View(find);
   EXPECT_EQ(SearchLength(screen), 2);
