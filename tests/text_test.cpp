@@ -277,9 +277,9 @@ INSTANTIATE_TEST_SUITE_P(Bytes, Policy,
                                          PolicyCase{0x9B, U'¢', U'¢', U'¢', U'¢'},
                                          PolicyCase{0xFF, U' ', U'\u00A0', U'\u00A0', U'\u00A0'}),
                          [](const testing::TestParamInfo<PolicyCase>& param_info) {
-                           static constexpr char kHex[] = "0123456789ABCDEF";
+                           static constexpr char hex[] = "0123456789ABCDEF";
                            const uint8_t byte = param_info.param.byte;
-                           return std::string("Byte") + kHex[byte >> 4] + kHex[byte & 0x0F];
+                           return std::string("Byte") + hex[byte >> 4] + hex[byte & 0x0F];
                          });
 
 bool IsControlCharacter(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }

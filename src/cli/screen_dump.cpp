@@ -8,10 +8,10 @@ namespace tildoc::cli {
 
 std::string ScreenText(const render::TextScreen& screen) {
   std::string out;
-  for (size_t row = 0; row < render::screen_rows; ++row) {
-    for (size_t column = 0; column < render::screen_columns; ++column) {
+  for (size_t row = 0; row < render::text_rows; ++row) {
+    for (size_t column = 0; column < render::text_columns; ++column) {
       text::AppendUtf8(out,
-                       text::ScreenGlyph(screen.characters[row * render::screen_columns + column]));
+                       text::ScreenGlyph(screen.characters[row * render::text_columns + column]));
     }
     out.push_back('\n');
   }
@@ -19,13 +19,13 @@ std::string ScreenText(const render::TextScreen& screen) {
 }
 
 std::string ScreenAttributes(const render::TextScreen& screen) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr char hex[] = "0123456789ABCDEF";
   std::string out;
-  for (size_t row = 0; row < render::screen_rows; ++row) {
-    for (size_t column = 0; column < render::screen_columns; ++column) {
-      uint8_t attribute = screen.attributes[row * render::screen_columns + column];
-      out.push_back(kHex[attribute >> 4]);
-      out.push_back(kHex[attribute & 0x0F]);
+  for (size_t row = 0; row < render::text_rows; ++row) {
+    for (size_t column = 0; column < render::text_columns; ++column) {
+      uint8_t attribute = screen.attributes[row * render::text_columns + column];
+      out.push_back(hex[attribute >> 4]);
+      out.push_back(hex[attribute & 0x0F]);
     }
     out.push_back('\n');
   }

@@ -105,7 +105,8 @@ class TerminalSession {
   std::vector<std::string> WriteFailures() const {
     std::vector<std::string> lines;
     for (const pc::FileFailure& failure : pc_.file_failures()) {
-      std::string line = failure.printer && !spooler_ ? "printing needs lp or lpr" : failure.message;
+      std::string line =
+          failure.printer && !spooler_ ? "printing needs lp or lpr" : failure.message;
       if (lines.empty() || lines.back() != line) lines.push_back(std::move(line));
     }
     return lines;
@@ -172,7 +173,7 @@ class TerminalSession {
     if (count <= window_rows) {
       top = 0;
     } else {
-      top = std::min(top, count - 24);
+      top = std::min(top, static_cast<int>(LastTopLine(count)));
     }
     auto put = [this](uint16_t offset, uint16_t value) {
       pc_.At(pc::Pc::program_segment, offset) = static_cast<uint8_t>(value);
@@ -288,7 +289,7 @@ class TerminalSession {
       if (settle) {
         pc_.DiscardKeys();
         host_.DiscardTypedAhead(pc_);
-        const uint64_t settled = host_.Now() + kSettleMicroseconds;
+        const uint64_t settled = host_.Now() + settle_microseconds;
         while (host_.ReadKey(pc_, settled)) {
         }
         host_.DiscardTypedAhead(pc_);
@@ -308,10 +309,10 @@ class TerminalSession {
     return *key;
   }
 
-  static constexpr uint64_t kSettleMicroseconds = 300'000;
+  static constexpr uint64_t settle_microseconds = 300'000;
 
   ViewerOptions options_;
-  Screen screen_;
+  Display screen_;
   KeyDecoder decoder_;
   SignalWatch signals_;
   Host host_;
