@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -976,6 +977,15 @@ struct CodeSizeCase {
 
 void PrintTo(const CodeSizeCase& c, std::ostream* out) { *out << c.name; }
 
+// What the converter says of a template whose code-size word disagrees with
+// its code.
+std::string SizeWordDisagrees(unsigned given, unsigned has) {
+  char place[8];
+  std::snprintf(place, sizeof place, "%04Xh", unsigned{layout::code_paragraphs.offset});
+  return "the viewer's data template gives its code " + std::to_string(given) + " paragraphs at " +
+         place + ", and the code has " + std::to_string(has);
+}
+
 class CodeSizeWord : public testing::TestWithParam<CodeSizeCase> {};
 
 TEST_P(CodeSizeWord, MustGiveTheCodesSize) {
@@ -1008,15 +1018,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CodeSizeCase{"LeftToTheConverter", 0, 33, ""},
                     CodeSizeCase{"NoCodeNoSize", 0, 0, ""},
                     CodeSizeCase{"WholeSegment", 0x1000, 0x10000, ""},
-                    CodeSizeCase{"TooFew", 1, 17,
-                                 "the viewer's data template gives its code 1 paragraphs at "
-                                 "1766h, and the code has 2"},
-                    CodeSizeCase{"TooMany", 3, 32,
-                                 "the viewer's data template gives its code 3 paragraphs at "
-                                 "1766h, and the code has 2"},
-                    CodeSizeCase{"CodeMissing", 4, 0,
-                                 "the viewer's data template gives its code 4 paragraphs at "
-                                 "1766h, and the code has 0"},
+                    CodeSizeCase{"TooFew", 1, 17, SizeWordDisagrees(1, 2)},
+                    CodeSizeCase{"TooMany", 3, 32, SizeWordDisagrees(3, 2)},
+                    CodeSizeCase{"CodeMissing", 4, 0, SizeWordDisagrees(4, 0)},
                     CodeSizeCase{"LargerThanASegment", 0, 0x10001,
                                  "the viewer's code has 65537 bytes; a code segment holds 65536"}),
     [](const testing::TestParamInfo<CodeSizeCase>& param_info) { return param_info.param.name; });
