@@ -7,11 +7,11 @@
 
 #include "convert/build.h"
 #include "convert/image_template.h"
+#include "convert/realmode_program.h"
 #include "image/layout.h"
 #include "platform/cpu/cpu.h"
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
-#include "platform/realmode/program.h"
 #include "scenario.h"
 
 namespace tildoc::test {
@@ -263,8 +263,8 @@ TEST(Find, ALineStartPastTheLastLineWrapsToTestEveryLine) {
 }
 
 TEST(Find, NeverScansTheLineTable) {
-  // The LineTable follows the text: its first entry, 1768h, is the bytes "h" 17h.
-  // Only a scan of the table as a line could find that text.
+  // The LineTable follows the text: its first entry, the document's start, is
+  // the bytes "h" 17h. Only a scan of the table as a line could find that text.
   RunResult screen = View(Lines({}), "N \"13\" Enter F Enter", PresetSearch("H\x17"));
   EXPECT_EQ(SearchLength(screen), 2);
   EXPECT_EQ(Top(screen), 12);

@@ -4,11 +4,11 @@
 
 #include <sstream>
 
+#include "convert/realmode_program.h"
 #include "image/layout.h"
 #include "platform/cpu/cpu.h"
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
-#include "platform/realmode/program.h"
 #include "realmode_build.h"
 
 namespace tildoc::test {

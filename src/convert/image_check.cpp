@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/realmode/program.h"
+#include "convert/realmode_program.h"
 
 namespace tildoc::convert {
 namespace {
@@ -106,7 +106,7 @@ void CheckDocument(std::span<const uint8_t> image) {
   }
 
   // The start-up far-calls the code segment on the paragraph after the
-  // LineTable; the word at 1766h says how much of the image it is, which
+  // LineTable; the code-size word says how much of the image it is, which
   // the program keeps for itself when it shrinks its memory for EXEC.
   const size_t code_paragraphs = word(layout::code_paragraphs.offset);
   const std::string size_word = "the code-size word at " + Hex(layout::code_paragraphs.offset);

@@ -5,25 +5,25 @@
 #include <cstdio>
 
 #include "convert/errors.h"
+#include "convert/realmode_program.h"
 #include "image/keys.h"
-#include "platform/realmode/program.h"
 
 namespace tildoc::convert {
 namespace {
 
 using namespace std::string_view_literals;
 
-// Start-up at 0100h: MOV SP,15DBh; CALL main routine; MOV AX,4C00h; INT 21h,
+// The start-up: MOV SP,initial stack; CALL main routine; MOV AX,4C00h; INT 21h,
 // so a main routine that returns ends the program with exit code 0.
 constexpr uint16_t call_next = layout::startup_code.offset + 6;  // just past the CALL
 constexpr uint16_t call_displacement = static_cast<uint16_t>(layout::main_routine - call_next);
 constexpr std::array<uint8_t, 11> startup_code{
     0xBC,
     static_cast<uint8_t>(layout::initial_stack_pointer),
-    static_cast<uint8_t>(layout::initial_stack_pointer >> 8),  // MOV SP,15DBh
+    static_cast<uint8_t>(layout::initial_stack_pointer >> 8),  // MOV SP,initial stack
     0xE8,
     static_cast<uint8_t>(call_displacement),
-    static_cast<uint8_t>(call_displacement >> 8),  // CALL 02ECh
+    static_cast<uint8_t>(call_displacement >> 8),  // CALL main routine
     0xB8,
     0x00,
     0x4C,  // MOV AX,4C00h

@@ -182,7 +182,7 @@ class Run {
     Guard(layout::goto_prompt.offset, layout::goto_prompt.end(), "the go-to prompt");
     Guard(layout::find_prompt.offset, layout::find_prompt.end(), "the find prompt");
     Guard(layout::document_length.offset, layout::stack_area.offset, "the document's fields");
-    Guard(realmode::code_paragraphs_word, layout::document_start, "the code's size");
+    Guard(layout::code_paragraphs.offset, layout::document_start, "the code's size");
     const uint32_t text_end =
         layout::document_start + pc_.SegmentWord(layout::document_length.offset);
     const uint32_t table_end = text_end + 2u * pc_.SegmentWord(layout::line_count.offset);
