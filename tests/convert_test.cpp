@@ -22,6 +22,7 @@
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
 #include "platform/realmode/program.h"
+#include "text/binary.h"
 
 namespace tildoc::convert {
 namespace {
@@ -38,12 +39,7 @@ std::string AsString(std::span<const uint8_t> bytes) { return {bytes.begin(), by
 std::string At(const std::vector<uint8_t>& image, size_t offset, size_t size) {
   return AsString(std::span(image).subspan(offset - 0x100, size));
 }
-uint16_t WordAt(const std::vector<uint8_t>& bytes, size_t index) {
-  return static_cast<uint16_t>(bytes[index] | (bytes[index + 1] << 8));
-}
-uint16_t ImageWord(const std::vector<uint8_t>& image, size_t offset) {
-  return WordAt(image, offset - 0x100);
-}
+using text::WordAt;
 
 BuildResult Build(std::string_view text, BuildOptions options = {}) {
   return BuildExecutable(AsBytes(text), options);
@@ -974,8 +970,7 @@ class CodeSizeWord : public testing::TestWithParam<CodeSizeCase> {};
 
 TEST_P(CodeSizeWord, MustGiveTheCodesSize) {
   std::vector<uint8_t> data = test::PlaceholderTemplate();
-  data[0x1766 - 0x100] = static_cast<uint8_t>(GetParam().template_paragraphs);
-  data[0x1767 - 0x100] = static_cast<uint8_t>(GetParam().template_paragraphs >> 8);
+  text::SetWordAt(data, 0x1766 - 0x100, static_cast<uint16_t>(GetParam().template_paragraphs));
   const std::vector<uint8_t> code = GetParam().code_size == 0
                                         ? std::vector<uint8_t>{}
                                         : test::CodeWithEntry(GetParam().code_size);

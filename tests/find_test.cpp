@@ -13,6 +13,7 @@
 #include "platform/pc/script.h"
 #include "platform/realmode/program.h"
 #include "scenario.h"
+#include "text/binary.h"
 
 namespace tildoc::test {
 namespace {
@@ -36,8 +37,8 @@ Screen View(const FindRun& run) {
       segment[layout::search_field.cells() + i] = static_cast<uint8_t>(preset[i]);
     }
     if (length >= 0) {
-      segment[layout::search_length.offset] = static_cast<uint8_t>(length);
-      segment[layout::search_length.offset + 1] = static_cast<uint8_t>(length >> 8);
+      text::SetWordAt(std::span(segment, 0x10000), layout::search_length.offset,
+                      static_cast<uint16_t>(length));
     }
   };
   return RunScenario(scenario);

@@ -28,12 +28,6 @@ convert::BuildResult BuildRealViewer(const std::string& document, const std::str
 
 enum class Build { Host, Cpu };
 
-// A word of a load image, by segment offset.
-uint16_t Get16(const std::vector<uint8_t>& image, uint16_t offset) {
-  const size_t at = offset - layout::image_start;
-  return static_cast<uint16_t>(image[at] | image[at + 1] << 8);
-}
-
 // The scenario on both builds: the test fails where the DOS program and the
 // host core disagree. Gives the DOS program's screen.
 test::Screen OnBoth(const std::string& document, const std::string& title, const std::string& keys,
@@ -170,10 +164,10 @@ TEST(RealModeViewer, ComesBackFromADosCommand) {
   std::string document = test::NumberedLines(29) + "~/X{echo back}\n" + test::NumberedLines(10);
   const convert::BuildResult built = BuildRealViewer(document, "Shell");
   const uint16_t image_paragraphs = static_cast<uint16_t>(
-      (layout::document_start + Get16(built.image, layout::document_length.offset) +
-       2u * Get16(built.image, layout::line_count.offset) + 15) /
+      (layout::document_start + convert::ImageWord(built.image, layout::document_length.offset) +
+       2u * convert::ImageWord(built.image, layout::line_count.offset) + 15) /
       16);
-  const uint16_t code_paragraphs = Get16(built.image, realmode::code_paragraphs_word);
+  const uint16_t code_paragraphs = convert::ImageWord(built.image, realmode::code_paragraphs_word);
   ASSERT_GT(code_paragraphs, 0);
   for (Build build : {Build::Host, Build::Cpu}) {
     SCOPED_TRACE(build == Build::Host ? "host" : "cpu");

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 #include "convert/errors.h"
 #include "platform/realmode/program.h"
@@ -175,11 +174,8 @@ std::vector<uint8_t> ImageTemplate(std::span<const uint8_t> data_template) {
   for (size_t i = 0; i < template_size; ++i) {
     const auto offset = static_cast<uint16_t>(layout::image_start + i);
     if (!IsFree(offset) && data_template[i] != image[i]) {
-      char message[96];
-      std::snprintf(message, sizeof message,
-                    "the viewer's data template differs from the image layout at %04Xh",
-                    static_cast<unsigned>(offset));
-      throw ConvertError(message);
+      throw ConvertError("the viewer's data template differs from the image layout at " +
+                         text::Hex(offset));
     }
   }
   image.assign(data_template.begin(), data_template.end());

@@ -3,12 +3,12 @@
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
 
 #include "image/layout.h"
+#include "text/binary.h"
 
 namespace tildoc::cpu {
 
@@ -22,12 +22,6 @@ constexpr uint32_t Linear(uint16_t segment, uint32_t offset) {
 
 std::string Bytes(int count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
 
-std::string Hex(uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
-  return text;
-}
-
 // What the MZ header says about loading and starting the program.
 struct ExeHeader {
   uint32_t load_size;   // bytes of the load image
@@ -35,31 +29,27 @@ struct ExeHeader {
   uint16_t cs, ip, ss, sp;
 };
 
-uint16_t Word(std::span<const uint8_t> bytes, size_t at) {
-  return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
 ExeHeader ReadHeader(std::span<const uint8_t> exe) {
   if (exe.size() < 0x1C || exe[0] != 'M' || exe[1] != 'Z') {
     throw std::invalid_argument("not an MZ executable");
   }
-  const uint32_t last_page = Word(exe, 0x02);
-  const uint32_t pages = Word(exe, 0x04);
-  const uint32_t header_size = uint32_t{Word(exe, 0x08)} * 16;
+  const uint32_t last_page = text::WordAt(exe, 0x02);
+  const uint32_t pages = text::WordAt(exe, 0x04);
+  const uint32_t header_size = uint32_t{text::WordAt(exe, 0x08)} * 16;
   const uint32_t file_size = pages * 512 - (last_page ? 512 - last_page : 0);
-  if (Word(exe, 0x06) != 0) throw std::invalid_argument("the executable has relocations");
+  if (text::WordAt(exe, 0x06) != 0) throw std::invalid_argument("the executable has relocations");
   if (file_size > exe.size() || header_size > file_size) {
     throw std::invalid_argument("the executable's header does not match its size");
   }
   ExeHeader header{};
   header.load_size = file_size - header_size;
-  const uint32_t paragraphs = (header.load_size + 15) / 16 + Word(exe, 0x0A);
+  const uint32_t paragraphs = (header.load_size + 15) / 16 + text::WordAt(exe, 0x0A);
   header.block_size = 0x100 + paragraphs * 16;
   const auto load_segment = static_cast<uint16_t>(pc::Pc::program_segment + 0x10);
-  header.ss = static_cast<uint16_t>(load_segment + Word(exe, 0x0E));
-  header.sp = Word(exe, 0x10);
-  header.ip = Word(exe, 0x14);
-  header.cs = static_cast<uint16_t>(load_segment + Word(exe, 0x16));
+  header.ss = static_cast<uint16_t>(load_segment + text::WordAt(exe, 0x0E));
+  header.sp = text::WordAt(exe, 0x10);
+  header.ip = text::WordAt(exe, 0x14);
+  header.cs = static_cast<uint16_t>(load_segment + text::WordAt(exe, 0x16));
   return header;
 }
 
@@ -75,7 +65,7 @@ class Run {
     if (pc.SegmentWord(0) != 0x20CD) {
       throw std::logic_error("the emulated PC holds no loaded program");
     }
-    load_image_ = exe.subspan(size_t{Word(exe, 0x08)} * 16, header_.load_size);
+    load_image_ = exe.subspan(size_t{text::WordAt(exe, 0x08)} * 16, header_.load_size);
 
     uc_engine* engine = nullptr;
     if (uc_open(UC_ARCH_X86, UC_MODE_16, &engine) != UC_ERR_OK) {
@@ -122,7 +112,8 @@ class Run {
   void SetZero(bool on) { SetFlag(0x0040, on); }
 
   std::string Place() {
-    return " at " + Hex(Get16(UC_X86_REG_CS), 4) + ":" + Hex(Get16(UC_X86_REG_IP), 4);
+    return " at " + text::HexDigits(Get16(UC_X86_REG_CS), 4) + ":" +
+           text::HexDigits(Get16(UC_X86_REG_IP), 4);
   }
   [[noreturn]] void Fault(const std::string& what) { throw CpuFault(what + Place()); }
 
@@ -266,7 +257,7 @@ class Run {
   }
   static void OnOut(uc_engine*, uint32_t port, int, uint32_t, void* self) {
     auto* run = static_cast<Run*>(self);
-    run->Guarded([&] { run->Fault("an OUT to port " + Hex(port, 4) + "h"); });
+    run->Guarded([&] { run->Fault("an OUT to port " + text::Hex(port, 4)); });
   }
   static bool OnInvalid(uc_engine*, void* self) {
     auto* run = static_cast<Run*>(self);
@@ -280,8 +271,8 @@ class Run {
                        : type == UC_MEM_WRITE_UNMAPPED ? "write"
                                                        : "read";
     run->access_ = ": a " + std::string(what) + " of " + Bytes(size) + " at " +
-                   Hex(static_cast<uint32_t>(address), 5) +
-                   "h, outside the program's block, the frame buffer and page 0";
+                   text::Hex(address, 5) +
+                   ", outside the program's block, the frame buffer and page 0";
     return false;
   }
   // After each PUSHF of the data segment's code, the pushed FLAGS as the older
@@ -313,8 +304,8 @@ class Run {
     run->Guarded([&] {
       const uint32_t offset = static_cast<uint32_t>(address) - Linear(run->pc_.frame_segment(), 0);
       if (size != 2 || offset % 2 != 0) {
-        throw CpuFault("a store of " + Bytes(size) + " into the frame buffer at " + Hex(offset, 4) +
-                       "h, not one cell");
+        throw CpuFault("a store of " + Bytes(size) + " into the frame buffer at " +
+                       text::Hex(offset, 4) + ", not one cell");
       }
       run->pc_.StoreWord(run->pc_.frame_segment(), static_cast<uint16_t>(offset),
                          static_cast<uint16_t>(value));
@@ -326,10 +317,9 @@ class Run {
     run->Guarded([&] {
       for (const GuardRange& range : run->guards_) {
         if (address + static_cast<uint64_t>(size) > range.first && address < range.end) {
-          throw CpuFault(
-              "a write of " + Bytes(size) + " at " +
-              Hex(static_cast<uint32_t>(address - Linear(pc::Pc::program_segment, 0)), 4) +
-              "h into " + range.what);
+          throw CpuFault("a write of " + Bytes(size) + " at " +
+                         text::Hex(address - Linear(pc::Pc::program_segment, 0), 4) + " into " +
+                         range.what);
         }
       }
     });
@@ -373,8 +363,8 @@ class Run {
   }
 
   [[noreturn]] void Unsupported(uint32_t number) {
-    Fault("interrupt " + Hex(number, 2) + "h service " + Hex(High(UC_X86_REG_EAX), 2) +
-          "h, which the emulated PC does not give");
+    Fault("interrupt " + text::Hex(number, 2) + " service " + text::Hex(High(UC_X86_REG_EAX), 2) +
+          ", which the emulated PC does not give");
   }
 
   void PageZero() {
