@@ -9,6 +9,7 @@
 #include "text/binary.h"
 #include "text/cp437.h"
 #include "text/host_text.h"
+#include "text/json.h"
 #include "text/utf8.h"
 
 namespace tildoc::text {
@@ -382,6 +383,19 @@ TEST(Words, SetTwoBytesAndNoOthers) {
     SetWordAt(bytes, c.index, c.word);
     EXPECT_EQ(bytes, c.bytes) << c.index;
   }
+}
+
+TEST(Json, StringsEscapeWhatWouldEndThemOrTheLine) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", R"("")"},
+      {"plain text", R"("plain text")"},
+      {"say \"hi\"", R"("say \"hi\"")"},
+      {"C:\\DOS", R"("C:\\DOS")"},
+      {"a\nb\tc", R"("a\u000Ab\u0009c")"},
+      {std::string("\0\x1B\x1F", 3), R"("\u0000\u001B\u001F")"},
+      {"\x7F caf\xC3\xA9 \xE2\x99\xAA", "\"\x7F caf\xC3\xA9 \xE2\x99\xAA\""},
+  };
+  for (const auto& [text, json] : cases) EXPECT_EQ(JsonString(text), json) << json;
 }
 
 }  // namespace
