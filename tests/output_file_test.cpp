@@ -284,6 +284,38 @@ TEST_F(OutputFile, BuildWritesNoExecutableToATerminal) {
             "file)\n");
 }
 
+// Writing over the file being read would lose it, whatever name reaches it.
+TEST_F(OutputFile, NoCommandWritesOverTheFileItReads) {
+  Write("doc.txt", "Hello\n");
+  Write("notice.txt", "(c) me\n");
+  ASSERT_EQ(symlink(Path("doc.txt").c_str(), Path("link.txt").c_str()), 0);
+  ASSERT_EQ(link(Path("doc.txt").c_str(), Path("hard.txt").c_str()), 0);
+  ASSERT_EQ(RunTildoc({"build", Path("doc.txt"), "-o", Path("doc.exe")}, "").status, 0);
+  const std::vector<uint8_t> exe = ReadFile(Path("doc.exe"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string kept;  // the file that must stay as it was
+  };
+  const Case cases[] = {
+      {{"build", Path("doc.txt"), "-o", Path("doc.txt")}, "doc.txt"},
+      {{"build", Path("doc.txt"), "-o", Path("link.txt")}, "doc.txt"},
+      {{"build", Path("link.txt"), "-o", Path("hard.txt")}, "doc.txt"},
+      {{"build", Path("doc.txt"), "--notice", Path("notice.txt"), "-o", Path("notice.txt")},
+       "notice.txt"},
+      {{"extract", Path("doc.exe"), "-o", Path("doc.exe")}, "doc.exe"},
+      {{"extract", Path("doc.exe"), "-o", Path("x.txt"), "--notice", Path("doc.exe")}, "doc.exe"},
+  };
+  for (const Case& test : cases) {
+    const std::string before = Read(test.kept);
+    const Child child = RunTildoc(test.args, "");
+    EXPECT_EQ(WEXITSTATUS(child.status), 1) << test.args[0] << " " << test.args.back();
+    EXPECT_NE(child.err.find("the file being read"), std::string::npos) << child.err;
+    EXPECT_EQ(Read(test.kept), before) << test.args.back();
+  }
+  EXPECT_EQ(ReadFile(Path("doc.exe")), exe);
+  EXPECT_FALSE(std::filesystem::exists(Path("x.txt")));
+}
+
 TEST_F(OutputFile, BuildReadsStandardInputForADash) {
   // Standard input has no name to put in the title row.
   const Child child = RunTildoc({"build", "-", "-o", Path("out.exe")}, "from a pipe\n");

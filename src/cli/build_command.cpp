@@ -54,6 +54,8 @@ int Build(const BuildCommandOptions& options) {
     if (!options.notice.empty())
       build.notice_lines = NoticeLines(convert::ReadFile(options.notice));
 
+    convert::RefuseOutputOverInput(options.input, options.output);
+    if (!options.notice.empty()) convert::RefuseOutputOverInput(options.notice, options.output);
     const std::vector<uint8_t> text = convert::ReadInput(options.input);
     // The checks of tildoc check: errors stop the build, warnings are shown
     // (and with --strict stop it too); notes are left to tildoc check.

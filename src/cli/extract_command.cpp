@@ -27,6 +27,12 @@ int Extract(const ExtractOptions& options) {
     if (options.title && options.output.empty()) {
       throw std::runtime_error("--title prints the title on standard output: give -o for the text");
     }
+    for (const std::string* written : {&options.output, &options.notice}) {
+      if (!written->empty()) convert::RefuseOutputOverInput(options.input, *written);
+    }
+    if (!options.output.empty() && options.output == options.notice) {
+      throw std::runtime_error("--notice and -o name the same file");
+    }
     std::vector<uint8_t> image;
     try {
       image = convert::ImageFromExecutable(convert::ReadFile(options.input));

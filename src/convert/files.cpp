@@ -270,4 +270,17 @@ void WriteOutput(const std::string& path, std::span<const uint8_t> bytes) {
   }
 }
 
+void RefuseOutputOverInput(const std::string& input, const std::string& output) {
+  if (input == standard_stream || output == standard_stream) return;
+  struct stat in {
+  }, out{};
+  if (::stat(input.c_str(), &in) != 0 || ::stat(output.c_str(), &out) != 0) return;
+  // A device such as /dev/stdout may be named twice on purpose.
+  if (!S_ISREG(in.st_mode)) return;
+  if (in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+    throw FileError("cannot write " + output + ": it is the file being read" +
+                    (output == input ? "" : " (" + input + ")") + "; choose another output");
+  }
+}
+
 }  // namespace tildoc::convert

@@ -19,8 +19,9 @@ namespace tildoc::convert {
 // document and a LineTable that agree with each other and lie inside the image
 // and the 64 KB segment, each line ending with CR LF, and a viewer's code
 // segment on the paragraph after the LineTable, as large as the image's
-// code-size word gives and at least as large as its entry says it is. Throws ImageError with a one-line message naming what is wrong.
-// Bytes past the size the header gives are ignored, as DOS ignores them.
+// code-size word gives and at least as large as its entry says it is. Throws ImageError with a
+// one-line message naming what is wrong. Bytes past the size the header gives are ignored, as DOS
+// ignores them.
 std::vector<uint8_t> ImageFromExecutable(std::span<const uint8_t> file);
 
 // A path that names standard input (for a document) or standard output (for
@@ -50,5 +51,8 @@ std::string InputName(const std::string& path);
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 // The same, or standard output for "-", which must not be a terminal.
 void WriteOutput(const std::string& path, std::span<const uint8_t> bytes);
+// Throws FileError when writing `output` would replace `input` (the same file,
+// through any name or link), which would lose the file being read.
+void RefuseOutputOverInput(const std::string& input, const std::string& output);
 
 }  // namespace tildoc::convert
