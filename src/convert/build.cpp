@@ -403,8 +403,8 @@ BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& o
 
   image.insert(image.end(), document.begin(), document.end());
   auto add_word = [&image](size_t value) {
-    image.push_back(static_cast<uint8_t>(value));
-    image.push_back(static_cast<uint8_t>(value >> 8));
+    image.resize(image.size() + 2);
+    text::SetWordAt(image, image.size() - 2, static_cast<uint16_t>(value));
   };
   add_word(layout::document_start);
   for (size_t i = 0; i < document.size(); ++i) {
