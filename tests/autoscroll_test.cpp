@@ -8,14 +8,16 @@
 namespace tildoc::test {
 namespace {
 
-Screen View(const std::string& keys, int lines = 300) {
+RunResult View(const std::string& keys, int lines = 300) {
   Scenario scenario;
   scenario.document = NumberedLines(lines);
   scenario.keys = keys;
   return RunScenario(scenario);
 }
 
-int Top(const Screen& screen) { return static_cast<int16_t>(screen.Word(layout::top_line.offset)); }
+int Top(const RunResult& screen) {
+  return static_cast<int16_t>(screen.Word(layout::top_line.offset));
+}
 
 struct RunCase {
   const char* name;
@@ -29,7 +31,7 @@ class Runs : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(Runs, EndWithTheViewAt) {
   // F11 stops the run and is then ignored by the main loop.
-  Screen screen = View(GetParam().keys);
+  RunResult screen = View(GetParam().keys);
   EXPECT_EQ(Top(screen), GetParam().top_line);
   char position[32];
   std::snprintf(position, sizeof position, "Row=%04d,Col=001", GetParam().top_line + 1);
@@ -63,34 +65,34 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AutoScroll, UAtTheTopEndsAfterOneWait) {
   // The run ends by itself: Down is then read by the main loop.
-  Screen screen = View("U Down");
+  RunResult screen = View("U Down");
   EXPECT_EQ(Top(screen), 1);
 }
 
 TEST(AutoScroll, FooterIsNotRefreshedDuringARun) {
   // The script ends while the run goes on: the screen is as the run left it.
-  Screen screen = View("Alt-S");
+  RunResult screen = View("Alt-S");
   EXPECT_GT(Top(screen), 100);
   EXPECT_EQ(screen.Position(), "Row=0001,Col=001");
   EXPECT_EQ(screen.Row(1), "Line " + std::to_string(Top(screen) + 1));
 }
 
 TEST(AutoScroll, ForwardRunAtTheEndKeepsCycling) {
-  Screen screen = View("Alt-S wait:400 F11", 10);
+  RunResult screen = View("Alt-S wait:400 F11", 10);
   EXPECT_EQ(Top(screen), 0);
   EXPECT_EQ(screen.Position(), "Row=0001,Col=001");
-  Screen last_page = View("End Alt-S wait:400 Down", 50);
+  RunResult last_page = View("End Alt-S wait:400 Down", 50);
   EXPECT_EQ(Top(last_page), 51 - 24);
 }
 
 TEST(AutoScroll, EscEndingARunQuits) {
-  Screen screen = View("Alt-S wait:24 Esc");
+  RunResult screen = View("Alt-S wait:24 Esc");
   EXPECT_EQ(screen.exit_code, 0);
   EXPECT_EQ(Top(screen), 3);
 }
 
 TEST(AutoScroll, PlainSSwitchesTheOutputPathInstead) {
-  Screen screen = View("S wait:80 F11");
+  RunResult screen = View("S wait:80 F11");
   EXPECT_EQ(Top(screen), 0);
   EXPECT_EQ(screen.Byte(layout::direct_video.offset), 1);
 }
@@ -102,7 +104,7 @@ TEST(AutoScroll, LinesScrolledInAreDrawnWithTheSideways) {
   Scenario scenario;
   scenario.document = document;
   scenario.keys = "Right Alt-S wait:16 F11";
-  Screen screen = RunScenario(scenario);
+  RunResult screen = RunScenario(scenario);
   EXPECT_EQ(screen.Row(1), "Line 3");
   EXPECT_EQ(screen.Row(23), "Line 25");
 }

@@ -17,11 +17,11 @@
 namespace tildoc::test {
 namespace {
 
-constexpr const char* kHelp =
+constexpr const char* help =
     "Esc=Quit,T=Write,F=Find,C=Cont,Keys=\x18,\x19,\x1A,\x1B,PgUp,PgDn,Home,End,";
 
-Screen View(const std::string& document, const std::string& keys = "",
-            std::function<void(pc::Pc&)> setup = nullptr) {
+RunResult View(const std::string& document, const std::string& keys = "",
+               std::function<void(pc::Pc&)> setup = nullptr) {
   Scenario scenario;
   scenario.document = document;
   scenario.keys = keys;
@@ -30,9 +30,11 @@ Screen View(const std::string& document, const std::string& keys = "",
   return RunScenario(scenario);
 }
 
-int Top(const Screen& screen) { return static_cast<int16_t>(screen.Word(layout::top_line.offset)); }
+int Top(const RunResult& screen) {
+  return static_cast<int16_t>(screen.Word(layout::top_line.offset));
+}
 
-std::string Bytes(const Screen& screen, uint16_t offset, size_t count) {
+std::string Bytes(const RunResult& screen, uint16_t offset, size_t count) {
   return std::string(reinterpret_cast<const char*>(screen.segment.data()) + offset, count);
 }
 
@@ -51,7 +53,7 @@ class Flags : public ::testing::TestWithParam<FlagCase> {};
 
 TEST_P(Flags, AreSetAndDrawingGoesOn) {
   const FlagCase& flag = GetParam();
-  Screen screen = View(std::string(flag.line) + "\nnext\n");
+  RunResult screen = View(std::string(flag.line) + "\nnext\n");
   EXPECT_EQ(screen.Byte(flag.flag), flag.value);
   EXPECT_EQ(screen.Row(1), flag.shown);
 }
@@ -74,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FlagCase>& flag) { return flag.param.name; });
 
 TEST(Commands, QuitDrawsTheRestOfItsLineAndNoFurtherLine) {
-  Screen screen = View("ab~/Qcd\nnext\n");
+  RunResult screen = View("ab~/Qcd\nnext\n");
   EXPECT_EQ(screen.exit_code, 0);
   EXPECT_EQ(screen.Row(1), "abcd");
   EXPECT_EQ(screen.Row(2), "");
@@ -82,14 +84,14 @@ TEST(Commands, QuitDrawsTheRestOfItsLineAndNoFurtherLine) {
 
 TEST(Commands, QuitFollowedByACommandThatEndsTheDrawingLeavesAnEmptyWindow) {
   // The T still goes home; its redraw clears the window and draws no line.
-  Screen screen = View("ab~/Qcd~/Tef\nnext\n");
+  RunResult screen = View("ab~/Qcd~/Tef\nnext\n");
   EXPECT_EQ(screen.exit_code, 0);
   for (int row = 1; row <= 23; ++row) EXPECT_EQ(screen.Row(row), "") << row;
   EXPECT_EQ(screen.Row(0), std::string(38, ' ') + "Test");
 }
 
 TEST(Commands, LowerCaseLettersDoNothing) {
-  Screen screen = View(Lines(40, {{1, "~/t~/d~/w~/x~/h~/z~/f~/ok"}}), "");
+  RunResult screen = View(Lines(40, {{1, "~/t~/d~/w~/x~/h~/z~/f~/ok"}}), "");
   EXPECT_EQ(screen.Row(1), "k");
   EXPECT_EQ(Top(screen), 0);
   EXPECT_EQ(screen.Row(0), std::string(38, ' ') + "Test");
@@ -100,23 +102,23 @@ TEST(Commands, LowerCaseLettersDoNothing) {
 }
 
 TEST(Commands, CarriageReturnAsTheLetterDoesNothing) {
-  Screen screen = View("ab~/\ncd\n");
+  RunResult screen = View("ab~/\ncd\n");
   EXPECT_EQ(screen.Row(1), "ab");
   EXPECT_EQ(screen.Row(2), "cd");
 }
 
 TEST(Commands, CommandBeyondTheEightiethColumnDoesNotAct) {
   std::string line = std::string(85, 'x') + "~/Q";
-  Screen screen = View(line + "\n", "Down");
+  RunResult screen = View(line + "\n", "Down");
   EXPECT_EQ(screen.exit_code, std::nullopt);
   // Twenty columns further right the command is within the row and acts.
-  Screen right = View(line + "\n", "Right");
+  RunResult right = View(line + "\n", "Right");
   EXPECT_EQ(right.exit_code, 0);
 }
 
 TEST(Commands, CommandInTheSkippedPartDoesNotAct) {
   auto skip = [](pc::Pc& machine) { machine.segment()[layout::column_offset.offset] = 20; };
-  Screen skipped = View("~/Q" + std::string(40, 'x') + "\n", "Down", skip);
+  RunResult skipped = View("~/Q" + std::string(40, 'x') + "\n", "Down", skip);
   EXPECT_EQ(skipped.exit_code, std::nullopt);
   EXPECT_EQ(skipped.Row(1), std::string(23, 'x'));
 }
@@ -124,7 +126,7 @@ TEST(Commands, CommandInTheSkippedPartDoesNotAct) {
 // "H" and "F": the title and help texts.
 
 TEST(Title, BracedArgumentIsDrawnAtOnceAndTextAfterItKeepsItsColumns) {
-  Screen screen = View("ab~/H{New title}cd\nnext\n");
+  RunResult screen = View("ab~/H{New title}cd\nnext\n");
   EXPECT_EQ(screen.Row(0), "New title");
   EXPECT_EQ(screen.Attribute(0, 0), 0x70);
   EXPECT_EQ(screen.Row(1), "abcd");
@@ -134,14 +136,14 @@ TEST(Title, BracedArgumentIsDrawnAtOnceAndTextAfterItKeepsItsColumns) {
 
 TEST(Title, ArgumentEndedByCarriageReturn) {
   // The LF after the CR ends the line; the next line is drawn as usual.
-  Screen screen = View("ab~/H{Open title\nnext\n");
+  RunResult screen = View("ab~/H{Open title\nnext\n");
   EXPECT_EQ(screen.Row(0), "Open title");
   EXPECT_EQ(screen.Row(1), "ab");
   EXPECT_EQ(screen.Row(2), "next");
 }
 
 TEST(Title, ArgumentIsTakenRawAndShowsEvenWhileOutputIsHidden) {
-  Screen screen = View("~/O~/H{a~4Eb~~c}x\n");
+  RunResult screen = View("~/O~/H{a~4Eb~~c}x\n");
   EXPECT_EQ(screen.Row(0), "a~4Eb~~c");
   EXPECT_EQ(screen.Attribute(0, 1), 0x70);
   EXPECT_EQ(screen.Byte(layout::text_attribute.offset), 0x1F);
@@ -149,11 +151,11 @@ TEST(Title, ArgumentIsTakenRawAndShowsEvenWhileOutputIsHidden) {
 }
 
 TEST(Title, WithoutABraceBlanksTheTitleFromTheNextRedrawAndDropsOneByte) {
-  Screen now = View("~/Hxyz\nnext\n");
+  RunResult now = View("~/Hxyz\nnext\n");
   EXPECT_EQ(now.Row(0), std::string(38, ' ') + "Test");
   EXPECT_EQ(now.Row(1), "yz");
   EXPECT_EQ(Bytes(now, layout::header_text.offset, 81), std::string(81, ' '));
-  Screen later = View("~/Hxyz\nnext\n", "Left");
+  RunResult later = View("~/Hxyz\nnext\n", "Left");
   EXPECT_EQ(later.Row(0), "");
   EXPECT_EQ(later.Attribute(0, 0), 0x70);
 }
@@ -161,7 +163,7 @@ TEST(Title, WithoutABraceBlanksTheTitleFromTheNextRedrawAndDropsOneByte) {
 TEST(Title, LongArgumentKeepsEightyOneBytesAndIsReadToItsEnd) {
   std::string argument;
   for (int i = 0; i < 100; ++i) argument.push_back(static_cast<char>('A' + i % 26));
-  Screen screen = View("~/H{" + argument + "}after\n");
+  RunResult screen = View("~/H{" + argument + "}after\n");
   EXPECT_EQ(Bytes(screen, layout::header_text.offset, 81), argument.substr(0, 81));
   EXPECT_EQ(screen.Word(layout::search_length.offset), 0);
   EXPECT_EQ(screen.Row(0), argument.substr(0, 80));
@@ -169,7 +171,7 @@ TEST(Title, LongArgumentKeepsEightyOneBytesAndIsReadToItsEnd) {
 }
 
 TEST(Help, BracedArgumentIsDrawnAtOnceWithThePosition) {
-  Screen screen = View("ab~/F{F1=Menu}cd\n");
+  RunResult screen = View("ab~/F{F1=Menu}cd\n");
   EXPECT_EQ(screen.FullRow(24).substr(0, 63), "F1=Menu" + std::string(56, ' '));
   EXPECT_EQ(screen.Position(), "Row=0001,Col=001");
   EXPECT_EQ(screen.Attribute(24, 0), 0x70);
@@ -178,17 +180,17 @@ TEST(Help, BracedArgumentIsDrawnAtOnceWithThePosition) {
 
 TEST(Help, WithoutABraceBlanksTheHelpFromTheNextRefresh) {
   // The W holds the drawing after the F: the footer row is still the old one.
-  Screen now = View(Lines(60, {{30, "~/Fx~/W"}}), "PgDn");
-  EXPECT_EQ(now.FullRow(24).substr(0, 63), std::string(kHelp).substr(0, 63));
+  RunResult now = View(Lines(60, {{30, "~/Fx~/W"}}), "PgDn");
+  EXPECT_EQ(now.FullRow(24).substr(0, 63), std::string(help).substr(0, 63));
   EXPECT_EQ(now.Byte(layout::help_text.offset), ' ');
-  Screen later = View(Lines(60, {{30, "~/Fx~/W"}}), "PgDn wait:5 x");
+  RunResult later = View(Lines(60, {{30, "~/Fx~/W"}}), "PgDn wait:5 x");
   EXPECT_EQ(later.FullRow(24).substr(0, 63), std::string(63, ' '));
   EXPECT_EQ(later.Position(), "Row=0024,Col=001");
 }
 
 TEST(Help, LongArgumentKeepsSixtyThreeBytesAndLeavesThePositionAlone) {
   std::string argument(70, 'h');
-  Screen screen = View("~/F{" + argument + "}after\n");
+  RunResult screen = View("~/F{" + argument + "}after\n");
   EXPECT_EQ(screen.FullRow(24).substr(0, 63), argument.substr(0, 63));
   EXPECT_EQ(screen.Position(), "Row=0001,Col=001");
   EXPECT_EQ(screen.Row(1), "after");
@@ -197,7 +199,7 @@ TEST(Help, LongArgumentKeepsSixtyThreeBytesAndLeavesThePositionAlone) {
 // "W": wait for a key.
 
 TEST(Wait, DiscardsKeysTypedAheadAndEscQuitsWithThePagePartlyDrawn) {
-  Screen screen = View(Lines(40, {{2, "before~/Wafter"}}), "PgDn PgDn wait:5 Esc");
+  RunResult screen = View(Lines(40, {{2, "before~/Wafter"}}), "PgDn PgDn wait:5 Esc");
   EXPECT_EQ(screen.exit_code, 0);
   EXPECT_EQ(Top(screen), 0);
   EXPECT_EQ(screen.Row(1), "Line 1");
@@ -207,7 +209,7 @@ TEST(Wait, DiscardsKeysTypedAheadAndEscQuitsWithThePagePartlyDrawn) {
 
 TEST(Wait, AnyOtherKeyLetsDrawingGoOnAndIsUsedUp) {
   // The typed-ahead PgDn is dropped, the S answers the wait and switches nothing.
-  Screen screen = View(Lines(40, {{2, "~/Pbefore~/Wafter"}}), "PgDn wait:5 S");
+  RunResult screen = View(Lines(40, {{2, "~/Pbefore~/Wafter"}}), "PgDn wait:5 S");
   EXPECT_EQ(screen.exit_code, std::nullopt);
   EXPECT_EQ(Top(screen), 0);
   EXPECT_EQ(screen.Row(2), "beforeafter");
@@ -216,7 +218,7 @@ TEST(Wait, AnyOtherKeyLetsDrawingGoOnAndIsUsedUp) {
 }
 
 TEST(Wait, FooterShowsThePositionFromBeforeTheDrawing) {
-  Screen screen = View(Lines(60, {{30, "~/W"}}), "PgDn");
+  RunResult screen = View(Lines(60, {{30, "~/W"}}), "PgDn");
   EXPECT_EQ(screen.exit_code, std::nullopt);
   EXPECT_EQ(screen.Row(1), "Line 24");
   EXPECT_EQ(screen.Position(), "Row=0001,Col=001");
@@ -226,14 +228,14 @@ TEST(Wait, FooterShowsThePositionFromBeforeTheDrawing) {
 // draws it, here the line the second Down brings in.
 
 TEST(Hidden, UpKeepsTheLineItDrawsHidden) {
-  Screen screen = View(Lines(60, {{25, "~/OLine 25"}}), "Down Down Up");
+  RunResult screen = View(Lines(60, {{25, "~/OLine 25"}}), "Down Down Up");
   EXPECT_EQ(screen.Byte(layout::output_hidden.offset), 0xFF);
   EXPECT_EQ(screen.Row(1), "");
   EXPECT_EQ(screen.Row(2), "Line 3");
 }
 
 TEST(Hidden, AnyOtherKeyShowsTextAgain) {
-  Screen screen = View(Lines(60, {{25, "~/OLine 25"}}), "Down Down Down");
+  RunResult screen = View(Lines(60, {{25, "~/OLine 25"}}), "Down Down Down");
   EXPECT_EQ(screen.Byte(layout::output_hidden.offset), 0);
   EXPECT_EQ(screen.Row(22), "");
   EXPECT_EQ(screen.Row(23), "Line 26");
@@ -242,7 +244,7 @@ TEST(Hidden, AnyOtherKeyShowsTextAgain) {
 // "T", "U" and "D".
 
 TEST(Commands, TGoesHomeAndReappliesTheLeadingColour) {
-  Screen screen = View("~2F" + Lines(60, {{40, "~4E~/TLine 40"}}), "PgDn");
+  RunResult screen = View("~2F" + Lines(60, {{40, "~4E~/TLine 40"}}), "PgDn");
   EXPECT_EQ(Top(screen), 0);
   EXPECT_EQ(screen.Row(1), "Line 1");
   EXPECT_EQ(screen.Byte(layout::text_attribute.offset), 0x2F);
@@ -250,14 +252,14 @@ TEST(Commands, TGoesHomeAndReappliesTheLeadingColour) {
 }
 
 TEST(Commands, DStepsForwardUntilItsLineHasLeftTheWindowAtTheTop) {
-  Screen screen = View(Lines(60, {{3, "ab~/Dcd"}}));
+  RunResult screen = View(Lines(60, {{3, "ab~/Dcd"}}));
   EXPECT_EQ(Top(screen), 3);
   EXPECT_EQ(screen.Row(1), "Line 4");
   EXPECT_EQ(screen.Position(), "Row=0004,Col=001");
 }
 
 TEST(Commands, UStepsBackUntilItsLineLeavesTheWindowAtTheBottom) {
-  Screen screen = View(Lines(100, {{70, "ab~/Ucd"}}), "PgDn PgDn PgDn");
+  RunResult screen = View(Lines(100, {{70, "ab~/Ucd"}}), "PgDn PgDn PgDn");
   EXPECT_EQ(Top(screen), 69 - 23);
   EXPECT_EQ(screen.Row(23), "Line 69");
 }
@@ -267,7 +269,7 @@ TEST(Commands, StepThatBringsInAnotherStepTakesItsContinuation) {
   // lines without a command begin, one past the last D.
   std::map<int, std::string> chain;
   for (int line = 24; line <= 60; ++line) chain[line] = "~/DLine " + std::to_string(line);
-  Screen screen = View(Lines(100, chain), "Down");
+  RunResult screen = View(Lines(100, chain), "Down");
   EXPECT_EQ(Top(screen), 60);
   EXPECT_EQ(screen.Row(1), "Line 61");
 }
@@ -287,7 +289,7 @@ class Edges : public ::testing::TestWithParam<EdgeCase> {};
 
 TEST_P(Edges, StepThatCannotBeMadeLetsDrawingGoOn) {
   const EdgeCase& edge = GetParam();
-  Screen screen = View(edge.document, edge.keys);
+  RunResult screen = View(edge.document, edge.keys);
   EXPECT_EQ(Top(screen), edge.top_line);
   EXPECT_EQ(screen.Row(edge.row), edge.shown);
   EXPECT_EQ(screen.exit_code, std::nullopt);
@@ -317,8 +319,8 @@ void PrintTo(const WallCase& c, std::ostream* out) { *out << c.name; }
 class Walls : public ::testing::TestWithParam<WallCase> {};
 
 TEST_P(Walls, HoldOrArePassed) {
-  Screen screen = View(Lines(100, {{5, "Line 5 target"}, {40, "~/DLine 40"}, {70, "~/ULine 70"}}),
-                       GetParam().keys);
+  RunResult screen = View(
+      Lines(100, {{5, "Line 5 target"}, {40, "~/DLine 40"}, {70, "~/ULine 70"}}), GetParam().keys);
   EXPECT_EQ(Top(screen), GetParam().top_line);
   // No wall line stays in the window, unless an edge of the document held it.
   for (int row = 1; row <= 23; ++row) {
@@ -344,21 +346,21 @@ INSTANTIATE_TEST_SUITE_P(
 // Requests for the main loop and auto-scroll.
 
 TEST(Requests, DigitJumpsToItsAnchorWhenTheDrawingHasEnded) {
-  Screen screen = View(Lines(60, {{1, "go~/7"}, {40, "~#7Line 40"}}));
+  RunResult screen = View(Lines(60, {{1, "go~/7"}, {40, "~#7Line 40"}}));
   EXPECT_EQ(Top(screen), 39);
   EXPECT_EQ(screen.Row(1), "Line 40");
   EXPECT_EQ(screen.Byte(layout::pending_anchor.offset), 0);
 }
 
 TEST(Requests, SStartsAForwardRun) {
-  Screen screen = View(Lines(100, {{1, "~/SLine 1"}}), "wait:80 F11");
+  RunResult screen = View(Lines(100, {{1, "~/SLine 1"}}), "wait:80 F11");
   EXPECT_EQ(Top(screen), 10);
   EXPECT_EQ(screen.Byte(layout::autoscroll_request.offset), 0);
 }
 
 TEST(Requests, BReversesAForwardRun) {
   // Without the B the run would be 25 lines down after 200 ticks.
-  Screen screen = View(Lines(100, {{30, "~/BLine 30"}}), "Alt-S wait:200 F11");
+  RunResult screen = View(Lines(100, {{30, "~/BLine 30"}}), "Alt-S wait:200 F11");
   EXPECT_EQ(Top(screen), 0);
   EXPECT_EQ(screen.Byte(layout::autoscroll_direction.offset), 1);
   EXPECT_EQ(screen.Byte(layout::autoscroll_request.offset), 0);
@@ -367,12 +369,12 @@ TEST(Requests, BReversesAForwardRun) {
 TEST(Requests, BReversesAForwardRunAtItsLine) {
   // The B line comes in at step 7 (tick 56); the backward run then steps at
   // ticks 64, 72 and 80.
-  Screen screen = View(Lines(100, {{30, "~/BLine 30"}}), "Alt-S wait:80 F11");
+  RunResult screen = View(Lines(100, {{30, "~/BLine 30"}}), "Alt-S wait:80 F11");
   EXPECT_EQ(Top(screen), 7 - 3);
 }
 
 TEST(Requests, ZStopsTheRunAndGoesHome) {
-  Screen screen = View("~1F" + Lines(100, {{40, "~4E~/ZLine 40"}}), "Alt-S wait:300 F11");
+  RunResult screen = View("~1F" + Lines(100, {{40, "~4E~/ZLine 40"}}), "Alt-S wait:300 F11");
   EXPECT_EQ(Top(screen), 0);
   EXPECT_EQ(screen.Row(1), "Line 1");
   EXPECT_EQ(screen.Byte(layout::autoscroll_request.offset), 0);
@@ -383,7 +385,7 @@ TEST(Requests, ZStopsTheRunAndGoesHome) {
 // "{": search for the braced text.
 
 TEST(Search, FindsTheTextFromTheNextLine) {
-  Screen screen = View(Lines(60, {{1, "~/{target}rest"}, {30, "Line 30 target"}}));
+  RunResult screen = View(Lines(60, {{1, "~/{target}rest"}, {30, "Line 30 target"}}));
   EXPECT_EQ(Top(screen), 29);
   EXPECT_EQ(screen.Row(1), "Line 30 target");
   EXPECT_EQ(Bytes(screen, layout::search_field.cells(), 8), std::string("TARGET\0\0", 8));
@@ -393,20 +395,20 @@ TEST(Search, TextIsFollowedByTwoNulsAndTheCellsAfterThemKeepWhatTheyHeld) {
   auto fill = [](pc::Pc& machine) {
     std::memset(machine.segment() + layout::search_field.cells(), 'x', 63);
   };
-  Screen screen = View(Lines(60, {{1, "~/{qq}"}, {10, "qq here"}}), "", fill);
+  RunResult screen = View(Lines(60, {{1, "~/{qq}"}, {10, "qq here"}}), "", fill);
   EXPECT_EQ(Bytes(screen, layout::search_field.cells(), 5), std::string("QQ\0\0x", 5));
   EXPECT_EQ(Top(screen), 9);
 }
 
 TEST(Search, EmptyBracesStepTheViewDownUntilTheLineHasLeft) {
-  Screen screen = View(Lines(60, {{3, "~/{}"}}));
+  RunResult screen = View(Lines(60, {{3, "~/{}"}}));
   EXPECT_EQ(Top(screen), 3);
   EXPECT_EQ(screen.Row(1), "Line 4");
 }
 
 TEST(Search, TextOfSixtyThreeBytesFillsTheFieldAndSearchesNothing) {
   std::string text(70, 'q');
-  Screen screen = View(Lines(60, {{2, "~/{" + text + "}"}, {30, std::string(63, 'q')}}));
+  RunResult screen = View(Lines(60, {{2, "~/{" + text + "}"}, {30, std::string(63, 'q')}}));
   EXPECT_EQ(Bytes(screen, layout::search_field.cells(), 64), std::string(63, 'q') + '\0');
   EXPECT_EQ(Top(screen), 2);
 }
@@ -426,13 +428,13 @@ void PrintTo(const LoopCase& c, std::ostream* out) { *out << c.name; }
 class Loops : public ::testing::TestWithParam<LoopCase> {};
 
 TEST_P(Loops, EndWithEsc) {
-  Screen screen = View(GetParam().document, "wait:3 Esc");
+  RunResult screen = View(GetParam().document, "wait:3 Esc");
   EXPECT_EQ(screen.exit_code, 0);
 }
 
 TEST_P(Loops, EndWithEscAfterOtherKeys) {
   // Keys typed ahead of the Esc are drained one a turn.
-  Screen screen = View(GetParam().document, "Down PgDn x wait:5 Down wait:5 Esc");
+  RunResult screen = View(GetParam().document, "Down PgDn x wait:5 Down wait:5 Esc");
   EXPECT_EQ(screen.exit_code, 0);
   // Ended by Quit, which blanks the footer row.
   EXPECT_EQ(screen.Row(24), "");
@@ -444,7 +446,7 @@ TEST_P(Loops, GoOnWithoutEscUntilTheScriptEndsAndShowTheirCount) {
   scenario.document = GetParam().document;
   scenario.keys = "Down";
   scenario.idle_limit = 40;
-  Screen screen = RunScenario(scenario);
+  RunResult screen = RunScenario(scenario);
   EXPECT_EQ(screen.exit_code, std::nullopt);
   EXPECT_GT(screen.Byte(layout::continuations_without_key.offset), layout::looping_continuations);
 }
@@ -460,7 +462,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Loops, KeyOtherThanEscIsLeftForTheMainLoop) {
   // The Down typed while the T's page is drawn is read after going home.
-  Screen screen = View(Lines(60, {{30, "~/TLine 30"}}), "PgDn Down");
+  RunResult screen = View(Lines(60, {{30, "~/TLine 30"}}), "PgDn Down");
   EXPECT_EQ(Top(screen), 1);
   EXPECT_EQ(screen.exit_code, std::nullopt);
 }
@@ -468,7 +470,7 @@ TEST(Loops, KeyOtherThanEscIsLeftForTheMainLoop) {
 TEST(Loops, AWallsLongestPushIsNoLoopAndKeepsTheKeysTypedAhead) {
   // PgDn brings the D into row 23: it steps the view 23 times before its line
   // has left the window; the Down typed ahead then acts.
-  Screen screen = View(Lines(100, {{46, "~/DLine 46"}}), "PgDn Down");
+  RunResult screen = View(Lines(100, {{46, "~/DLine 46"}}), "PgDn Down");
   EXPECT_EQ(Top(screen), 47);
   EXPECT_EQ(screen.exit_code, std::nullopt);
 }
@@ -476,7 +478,7 @@ TEST(Loops, AWallsLongestPushIsNoLoopAndKeepsTheKeysTypedAhead) {
 TEST(Loops, EscTypedAheadWaitsForTheRedrawOfTheContinuation) {
   // The T goes home and draws the whole first page; the main loop then reads
   // the Esc.
-  Screen screen = View(Lines(60, {{30, "~/TLine 30"}}), "PgDn Esc");
+  RunResult screen = View(Lines(60, {{30, "~/TLine 30"}}), "PgDn Esc");
   EXPECT_EQ(screen.exit_code, 0);
   EXPECT_EQ(Top(screen), 0);
   EXPECT_EQ(screen.Row(1), "Line 1");
@@ -485,7 +487,7 @@ TEST(Loops, EscTypedAheadWaitsForTheRedrawOfTheContinuation) {
 
 TEST(Loops, EscTypedAheadIsTakenByTheWaitOnTheNextPage) {
   // The search lands on a page whose W drops the keys typed ahead and waits.
-  Screen screen = View(Lines(80, {{30, "~/{target}"}, {50, "target~/Wafter"}}), "PgDn Esc");
+  RunResult screen = View(Lines(80, {{30, "~/{target}"}, {50, "target~/Wafter"}}), "PgDn Esc");
   EXPECT_EQ(screen.exit_code, std::nullopt);
   EXPECT_EQ(Top(screen), 49);
   EXPECT_EQ(screen.Row(1), "target");
@@ -497,14 +499,14 @@ TEST(Loops, SlideShowWithNothingWaitingRunsOn) {
   Scenario scenario;
   scenario.document = Lines(24, {{1, "~/SLine 1"}, {24, "~/ZLine 24"}});
   scenario.idle_limit = 400;
-  Screen screen = RunScenario(scenario);
+  RunResult screen = RunScenario(scenario);
   EXPECT_EQ(screen.exit_code, std::nullopt);
   EXPECT_GT(screen.Byte(layout::continuations_without_key.offset), layout::looping_continuations);
   EXPECT_EQ(screen.Byte(layout::autoscroll_request.offset), 1);
 }
 
 TEST(Loops, SlideShowStillStopsAtAKey) {
-  Screen screen = View(Lines(24, {{1, "~/SLine 1"}, {24, "~/ZLine 24"}}), "wait:400 Esc");
+  RunResult screen = View(Lines(24, {{1, "~/SLine 1"}, {24, "~/ZLine 24"}}), "wait:400 Esc");
   EXPECT_EQ(screen.exit_code, 0);
 }
 

@@ -11,11 +11,11 @@
 namespace tildoc::test {
 namespace {
 
-constexpr int kLineColumn = 19;
-constexpr int kSearchColumn = 15;
+constexpr int line_column = 19;
+constexpr int search_column = 15;
 
 // The field's cells after the run, all of them, NULs included.
-std::string Cells(const Screen& screen, FieldArea field) {
+std::string Cells(const RunResult& screen, FieldArea field) {
   return std::string(screen.segment.begin() + field.cells(),
                      screen.segment.begin() + field.cells() + field.capacity);
 }
@@ -27,8 +27,8 @@ std::string Padded(FieldArea field, const std::string& text) {
   return cells;
 }
 
-Screen Edit(const std::string& keys, FieldArea preset_field = layout::line_field,
-            const std::string& preset = "") {
+RunResult Edit(const std::string& keys, FieldArea preset_field = layout::line_field,
+               const std::string& preset = "") {
   Scenario scenario;
   scenario.document = NumberedLines(40);
   scenario.keys = keys;
@@ -40,10 +40,10 @@ Screen Edit(const std::string& keys, FieldArea preset_field = layout::line_field
 }
 
 // The field's cells on screen: characters and attributes from its first column.
-std::string Shown(const Screen& screen, int column, int count) {
+std::string Shown(const RunResult& screen, int column, int count) {
   return screen.FullRow(24).substr(static_cast<size_t>(column), static_cast<size_t>(count));
 }
-std::string Attributes(const Screen& screen, int column, int count) {
+std::string Attributes(const RunResult& screen, int column, int count) {
   std::string attributes;
   for (int i = 0; i < count; ++i) {
     attributes += screen.Attribute(24, column + i) == 0x70   ? 'T'  // drawn text
@@ -54,44 +54,44 @@ std::string Attributes(const Screen& screen, int column, int count) {
 }
 
 TEST(FieldEditor, OpensWithThePreviousTextInBlackWithTheCaretOnTheFirstCell) {
-  Screen screen = Edit("F", layout::search_field, "hello");
-  EXPECT_EQ(Shown(screen, kSearchColumn, 6), "hello ");
-  EXPECT_EQ(Attributes(screen, kSearchColumn, 63), "TTTTT" + std::string(58, 'b'));
+  RunResult screen = Edit("F", layout::search_field, "hello");
+  EXPECT_EQ(Shown(screen, search_column, 6), "hello ");
+  EXPECT_EQ(Attributes(screen, search_column, 63), "TTTTT" + std::string(58, 'b'));
   EXPECT_EQ(screen.cursor_row, 24);
-  EXPECT_EQ(screen.cursor_column, kSearchColumn);
+  EXPECT_EQ(screen.cursor_column, search_column);
 }
 
 TEST(FieldEditor, OverwriteReplacesFromTheFirstCharacterAndKeepsTheRest) {
-  Screen screen = Edit("F \"ab\"", layout::search_field, "hello");
+  RunResult screen = Edit("F \"ab\"", layout::search_field, "hello");
   EXPECT_EQ(Cells(screen, layout::search_field), Padded(layout::search_field, "abllo"));
-  EXPECT_EQ(Shown(screen, kSearchColumn, 5), "abllo");
+  EXPECT_EQ(Shown(screen, search_column, 5), "abllo");
   // Typed characters show in blue; overwrite writes only their own cells.
-  EXPECT_EQ(Attributes(screen, kSearchColumn, 6), "bbTTTb");
-  EXPECT_EQ(screen.cursor_column, kSearchColumn + 2);
+  EXPECT_EQ(Attributes(screen, search_column, 6), "bbTTTb");
+  EXPECT_EQ(screen.cursor_column, search_column + 2);
 }
 
 TEST(FieldEditor, InsertShiftsTheTextAndRepaintsItBeforeStoringTheCharacter) {
-  Screen screen = Edit("F Ins \"ab\"", layout::search_field, "hello");
+  RunResult screen = Edit("F Ins \"ab\"", layout::search_field, "hello");
   EXPECT_EQ(Cells(screen, layout::search_field), Padded(layout::search_field, "abhello"));
-  EXPECT_EQ(Shown(screen, kSearchColumn, 7), "abhello");
+  EXPECT_EQ(Shown(screen, search_column, 7), "abhello");
   // The repaint before "b" drew "a" in black; "b" itself was written as typed.
-  EXPECT_EQ(Attributes(screen, kSearchColumn, 8), "TbTTTTTb");
-  EXPECT_EQ(screen.cursor_column, kSearchColumn + 2);
+  EXPECT_EQ(Attributes(screen, search_column, 8), "TbTTTTTb");
+  EXPECT_EQ(screen.cursor_column, search_column + 2);
   EXPECT_EQ(screen.Byte(layout::insert_mode.offset), 1);
 }
 
 TEST(FieldEditor, InsertIntoAFullFieldPushesTheLastCharacterOut) {
-  Screen screen = Edit("N Ins \"9\"", layout::line_field, "1234");
+  RunResult screen = Edit("N Ins \"9\"", layout::line_field, "1234");
   EXPECT_EQ(Cells(screen, layout::line_field), "9123");
-  EXPECT_EQ(Shown(screen, kLineColumn, 4), "9123");
-  EXPECT_EQ(Attributes(screen, kLineColumn, 4), "bTTT");
+  EXPECT_EQ(Shown(screen, line_column, 4), "9123");
+  EXPECT_EQ(Attributes(screen, line_column, 4), "bTTT");
   EXPECT_EQ(screen.Byte(layout::line_field.end() - 1), 0);  // the spare byte
 }
 
 TEST(FieldEditor, InsTwiceIsOverwriteAgainAndDrawsNothing) {
-  Screen screen = Edit("F \"ab\" Ins Ins \"c\"", layout::search_field, "hello");
+  RunResult screen = Edit("F \"ab\" Ins Ins \"c\"", layout::search_field, "hello");
   EXPECT_EQ(Cells(screen, layout::search_field), Padded(layout::search_field, "abclo"));
-  EXPECT_EQ(Attributes(screen, kSearchColumn, 5), "bbbTT");
+  EXPECT_EQ(Attributes(screen, search_column, 5), "bbbTT");
   EXPECT_EQ(screen.Byte(layout::insert_mode.offset), 0);
 }
 
@@ -110,12 +110,12 @@ class Repaint : public ::testing::TestWithParam<RepaintCase> {};
 // Each of these keys repaints: the whole text shows in black afterwards.
 TEST_P(Repaint, ShowsTheWholeTextInBlack) {
   const RepaintCase& c = GetParam();
-  Screen screen = Edit(c.keys);
+  RunResult screen = Edit(c.keys);
   EXPECT_EQ(Cells(screen, layout::line_field), std::string(c.cells, 4));
-  EXPECT_EQ(Shown(screen, kLineColumn, 4), c.shown);
-  EXPECT_EQ(Attributes(screen, kLineColumn, 4), c.attributes);
+  EXPECT_EQ(Shown(screen, line_column, 4), c.shown);
+  EXPECT_EQ(Attributes(screen, line_column, 4), c.attributes);
   EXPECT_EQ(screen.cursor_row, 24);
-  EXPECT_EQ(screen.cursor_column, kLineColumn + c.caret);
+  EXPECT_EQ(screen.cursor_column, line_column + c.caret);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,10 +150,10 @@ class AtCapacity : public ::testing::TestWithParam<CapacityCase> {};
 
 TEST_P(AtCapacity, TypingAndRightAreIgnoredLeftBackspaceAndDelWork) {
   const CapacityCase& c = GetParam();
-  Screen screen = Edit(std::string("N \"1234\" ") + c.keys);
+  RunResult screen = Edit(std::string("N \"1234\" ") + c.keys);
   EXPECT_EQ(Cells(screen, layout::line_field), std::string(c.cells, 4));
-  EXPECT_EQ(Attributes(screen, kLineColumn, 4), c.attributes);
-  EXPECT_EQ(screen.cursor_column, kLineColumn + c.caret);
+  EXPECT_EQ(Attributes(screen, line_column, 4), c.attributes);
+  EXPECT_EQ(screen.cursor_column, line_column + c.caret);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,9 +178,9 @@ class Spaces : public ::testing::TestWithParam<SpacesCase> {};
 
 TEST_P(Spaces, RightLeavesSpacesAndLeftTakesThemBack) {
   const SpacesCase& c = GetParam();
-  Screen screen = Edit(c.keys);
+  RunResult screen = Edit(c.keys);
   EXPECT_EQ(Cells(screen, layout::search_field), Padded(layout::search_field, c.text));
-  EXPECT_EQ(screen.cursor_column, kSearchColumn + c.caret);
+  EXPECT_EQ(screen.cursor_column, search_column + c.caret);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -198,11 +198,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SpacesCase>& c) { return c.param.name; });
 
 TEST(FieldEditor, LeftFromThePositionAfterTheLastCellTakesBackASpace) {
-  Screen screen = Edit("N \"12\" Right Right");
+  RunResult screen = Edit("N \"12\" Right Right");
   EXPECT_EQ(Cells(screen, layout::line_field), std::string("12  ", 4));
-  Screen back = Edit("N \"12\" Right Right Left Left");
+  RunResult back = Edit("N \"12\" Right Right Left Left");
   EXPECT_EQ(Cells(back, layout::line_field), std::string("12\0\0", 4));
-  EXPECT_EQ(back.cursor_column, kLineColumn + 2);
+  EXPECT_EQ(back.cursor_column, line_column + 2);
 }
 
 struct KeyCase {
@@ -216,7 +216,7 @@ class Typed : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(Typed, StoresCodesFrom1CUp) {
   const KeyCase& c = GetParam();
-  Screen screen = Edit(std::string("F \"a\" ") + c.key + " \"b\"");
+  RunResult screen = Edit(std::string("F \"a\" ") + c.key + " \"b\"");
   EXPECT_EQ(Cells(screen, layout::search_field), Padded(layout::search_field, c.text));
   EXPECT_EQ(screen.Byte(layout::direct_video.offset), 0);
 }
@@ -252,10 +252,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<KeyCase>& c) { return c.param.name; });
 
 TEST(FieldEditor, ControlGlyphsShowAsTyped) {
-  Screen screen = Edit("F key:1C:00 key:7F:0E");
-  EXPECT_EQ(screen.Character(24, kSearchColumn), 0x1C);
-  EXPECT_EQ(screen.Character(24, kSearchColumn + 1), 0x7F);
-  EXPECT_EQ(screen.Attribute(24, kSearchColumn), 0x71);
+  RunResult screen = Edit("F key:1C:00 key:7F:0E");
+  EXPECT_EQ(screen.Character(24, search_column), 0x1C);
+  EXPECT_EQ(screen.Character(24, search_column + 1), 0x7F);
+  EXPECT_EQ(screen.Attribute(24, search_column), 0x71);
 }
 
 struct KeypadCase {
@@ -270,7 +270,7 @@ class Keypad : public ::testing::TestWithParam<KeypadCase> {};
 // With Num Lock on the keypad's editing keys carry a digit too; the scan code decides.
 TEST_P(Keypad, EditsByScanCode) {
   const KeypadCase& c = GetParam();
-  Screen screen = Edit(c.keys);
+  RunResult screen = Edit(c.keys);
   EXPECT_EQ(Cells(screen, layout::line_field), std::string(c.cells, 4));
 }
 
@@ -287,38 +287,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<KeypadCase>& c) { return c.param.name; });
 
 TEST(FieldEditor, EscEmptiesTheFieldAndTheNextPromptStartsEmpty) {
-  Screen screen = Edit("N \"12\" Esc N");
+  RunResult screen = Edit("N \"12\" Esc N");
   EXPECT_EQ(Cells(screen, layout::line_field), std::string(4, '\0'));
-  EXPECT_EQ(Attributes(screen, kLineColumn, 4), "bbbb");
-  EXPECT_EQ(Shown(screen, kLineColumn, 4), "    ");
+  EXPECT_EQ(Attributes(screen, line_column, 4), "bbbb");
+  EXPECT_EQ(Shown(screen, line_column, 4), "    ");
 }
 
 TEST(FieldEditor, EscDoesNotRepaintTheField) {
   // The prompt row gives way to the footer, and the view stays.
-  Screen screen = Edit("F \"Line 5\" Esc");
+  RunResult screen = Edit("F \"Line 5\" Esc");
   EXPECT_EQ(Cells(screen, layout::search_field), std::string(63, '\0'));
   EXPECT_EQ(screen.Row(24).substr(0, 4), "Esc=");
   EXPECT_EQ(screen.Row(1), "Line 1");
 }
 
 TEST(FieldEditor, EnterKeepsTheTextForTheNextPrompt) {
-  Screen screen = Edit("N \"12\" Enter N");
+  RunResult screen = Edit("N \"12\" Enter N");
   EXPECT_EQ(Cells(screen, layout::line_field), std::string("12\0\0", 4));
-  EXPECT_EQ(Shown(screen, kLineColumn, 4), "12  ");
-  EXPECT_EQ(Attributes(screen, kLineColumn, 4), "TTbb");
-  EXPECT_EQ(screen.cursor_column, kLineColumn);
+  EXPECT_EQ(Shown(screen, line_column, 4), "12  ");
+  EXPECT_EQ(Attributes(screen, line_column, 4), "TTbb");
+  EXPECT_EQ(screen.cursor_column, line_column);
 }
 
 TEST(FieldEditor, InsertModeHoldsAcrossPromptsAndFields) {
-  Screen screen = Edit("N Ins Esc F \"a\"", layout::search_field, "xy");
+  RunResult screen = Edit("N Ins Esc F \"a\"", layout::search_field, "xy");
   EXPECT_EQ(Cells(screen, layout::search_field), Padded(layout::search_field, "axy"));
   EXPECT_EQ(screen.Byte(layout::insert_mode.offset), 1);
 }
 
 TEST(FieldEditor, PaintStopsAtACarriageReturn) {
-  Screen screen = Edit("F", layout::search_field, "ab\rcd");
-  EXPECT_EQ(Shown(screen, kSearchColumn, 5), "ab   ");
-  EXPECT_EQ(Attributes(screen, kSearchColumn, 5), "TTbbb");
+  RunResult screen = Edit("F", layout::search_field, "ab\rcd");
+  EXPECT_EQ(Shown(screen, search_column, 5), "ab   ");
+  EXPECT_EQ(Attributes(screen, search_column, 5), "TTbbb");
 }
 
 }  // namespace

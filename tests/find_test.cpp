@@ -25,7 +25,7 @@ struct FindRun {
   int search_length = -1;     // preset when not negative
 };
 
-Screen View(const FindRun& run) {
+RunResult View(const FindRun& run) {
   Scenario scenario;
   scenario.document = run.document;
   scenario.keys = run.keys;
@@ -44,14 +44,14 @@ Screen View(const FindRun& run) {
   return RunScenario(scenario);
 }
 
-Screen View(const std::string& document, const std::string& keys) {
+RunResult View(const std::string& document, const std::string& keys) {
   return View(FindRun{document, keys, "", -1});
 }
 
-uint16_t TopLine(const Screen& screen) { return screen.Word(layout::top_line.offset); }
-uint16_t ColumnOffset(const Screen& screen) { return screen.Word(layout::column_offset.offset); }
-uint16_t SearchLength(const Screen& screen) { return screen.Word(layout::search_length.offset); }
-std::string SearchText(const Screen& screen) {
+uint16_t TopLine(const RunResult& screen) { return screen.Word(layout::top_line.offset); }
+uint16_t ColumnOffset(const RunResult& screen) { return screen.Word(layout::column_offset.offset); }
+uint16_t SearchLength(const RunResult& screen) { return screen.Word(layout::search_length.offset); }
+std::string SearchText(const RunResult& screen) {
   std::string cells(screen.segment.begin() + layout::search_field.cells(),
                     screen.segment.begin() + layout::search_field.cells() + 63);
   return cells.substr(0, cells.find('\0'));
@@ -75,7 +75,7 @@ TEST(FindPrompt, IsTeletypedOverTheFooterRowAndEditsTheSearchField) {
   scenario.setup = [](pc::Pc& machine) {
     machine.segment()[layout::footer_text.offset + 79] = '#';
   };
-  Screen screen = RunScenario(scenario);
+  RunResult screen = RunScenario(scenario);
   EXPECT_EQ(screen.FullRow(24), "Enter string:" + std::string(66, ' ') + "#");
   for (int column = 0; column < 15; ++column) EXPECT_EQ(screen.Attribute(24, column), 0x70);
   for (int column = 15; column < 78; ++column) EXPECT_EQ(screen.Attribute(24, column), 0x71);
@@ -86,7 +86,7 @@ TEST(FindPrompt, IsTeletypedOverTheFooterRowAndEditsTheSearchField) {
 
 TEST(FindPrompt, EscAndAnEmptyTextRedrawTheViewUnchanged) {
   for (const char* keys : {"N \"3\" Enter F \"a7\" Esc", "N \"3\" Enter F Enter"}) {
-    Screen screen = View(Lines({}), keys);
+    RunResult screen = View(Lines({}), keys);
     EXPECT_EQ(TopLine(screen), 2) << keys;
     EXPECT_EQ(screen.Row(1), "a2") << keys;
     EXPECT_EQ(screen.Row(24).substr(0, 4), "Esc=") << keys;
@@ -108,7 +108,7 @@ TEST_P(CaseFolding, FindsTheSamePlacesForAnyCaseOfTheLetters) {
   const FoldCase& c = GetParam();
   std::string document =
       Lines({{3, "x[y"}, {4, "x{y"}, {5, "x@y"}, {6, "x`y"}, {8, "Hello World"}});
-  Screen screen = View(document, std::string("F \"") + c.typed + "\" Enter");
+  RunResult screen = View(document, std::string("F \"") + c.typed + "\" Enter");
   EXPECT_EQ(TopLine(screen), c.line < 0 ? 0 : c.line);
   EXPECT_EQ(screen.Position().substr(0, 8),
             "Row=000" + std::to_string(c.line < 0 ? 1 : c.line + 1));
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Letters, CaseFolding,
                          [](const ::testing::TestParamInfo<FoldCase>& c) { return c.param.name; });
 
 TEST(Find, UpperCasesTheTextInTheFieldItself) {
-  Screen screen = View(Lines({{5, "a [b] c"}}), "F \"[b] c\" Enter F");
+  RunResult screen = View(Lines({{5, "a [b] c"}}), "F \"[b] c\" Enter F");
   EXPECT_EQ(SearchText(screen), "[B] C");
   EXPECT_EQ(SearchLength(screen), 5);
   EXPECT_EQ(screen.FullRow(24).substr(15, 6), "[B] C ");
@@ -134,7 +134,7 @@ TEST(Find, UpperCasesTheTextInTheFieldItself) {
 TEST(Find, HighBytesMatchOnlyThemselves) {
   // "caf" and e-acute (82h) folds to "CAF" and 82h, which is not E-acute (90h).
   FindRun run{Lines({{3, "CAF\xC3\x89"}, {6, "caf\xC3\xA9"}}), "F Enter", "caf\x82", -1};
-  Screen screen = View(run);
+  RunResult screen = View(run);
   EXPECT_EQ(TopLine(screen), 6);
   EXPECT_EQ(SearchText(screen), "CAF\x82");
   FindRun upper{Lines({{3, "CAF\xC3\x89"}, {6, "caf\xC3\xA9"}}), "F Enter", "caf\x90", -1};
@@ -144,19 +144,19 @@ TEST(Find, HighBytesMatchOnlyThemselves) {
 TEST(Find, FindsTheTopLinePastItsFirstByteWithoutMovingTheView) {
   // The view starts at line 5, which holds the text past its first byte.
   std::string document = Lines({{5, "xneedle"}, {8, "needle"}});
-  Screen screen = View(document, "N \"6\" Enter F \"needle\" Enter");
+  RunResult screen = View(document, "N \"6\" Enter F \"needle\" Enter");
   EXPECT_EQ(TopLine(screen), 5);
   EXPECT_EQ(screen.Row(1), "xneedle");
-  Screen again = View(document, "N \"6\" Enter F \"needle\" Enter F Enter");
+  RunResult again = View(document, "N \"6\" Enter F \"needle\" Enter F Enter");
   EXPECT_EQ(TopLine(again), 5);
-  Screen next = View(document, "N \"6\" Enter F \"needle\" Enter C");
+  RunResult next = View(document, "N \"6\" Enter F \"needle\" Enter C");
   EXPECT_EQ(TopLine(next), 8);
   EXPECT_EQ(next.Row(1), "needle");
 }
 
 TEST(Find, SetsColumnOffsetToZeroAndDoesNotScrollAMatchIntoView) {
   std::string line = std::string(90, '.') + "target";
-  Screen screen = View(Lines({{0, "a0"}, {4, line}}), "Right F \"target\" Enter");
+  RunResult screen = View(Lines({{0, "a0"}, {4, line}}), "Right F \"target\" Enter");
   EXPECT_EQ(TopLine(screen), 4);
   EXPECT_EQ(ColumnOffset(screen), 0);
   EXPECT_EQ(screen.Row(1), std::string(80, '.'));
@@ -166,41 +166,41 @@ TEST(Find, SetsColumnOffsetToZeroAndDoesNotScrollAMatchIntoView) {
 TEST(Find, MatchesPastColumnOffsetInTheTopLine) {
   // After Right the first pass starts at byte 21 of line 0.
   std::string line = std::string(30, '.') + "target";
-  Screen screen = View(Lines({{0, line}, {7, "target"}}), "Right F \"target\" Enter");
+  RunResult screen = View(Lines({{0, line}, {7, "target"}}), "Right F \"target\" Enter");
   EXPECT_EQ(TopLine(screen), 0);
   EXPECT_EQ(ColumnOffset(screen), 0);
   std::string early = std::string(10, '.') + "target";
-  Screen wrapped = View(Lines({{0, early}, {7, "target"}}), "Right F \"target\" Enter");
+  RunResult wrapped = View(Lines({{0, early}, {7, "target"}}), "Right F \"target\" Enter");
   EXPECT_EQ(TopLine(wrapped), 7);
 }
 
 TEST(Find, AStartPastTheEndOfAShortTopLineGoesOnWithTheNextLines) {
-  Screen screen = View(Lines({{0, "ab"}, {3, "ab"}}), "Right F \"ab\" Enter");
+  RunResult screen = View(Lines({{0, "ab"}, {3, "ab"}}), "Right F \"ab\" Enter");
   EXPECT_EQ(TopLine(screen), 3);
 }
 
 TEST(Find, AMatchAtByteZeroOfTheTopLineIsFoundLastAfterEveryOtherLine) {
   // Only occurrence: the wrap-around pass finds the top line itself, and the
   // column offset that Right set goes back to 0.
-  Screen only = View(Lines({{4, "pin here"}}), "N \"5\" Enter Right F \"pin\" Enter");
+  RunResult only = View(Lines({{4, "pin here"}}), "N \"5\" Enter Right F \"pin\" Enter");
   EXPECT_EQ(TopLine(only), 4);
   EXPECT_EQ(ColumnOffset(only), 0);
   EXPECT_EQ(only.Row(1), "pin here");
   // Any other line holding it comes first, before and after the top line alike.
-  Screen before = View(Lines({{1, "xpin"}, {4, "pin here"}}), "N \"5\" Enter F \"pin\" Enter");
+  RunResult before = View(Lines({{1, "xpin"}, {4, "pin here"}}), "N \"5\" Enter F \"pin\" Enter");
   EXPECT_EQ(TopLine(before), 1);
-  Screen after = View(Lines({{4, "pin here"}, {9, "xpin"}}), "N \"5\" Enter F \"pin\" Enter");
+  RunResult after = View(Lines({{4, "pin here"}, {9, "xpin"}}), "N \"5\" Enter F \"pin\" Enter");
   EXPECT_EQ(TopLine(after), 9);
 }
 
 TEST(Find, WrapsToLineZero) {
-  Screen screen = View(Lines({{0, "first words"}}), "N \"9\" Enter F \"words\" Enter");
+  RunResult screen = View(Lines({{0, "first words"}}), "N \"9\" Enter F \"words\" Enter");
   EXPECT_EQ(TopLine(screen), 0);
   EXPECT_EQ(screen.Row(1), "first words");
 }
 
 TEST(Find, AMatchInTheLastLineLeavesAPageOfOneLine) {
-  Screen screen = View(NumberedLines(40), "F \"line 40\" Enter");
+  RunResult screen = View(NumberedLines(40), "F \"line 40\" Enter");
   EXPECT_EQ(TopLine(screen), 39);
   EXPECT_EQ(screen.Row(1), "Line 40");
   EXPECT_EQ(screen.Row(2), "");
@@ -208,14 +208,14 @@ TEST(Find, AMatchInTheLastLineLeavesAPageOfOneLine) {
 }
 
 TEST(Find, RetriesAFailedAttemptFromItsNextByte) {
-  Screen screen = View(Lines({{6, "xaaab"}}), "F \"aab\" Enter");
+  RunResult screen = View(Lines({{6, "xaaab"}}), "F \"aab\" Enter");
   EXPECT_EQ(TopLine(screen), 6);
 }
 
 TEST(Find, NeverMatchesAcrossALineEnd) {
-  Screen screen = View(Lines({{6, "xab"}, {7, "cd"}}), "N \"3\" Enter F \"abcd\" Enter");
+  RunResult screen = View(Lines({{6, "xab"}, {7, "cd"}}), "N \"3\" Enter F \"abcd\" Enter");
   EXPECT_EQ(TopLine(screen), 2);
-  Screen split = View(Lines({{6, "xab"}, {7, "cd"}}), "N \"3\" Enter F \"b c\" Enter");
+  RunResult split = View(Lines({{6, "xab"}, {7, "cd"}}), "N \"3\" Enter F \"b c\" Enter");
   EXPECT_EQ(TopLine(split), 2);
 }
 
@@ -224,7 +224,7 @@ TEST(Find, SeesTheRawBytesOfTheMarkup) {
   EXPECT_EQ(TopLine(View(document, "F \"~4e\" Enter")), 3);
   EXPECT_EQ(TopLine(View(document, "F \"~~\" Enter")), 5);
   // The colour code's bytes lie between the words.
-  Screen split = View(document, "N \"2\" Enter F \"redapple\" Enter");
+  RunResult split = View(document, "N \"2\" Enter F \"redapple\" Enter");
   EXPECT_EQ(TopLine(split), 1);
 }
 
@@ -232,7 +232,7 @@ TEST(Find, ATextOfSixtyThreeCharactersSearchesNothing) {
   // The earlier search left search_length 2; a full field keeps it and is not folded.
   std::string full(63, 'x');
   std::string document = Lines({{9, full}});
-  Screen screen = View(document, "F \"a3\" Enter F Home \"" + full + "\" Enter");
+  RunResult screen = View(document, "F \"a3\" Enter F Home \"" + full + "\" Enter");
   EXPECT_EQ(TopLine(screen), 3);
   EXPECT_EQ(SearchLength(screen), 2);
   EXPECT_EQ(SearchText(screen).substr(0, 63), full);
@@ -241,7 +241,7 @@ TEST(Find, ATextOfSixtyThreeCharactersSearchesNothing) {
 
 TEST(Find, ATextOfSixtyTwoCharactersIsSearched) {
   std::string text(62, 'x');
-  Screen screen = View(Lines({{9, "." + text}}), "F \"" + text + "\" Enter");
+  RunResult screen = View(Lines({{9, "." + text}}), "F \"" + text + "\" Enter");
   EXPECT_EQ(TopLine(screen), 9);
   EXPECT_EQ(SearchLength(screen), 62);
   EXPECT_EQ(SearchText(screen), std::string(62, 'X'));
@@ -260,7 +260,7 @@ TEST(Continue, StartsWithTheLineAfterTheTopLineAndWraps) {
 TEST(Continue, UsesTheFieldAsItIsNowForSearchLengthCells) {
   // After Esc the field is empty but search_length stays: NUL cells match nothing.
   std::string document = Lines({{2, "mark"}, {6, "mark"}});
-  Screen screen = View(document, "F \"mark\" Enter F Esc C");
+  RunResult screen = View(document, "F \"mark\" Enter F Esc C");
   EXPECT_EQ(SearchLength(screen), 4);
   EXPECT_EQ(SearchText(screen), "");
   EXPECT_EQ(TopLine(screen), 2);
@@ -268,7 +268,7 @@ TEST(Continue, UsesTheFieldAsItIsNowForSearchLengthCells) {
 }
 
 TEST(Continue, BeforeAnySearchFindsNothingInADocumentWithoutNulBytes) {
-  Screen screen = View(Lines({}), "N \"4\" Enter C");
+  RunResult screen = View(Lines({}), "N \"4\" Enter C");
   EXPECT_EQ(SearchLength(screen), 0);
   EXPECT_EQ(TopLine(screen), 3);
   EXPECT_EQ(screen.Row(1), "a3");
@@ -293,7 +293,7 @@ TEST(Find, NeverScansTheLineTable) {
   // The LineTable follows the text: its first entry, 1768h, is the bytes "h" 17h.
   // Only a scan of the table as a line could find that text.
   FindRun find{Lines({}), "N \"13\" Enter F Enter", "H\x17", -1};
-  Screen screen = View(find);
+  RunResult screen = View(find);
   EXPECT_EQ(SearchLength(screen), 2);
   EXPECT_EQ(TopLine(screen), 12);
   FindRun continued{Lines({}), "N \"13\" Enter C", "H\x17", 2};
@@ -304,27 +304,27 @@ TEST(Find, NeverScansTheLineTable) {
 
 TEST(SearchCommand, SearchesFromTheLineAfterTheCommandsTopLine) {
   // The command's own line holds the text too, but the search starts a line down.
-  Screen screen = View(Lines({{0, "~/{target}"}, {5, "the target"}}), "");
+  RunResult screen = View(Lines({{0, "~/{target}"}, {5, "the target"}}), "");
   EXPECT_EQ(TopLine(screen), 5);
   EXPECT_EQ(SearchText(screen), "TARGET");
   EXPECT_EQ(SearchLength(screen), 6);
 }
 
 TEST(SearchCommand, EmptyBracesSearchForNothingAndKeepTheStepDown) {
-  Screen screen = View(Lines({{0, "~/{}"}}), "");
+  RunResult screen = View(Lines({{0, "~/{}"}}), "");
   EXPECT_EQ(SearchLength(screen), 0);
   EXPECT_EQ(TopLine(screen), 1);
   EXPECT_EQ(screen.Row(1), "a1");
 }
 
 // Anchors: "~#" and a digit, hidden on screen.
-const std::string kAnchors = Lines({{1, "a ~#1 first"},
-                                    {3, "~#1second"},
-                                    {4, "c ~#2 other"},
-                                    {6, "dd ~#1 third"},
-                                    {8, "~~#1 literal"},
-                                    {9, "~#~#1 late"},
-                                    {10, "end ~#"}});
+const std::string anchors = Lines({{1, "a ~#1 first"},
+                                   {3, "~#1second"},
+                                   {4, "c ~#2 other"},
+                                   {6, "dd ~#1 third"},
+                                   {8, "~~#1 literal"},
+                                   {9, "~#~#1 late"},
+                                   {10, "end ~#"}});
 
 struct AnchorCase {
   const char* name;
@@ -338,7 +338,7 @@ class Anchors : public ::testing::TestWithParam<AnchorCase> {};
 
 TEST_P(Anchors, JumpToTheNextAnchorWithTheKeysDigit) {
   const AnchorCase& c = GetParam();
-  Screen screen = View(kAnchors, c.keys);
+  RunResult screen = View(anchors, c.keys);
   EXPECT_EQ(TopLine(screen), c.top_line);
   EXPECT_EQ(ColumnOffset(screen), c.column_offset);
 }
@@ -358,13 +358,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AnchorCase>& c) { return c.param.name; });
 
 TEST(AnchorJump, ShowsTheLineFromTheTildeAndColumnPlusOne) {
-  Screen screen = View(kAnchors, "F1 F1 F1");
+  RunResult screen = View(anchors, "F1 F1 F1");
   EXPECT_EQ(screen.Row(1), " third");
   EXPECT_EQ(screen.Position(), "Row=0007,Col=004");
 }
 
 TEST(AnchorJump, F10LooksForTheDigitZero) {
-  Screen screen = View(Lines({{2, "~#9 nine"}, {5, "zero ~#0"}}), "F10");
+  RunResult screen = View(Lines({{2, "~#9 nine"}, {5, "zero ~#0"}}), "F10");
   EXPECT_EQ(TopLine(screen), 5);
   EXPECT_EQ(ColumnOffset(screen), 5);
   EXPECT_EQ(TopLine(View(Lines({{2, "~#9 nine"}, {5, "zero ~#0"}}), "F9")), 2);
@@ -373,7 +373,7 @@ TEST(AnchorJump, F10LooksForTheDigitZero) {
 TEST(AnchorJump, AnAnchorAtByteZeroOfLineZeroIsReachedFromAnywhere) {
   std::string document = "~#5top\n" + NumberedLines(60);
   for (const char* keys : {"F5", "PgDn F5", "End F5", "N \"61\" Enter F5", "N \"62\" Enter F5"}) {
-    Screen screen = View(document, keys);
+    RunResult screen = View(document, keys);
     EXPECT_EQ(TopLine(screen), 0) << keys;
     EXPECT_EQ(ColumnOffset(screen), 0) << keys;
     EXPECT_EQ(screen.Row(1), "top") << keys;
@@ -384,7 +384,7 @@ TEST(AnchorJump, AnAnchorAtByteZeroOfTheTopLineComesAfterEveryOtherLine) {
   std::string document = Lines({{3, "~#4 here"}, {7, "~#4 there"}});
   EXPECT_EQ(TopLine(View(document, "N \"4\" Enter F4")), 7);
   std::string only = Lines({{3, "~#4 here"}});
-  Screen screen = View(only, "N \"4\" Enter Right F4");
+  RunResult screen = View(only, "N \"4\" Enter Right F4");
   EXPECT_EQ(TopLine(screen), 3);
   EXPECT_EQ(ColumnOffset(screen), 0);
 }

@@ -12,7 +12,8 @@ namespace tildoc::test {
 namespace {
 
 // preset, when given, is the four cells of line_field before the start.
-Screen View(const std::string& document, const std::string& keys, const std::string& preset = "") {
+RunResult View(const std::string& document, const std::string& keys,
+               const std::string& preset = "") {
   Scenario scenario;
   scenario.document = document;
   scenario.keys = keys;
@@ -24,8 +25,8 @@ Screen View(const std::string& document, const std::string& keys, const std::str
   return RunScenario(scenario);
 }
 
-uint16_t TopLine(const Screen& screen) { return screen.Word(layout::top_line.offset); }
-std::string Cells(const Screen& screen) {
+uint16_t TopLine(const RunResult& screen) { return screen.Word(layout::top_line.offset); }
+std::string Cells(const RunResult& screen) {
   return std::string(screen.segment.begin() + layout::line_field.cells(),
                      screen.segment.begin() + layout::line_field.cells() + 4);
 }
@@ -43,7 +44,7 @@ TEST(GoToPrompt, IsTeletypedOverTheFooterRowAndEditsTheLineField) {
   scenario.setup = [](pc::Pc& machine) {
     machine.segment()[layout::footer_text.offset + 79] = '#';
   };
-  Screen screen = RunScenario(scenario);
+  RunResult screen = RunScenario(scenario);
   EXPECT_EQ(screen.FullRow(24), "Enter line number:" + std::string(61, ' ') + "#");
   for (int column = 0; column < 19; ++column) EXPECT_EQ(screen.Attribute(24, column), 0x70);
   for (int column = 19; column < 23; ++column) EXPECT_EQ(screen.Attribute(24, column), 0x71);
@@ -66,7 +67,7 @@ class Forms : public ::testing::TestWithParam<FormCase> {};
 TEST_P(Forms, ParseTheFourCellsStrictly) {
   const FormCase& c = GetParam();
   std::string cells(c.cells, 4);
-  Screen screen = View(LongDocument(), "PgDn N Enter", cells);
+  RunResult screen = View(LongDocument(), "PgDn N Enter", cells);
   int expected_top = c.number < 0 ? 23 : (c.number == 0 ? 0 : c.number - 1);
   EXPECT_EQ(TopLine(screen), expected_top);
   EXPECT_EQ(screen.Row(1), "Line " + std::to_string(expected_top + 1));
@@ -123,7 +124,7 @@ class TypedNumbers : public ::testing::TestWithParam<TypedCase> {};
 
 TEST_P(TypedNumbers, EntriesGoToTheirLine) {
   const TypedCase& c = GetParam();
-  Screen screen = View(LongDocument(), std::string("PgDn N \"") + c.typed + "\" Enter");
+  RunResult screen = View(LongDocument(), std::string("PgDn N \"") + c.typed + "\" Enter");
   EXPECT_EQ(TopLine(screen), c.top_line);
 }
 
@@ -141,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GoTo, TheLineCountItselfIsAcceptedAndShowsAnEmptyPage) {
   // Thirty lines: line_count is 31, the last line 29.
-  Screen screen = View(NumberedLines(30), "N \"31\" Enter");
+  RunResult screen = View(NumberedLines(30), "N \"31\" Enter");
   EXPECT_EQ(screen.Word(layout::line_count.offset), 31);
   EXPECT_EQ(TopLine(screen), 30);
   for (int row = 1; row <= 23; ++row) EXPECT_EQ(screen.Row(row), "") << row;
@@ -150,7 +151,7 @@ TEST(GoTo, TheLineCountItselfIsAcceptedAndShowsAnEmptyPage) {
 
 TEST(GoTo, BeyondTheLineCountChangesNothing) {
   for (const char* number : {"32", "33", "999", "9999"}) {
-    Screen screen =
+    RunResult screen =
         View(NumberedLines(30), std::string("Down N \"5\" Enter N Home \"") + number + "\" Enter");
     EXPECT_EQ(TopLine(screen), 4) << number;
     EXPECT_EQ(screen.Row(1), "Line 5") << number;
@@ -158,7 +159,7 @@ TEST(GoTo, BeyondTheLineCountChangesNothing) {
 }
 
 TEST(GoTo, ALineNearTheEndIsNotClamped) {
-  Screen screen = View(NumberedLines(30), "N \"28\" Enter");
+  RunResult screen = View(NumberedLines(30), "N \"28\" Enter");
   EXPECT_EQ(TopLine(screen), 27);
   EXPECT_EQ(screen.Row(1), "Line 28");
   EXPECT_EQ(screen.Row(3), "Line 30");
@@ -170,7 +171,7 @@ TEST(GoTo, KeepsTheColumnOffset) {
   std::string document;
   for (int i = 1; i <= 30; ++i)
     document += std::string(20, '-') + "line " + std::to_string(i) + "\n";
-  Screen screen = View(document, "Right N \"12\" Enter");
+  RunResult screen = View(document, "Right N \"12\" Enter");
   EXPECT_EQ(TopLine(screen), 11);
   EXPECT_EQ(screen.Word(layout::column_offset.offset), 20);
   EXPECT_EQ(screen.Row(1), "line 12");
@@ -179,7 +180,7 @@ TEST(GoTo, KeepsTheColumnOffset) {
 
 TEST(GoTo, EscAndAnEmptyFieldChangeNothing) {
   for (const char* keys : {"PgDn N \"5\" Esc", "PgDn N Enter", "PgDn N \"5\" Home Enter"}) {
-    Screen screen = View(LongDocument(), keys);
+    RunResult screen = View(LongDocument(), keys);
     EXPECT_EQ(TopLine(screen), 23) << keys;
     EXPECT_EQ(screen.Row(24).substr(0, 4), "Esc=") << keys;
   }
@@ -187,25 +188,25 @@ TEST(GoTo, EscAndAnEmptyFieldChangeNothing) {
 
 TEST(GoTo, KeypadDigitsTypeAndKeypadEditingKeysEdit) {
   // Kp2, Kp3, Kp5, Kp8 and Kp9 type; Kp4 is Left, so the 9 overwrites the 3.
-  Screen screen = View(LongDocument(), "N Kp2 Kp3 Kp4 Kp9 Enter");
+  RunResult screen = View(LongDocument(), "N Kp2 Kp3 Kp4 Kp9 Enter");
   EXPECT_EQ(TopLine(screen), 28);
-  Screen more = View(LongDocument(), "N Kp5 Kp8 Enter");
+  RunResult more = View(LongDocument(), "N Kp5 Kp8 Enter");
   EXPECT_EQ(TopLine(more), 57);
   // Kp7 (Home) empties the field: nothing to go to.
-  Screen home = View(LongDocument(), "PgDn N \"12\" Kp7 Enter");
+  RunResult home = View(LongDocument(), "PgDn N \"12\" Kp7 Enter");
   EXPECT_EQ(TopLine(home), 23);
 }
 
 TEST(GoTo, TheNextPromptShowsTheLastNumberAndEnterGoesThereAgain) {
-  Screen shown = View(LongDocument(), "N \"12\" Enter PgDn N");
+  RunResult shown = View(LongDocument(), "N \"12\" Enter PgDn N");
   EXPECT_EQ(shown.FullRow(24).substr(19, 4), "12  ");
   EXPECT_EQ(shown.Attribute(24, 19), 0x70);
-  Screen again = View(LongDocument(), "N \"12\" Enter PgDn N Enter");
+  RunResult again = View(LongDocument(), "N \"12\" Enter PgDn N Enter");
   EXPECT_EQ(TopLine(again), 11);
 }
 
 TEST(GoTo, ARefusedEntryIsShownAgainAtTheNextPrompt) {
-  Screen screen = View(LongDocument(), "N \"1a\" Enter N");
+  RunResult screen = View(LongDocument(), "N \"1a\" Enter N");
   EXPECT_EQ(Cells(screen), std::string("1a\0\0", 4));
   EXPECT_EQ(screen.FullRow(24).substr(19, 2), "1a");
   EXPECT_EQ(TopLine(screen), 0);

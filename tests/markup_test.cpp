@@ -7,7 +7,7 @@
 namespace tildoc::test {
 namespace {
 
-Screen View(const std::string& document, const std::string& keys = "") {
+RunResult View(const std::string& document, const std::string& keys = "") {
   Scenario scenario;
   scenario.document = document;
   scenario.keys = keys;
@@ -25,7 +25,7 @@ void PrintTo(const ShownCase& c, std::ostream* out) { *out << c.name; }
 class Shown : public ::testing::TestWithParam<ShownCase> {};
 
 TEST_P(Shown, AsTheAuthorWroteIt) {
-  Screen screen = View(std::string("x\n") + GetParam().line + "\n");
+  RunResult screen = View(std::string("x\n") + GetParam().line + "\n");
   EXPECT_EQ(screen.Row(2), GetParam().shown);
 }
 
@@ -50,13 +50,13 @@ INSTANTIATE_TEST_SUITE_P(Escapes, Shown,
 
 TEST(Markup, AnchorBeforeCarriageReturnTakesItAsTheDigit) {
   // The LF then ends the line, and the next line is drawn as usual.
-  Screen screen = View("ab~#\nnext\n");
+  RunResult screen = View("ab~#\nnext\n");
   EXPECT_EQ(screen.Row(1), "ab");
   EXPECT_EQ(screen.Row(2), "next");
 }
 
 TEST(Markup, ColourCodeColoursWhatFollows) {
-  Screen screen = View("ab~4Ecd\nef\n");
+  RunResult screen = View("ab~4Ecd\nef\n");
   EXPECT_EQ(screen.Attribute(1, 0), 0x1F);
   EXPECT_EQ(screen.Attribute(1, 1), 0x1F);
   EXPECT_EQ(screen.Attribute(1, 2), 0x4E);
@@ -69,7 +69,7 @@ TEST(Markup, ColourCodeColoursWhatFollows) {
 }
 
 TEST(Markup, NextRedrawClearsInTheNewColour) {
-  Screen screen = View("ab~4Ecd\nef\n", "Left");
+  RunResult screen = View("ab~4Ecd\nef\n", "Left");
   EXPECT_EQ(screen.Attribute(1, 0), 0x4E);
   EXPECT_EQ(screen.Attribute(1, 40), 0x4E);
   EXPECT_EQ(screen.Attribute(5, 0), 0x4E);
@@ -77,20 +77,20 @@ TEST(Markup, NextRedrawClearsInTheNewColour) {
 
 TEST(Markup, TildeShownCountsForTheEightyColumns) {
   std::string line = "~~" + std::string(79, 'x') + "END";
-  Screen screen = View(line + "\n");
+  RunResult screen = View(line + "\n");
   EXPECT_EQ(screen.Row(1), "~" + std::string(79, 'x'));
 }
 
 TEST(Markup, EscapesTakeNoColumn) {
   std::string line = "~4E" + std::string(80, 'y') + "~1Fz";
-  Screen screen = View(line + "\n");
+  RunResult screen = View(line + "\n");
   EXPECT_EQ(screen.Row(1), std::string(80, 'y'));
   // Beyond column 80 nothing is read: the second code never takes effect.
   EXPECT_EQ(screen.Byte(layout::text_attribute.offset), 0x4E);
 }
 
 TEST(LeadingColour, ColoursTheClearedWindowBeforeDrawing) {
-  Screen screen = View("~2Ftext\n");
+  RunResult screen = View("~2Ftext\n");
   EXPECT_EQ(screen.Row(1), "text");
   EXPECT_EQ(screen.Attribute(1, 0), 0x2F);
   EXPECT_EQ(screen.Attribute(10, 40), 0x2F);
@@ -98,26 +98,26 @@ TEST(LeadingColour, ColoursTheClearedWindowBeforeDrawing) {
 
 TEST(LeadingColour, HomeReappliesIt) {
   std::string document = "~2Ftop\n" + NumberedLines(30) + "~4Ebottom\n";
-  Screen end = View(document, "End");
+  RunResult end = View(document, "End");
   EXPECT_EQ(end.Byte(layout::text_attribute.offset), 0x4E);
-  Screen home = View(document, "End Home");
+  RunResult home = View(document, "End Home");
   EXPECT_EQ(home.Attribute(1, 0), 0x2F);
   EXPECT_EQ(home.Attribute(12, 40), 0x2F);
   // Other redraws keep the last colour drawn.
-  Screen up = View(document, "End PgUp");
+  RunResult up = View(document, "End PgUp");
   EXPECT_EQ(up.Attribute(12, 40), 0x4E);
 }
 
 TEST(LeadingColour, WithoutOneHomeKeepsTheLastColourDrawn) {
   std::string document = "top\n" + NumberedLines(30) + "~4Ebottom\n";
-  Screen home = View(document, "End Home");
+  RunResult home = View(document, "End Home");
   EXPECT_EQ(home.Attribute(1, 0), 0x4E);
   EXPECT_EQ(home.Attribute(12, 40), 0x4E);
 }
 
 TEST(LeadingColour, ScrollingBackKeepsTheLastColour) {
   std::string document = NumberedLines(23) + "~4Elast\n";
-  Screen screen = View(document, "Down Up");
+  RunResult screen = View(document, "Down Up");
   // The line scrolled in at the top is drawn in the colour last drawn.
   EXPECT_EQ(screen.Row(1), "Line 1");
   EXPECT_EQ(screen.Attribute(1, 0), 0x4E);
@@ -137,7 +137,7 @@ class Skip : public ::testing::TestWithParam<SkipCase> {};
 TEST_P(Skip, CountsRawBytes) {
   std::string keys;
   for (int i = 0; i < GetParam().rights; ++i) keys += "Right ";
-  Screen screen = View(GetParam().line + "\n", keys);
+  RunResult screen = View(GetParam().line + "\n", keys);
   EXPECT_EQ(screen.Row(1), GetParam().shown);
 }
 
@@ -155,13 +155,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SkipCase>& skip) { return skip.param.name; });
 
 TEST(Markup, CodeInSkippedPartKeepsTheColour) {
-  Screen screen = View("~4E" + std::string(30, 'a') + "\n", "Right");
+  RunResult screen = View("~4E" + std::string(30, 'a') + "\n", "Right");
   // The leading colour still applies: only drawing skips it.
   EXPECT_EQ(screen.Attribute(1, 0), 0x4E);
   // A line first drawn with the code inside the skip: the colour stays.
   std::string document =
       NumberedLines(39) + "aaaa~2F" + std::string(40, 'b') + "\n" + NumberedLines(20);
-  Screen inner = View(document, "Right PgDn");
+  RunResult inner = View(document, "Right PgDn");
   EXPECT_EQ(inner.Row(17), std::string(27, 'b'));
   EXPECT_EQ(inner.Attribute(17, 0), 0x1F);
   EXPECT_EQ(inner.Byte(layout::text_attribute.offset), 0x1F);

@@ -30,21 +30,21 @@ enum class Build { Host, Cpu };
 
 // The scenario on both builds: the test fails where the DOS program and the
 // host core disagree. Gives the DOS program's screen.
-test::Screen OnBoth(const std::string& document, const std::string& title, const std::string& keys,
-                    uint8_t mode) {
+test::RunResult OnBoth(const std::string& document, const std::string& title,
+                       const std::string& keys, uint8_t mode) {
   test::Scenario scenario;
   scenario.document = document;
   scenario.title = title;
   scenario.keys = keys;
   scenario.mode = mode;
-  const test::Screen host = test::RunScenarioOnHost(scenario);
-  const test::Screen dos = test::RunScenarioOnCpu(scenario);
+  const test::RunResult host = test::RunScenarioOnHost(scenario);
+  const test::RunResult dos = test::RunScenarioOnCpu(scenario);
   EXPECT_EQ(test::Differences(host, dos), "");
   return dos;
 }
 
 TEST(RealModeViewer, ShowsTheFirstPageAsTheHostCoreDoes) {
-  const test::Screen cpu = OnBoth(test::NumberedLines(40), "Real mode", "", 3);
+  const test::RunResult cpu = OnBoth(test::NumberedLines(40), "Real mode", "", 3);
   EXPECT_FALSE(cpu.exit_code.has_value());
   EXPECT_EQ(cpu.Row(0), std::string(35, ' ') + "Real mode");
   EXPECT_EQ(cpu.Row(1), "Line 1");
@@ -78,14 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<KeysCase>& each) { return std::string(each.param.name); });
 
 TEST(RealModeViewer, EndsWithExitCodeZeroOnEsc) {
-  const test::Screen cpu = OnBoth(test::NumberedLines(5), "", "Esc", 3);
+  const test::RunResult cpu = OnBoth(test::NumberedLines(5), "", "Esc", 3);
   EXPECT_EQ(cpu.exit_code, 0);
   EXPECT_EQ(cpu.cursor_row, 23);
   EXPECT_EQ(cpu.cursor_column, 0);
 }
 
 TEST(RealModeViewer, RefusesAGraphicsModeThroughInterrupt20h) {
-  const test::Screen cpu = OnBoth(test::NumberedLines(5), "Mode", "", 4);
+  const test::RunResult cpu = OnBoth(test::NumberedLines(5), "Mode", "", 4);
   EXPECT_EQ(cpu.exit_code, 0);
   EXPECT_EQ(cpu.bells, 1);
   EXPECT_EQ(cpu.Row(0), "Wrong video mode, cannot display text");

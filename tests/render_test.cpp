@@ -104,11 +104,11 @@ TEST_F(RenderCommand, TourMatchesTheScreenOfTildocRunPixelByPixel) {
     const Decoded picture = DecodePng("tour.png");
     ASSERT_EQ(picture.width, 640u);
     ASSERT_EQ(picture.height, 400u);
-    for (int row = 0; row < screen_rows; ++row) {
+    for (int row = 0; row < text_rows; ++row) {
       const std::vector<uint8_t> characters = Cp437Row(lines[static_cast<size_t>(row)]);
       ASSERT_EQ(characters.size(), 80u) << keys << " row " << row;
       const std::string& attributes = lines[26 + static_cast<size_t>(row)];
-      for (int column = 0; column < screen_columns; ++column) {
+      for (int column = 0; column < text_columns; ++column) {
         const auto attribute = static_cast<uint8_t>(
             std::stoi(attributes.substr(static_cast<size_t>(column) * 2, 2), nullptr, 16));
         ASSERT_EQ(

@@ -39,16 +39,16 @@ TEST(Sample, MenuKeysReachTheirSections) {
     Scenario scenario;
     scenario.document = SampleText();
     scenario.keys = entry.key;
-    Screen screen = RunScenario(scenario);
+    RunResult screen = RunScenario(scenario);
     EXPECT_EQ(screen.Row(1), entry.heading) << entry.key;
     EXPECT_EQ(screen.Row(0), std::string(31, ' ') + "A tour of tildoc") << entry.key;
   }
 }
 
-constexpr const char* kSlidesTitle = "                      Slides and a menu, made with tildoc";
-constexpr const char* kMenu = "                         A menu that runs itself";
-constexpr const char* kMenuHelp = "F1 Menu  F2 Notes  F3 Slides  Esc Leave";
-constexpr const char* kSlideHelp = "Any key: next slide  Esc: leave";
+constexpr const char* slides_title = "                      Slides and a menu, made with tildoc";
+constexpr const char* menu = "                         A menu that runs itself";
+constexpr const char* menu_help = "F1 Menu  F2 Notes  F3 Slides  Esc Leave";
+constexpr const char* slide_help = "Any key: next slide  Esc: leave";
 
 struct SlidesCase {
   const char* keys;
@@ -63,32 +63,32 @@ struct SlidesCase {
 // slide waits, the footer still shows the place before the jump.
 TEST(Sample, SlidesMenuLocksAndTheSlidesStayBehindTheirWalls) {
   for (const SlidesCase& c : {
-           SlidesCase{"", 3, kMenu, kMenuHelp, "Row=0001,Col=001"},
+           SlidesCase{"", 3, menu, menu_help, "Row=0001,Col=001"},
            // The menu locks the keys: PgDn and Down do nothing.
-           SlidesCase{"PgDn Down", 3, kMenu, kMenuHelp, "Row=0001,Col=001"},
-           SlidesCase{"F2", 1, "Notes  (the keys are free again", kMenuHelp, "Row=0024,Col=001"},
-           SlidesCase{"F2 Down", 2, "  The menu's first line sets", kMenuHelp, "Row=0025,Col=001"},
+           SlidesCase{"PgDn Down", 3, menu, menu_help, "Row=0001,Col=001"},
+           SlidesCase{"F2", 1, "Notes  (the keys are free again", menu_help, "Row=0024,Col=001"},
+           SlidesCase{"F2 Down", 2, "  The menu's first line sets", menu_help, "Row=0025,Col=001"},
            // A wall ends the notes: the view stops with their last line in row 23.
-           SlidesCase{"F2 Down Down", 17, "  Press F3 for the slides", kMenuHelp,
+           SlidesCase{"F2 Down Down", 17, "  Press F3 for the slides", menu_help,
                       "Row=0025,Col=001"},
-           SlidesCase{"F3", 3, "   1/3   One document, one program", kSlideHelp,
+           SlidesCase{"F3", 3, "   1/3   One document, one program", slide_help,
                       "Row=0001,Col=001"},
-           SlidesCase{"F3 wait:20 Space", 3, "   2/3   Markup with a tilde", kSlideHelp,
+           SlidesCase{"F3 wait:20 Space", 3, "   2/3   Markup with a tilde", slide_help,
                       "Row=0050,Col=001"},
-           SlidesCase{"F3 wait:20 Space wait:20 Space", 3, "   3/3   The last slide", kSlideHelp,
+           SlidesCase{"F3 wait:20 Space wait:20 Space", 3, "   3/3   The last slide", slide_help,
                       "Row=0075,Col=001"},
            // The last slide's key goes back to the menu, locked again.
-           SlidesCase{"F3 wait:20 Space wait:20 Space wait:20 Space wait:20 PgDn", 3, kMenu, kMenuHelp,
-                      "Row=0001,Col=001"},
+           SlidesCase{"F3 wait:20 Space wait:20 Space wait:20 Space wait:20 PgDn", 3, menu,
+                      menu_help, "Row=0001,Col=001"},
            // End passes the walls and lands on the last slide, below its key
            // help's line; it waits.
-           SlidesCase{"F2 End", 1, "   3/3   The last slide", kMenuHelp, "Row=0024,Col=001"},
+           SlidesCase{"F2 End", 1, "   3/3   The last slide", menu_help, "Row=0024,Col=001"},
        }) {
     Scenario scenario;
     scenario.document = SampleText("slides.txt");
     scenario.keys = c.keys;
-    Screen screen = RunScenario(scenario);
-    EXPECT_EQ(screen.Row(0), kSlidesTitle) << c.keys;
+    RunResult screen = RunScenario(scenario);
+    EXPECT_EQ(screen.Row(0), slides_title) << c.keys;
     EXPECT_EQ(screen.Row(c.row).substr(0, std::string(c.text).size()), c.text) << c.keys;
     EXPECT_EQ(screen.Row(24).substr(0, std::string(c.help).size()), c.help) << c.keys;
     EXPECT_EQ(screen.Position(), c.position) << c.keys;

@@ -13,11 +13,11 @@
 
 namespace tildoc::test {
 
-std::string Screen::FullRow(int row) const {
+std::string RunResult::FullRow(int row) const {
   return std::string(characters.begin() + row * 80, characters.begin() + row * 80 + 80);
 }
 
-std::string Screen::Row(int row) const {
+std::string RunResult::Row(int row) const {
   std::string text = FullRow(row);
   for (char& c : text) {
     if (c == 0) c = ' ';
@@ -38,8 +38,8 @@ convert::BuildResult BuildDocument(const Scenario& scenario) {
 
 namespace {
 
-Screen Capture(pc::Pc& machine, std::optional<int> exit_code) {
-  Screen screen;
+RunResult Capture(pc::Pc& machine, std::optional<int> exit_code) {
+  RunResult screen;
   for (uint8_t row = 0; row < 25; ++row) {
     for (uint8_t column = 0; column < 80; ++column) {
       pc::Cell cell = machine.cell(row, column);
@@ -63,7 +63,7 @@ namespace {
 
 enum class Build : uint8_t { Host, Cpu };
 
-Screen RunOn(Build build, const Scenario& scenario) {
+RunResult RunOn(Build build, const Scenario& scenario) {
   convert::BuildResult built = BuildDocument(scenario);
   pc::ScriptHost host(pc::ParseKeyScript(scenario.keys), scenario.idle_limit);
   host.execute = scenario.exec_handler;
@@ -88,10 +88,10 @@ using text::Hex;
 
 }  // namespace
 
-Screen RunScenarioOnHost(const Scenario& scenario) { return RunOn(Build::Host, scenario); }
-Screen RunScenarioOnCpu(const Scenario& scenario) { return RunOn(Build::Cpu, scenario); }
+RunResult RunScenarioOnHost(const Scenario& scenario) { return RunOn(Build::Host, scenario); }
+RunResult RunScenarioOnCpu(const Scenario& scenario) { return RunOn(Build::Cpu, scenario); }
 
-std::string Differences(const Screen& host, const Screen& dos) {
+std::string Differences(const RunResult& host, const RunResult& dos) {
   std::ostringstream out;
   for (int row = 0; row < 25; ++row) {
     if (host.FullRow(row) != dos.FullRow(row)) {
@@ -157,10 +157,10 @@ std::string Differences(const Screen& host, const Screen& dos) {
   return out.str();
 }
 
-Screen RunScenario(const Scenario& scenario) {
-  Screen host = RunScenarioOnHost(scenario);
+RunResult RunScenario(const Scenario& scenario) {
+  RunResult host = RunScenarioOnHost(scenario);
   if (!scenario.host_only) {
-    Screen dos = RunScenarioOnCpu(scenario);
+    RunResult dos = RunScenarioOnCpu(scenario);
     std::string differences = Differences(host, dos);
     EXPECT_TRUE(differences.empty()) << "The DOS program and the host core disagree:\n"
                                      << differences;

@@ -34,7 +34,8 @@ struct Scenario {
   bool host_only = false;
 };
 
-struct Screen {
+// What a run leaves: the screen, how the program ended, its segment and requests.
+struct RunResult {
   std::vector<uint8_t> characters;  // 25 x 80
   std::vector<uint8_t> attributes;  // 25 x 80
   uint8_t cursor_row = 0;
@@ -64,11 +65,11 @@ struct Screen {
 // The executable a scenario's document builds into, with the real-mode viewer.
 convert::BuildResult BuildDocument(const Scenario& scenario);
 // The host core's run; the DOS program's run is compared with it.
-Screen RunScenario(const Scenario& scenario);
-Screen RunScenarioOnHost(const Scenario& scenario);
-Screen RunScenarioOnCpu(const Scenario& scenario);
+RunResult RunScenario(const Scenario& scenario);
+RunResult RunScenarioOnHost(const Scenario& scenario);
+RunResult RunScenarioOnCpu(const Scenario& scenario);
 // Every difference between two runs, one line each; empty when they agree.
-std::string Differences(const Screen& host, const Screen& dos);
+std::string Differences(const RunResult& host, const RunResult& dos);
 
 // A document of numbered lines "Line 1" to "Line n".
 std::string NumberedLines(int count);

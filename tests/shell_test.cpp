@@ -19,12 +19,12 @@
 namespace tildoc::test {
 namespace {
 
-constexpr const char* kPressAnyKey = "Press any key to continue.......";
-constexpr uint16_t kProgramSegment = pc::Pc::program_segment;
+constexpr const char* press_any_key = "Press any key to continue.......";
+constexpr uint16_t program_segment = pc::Pc::program_segment;
 
-Screen View(const std::string& document, const std::string& keys = "",
-            std::function<void(pc::Pc&)> setup = nullptr,
-            std::function<bool(pc::Pc&, pc::ExecRequest&)> exec_handler = nullptr) {
+RunResult View(const std::string& document, const std::string& keys = "",
+               std::function<void(pc::Pc&)> setup = nullptr,
+               std::function<bool(pc::Pc&, pc::ExecRequest&)> exec_handler = nullptr) {
   Scenario scenario;
   scenario.document = document;
   scenario.keys = keys;
@@ -52,7 +52,7 @@ void SetEnvironment(pc::Pc& machine, const std::vector<std::string>& strings) {
 
 // The memory block keeps the image to the end of its LineTable, rounded up to
 // a paragraph, and the real-mode code segment after it.
-uint16_t KeptParagraphs(const Screen& screen) {
+uint16_t KeptParagraphs(const RunResult& screen) {
   uint32_t end = layout::document_start + screen.Word(layout::document_length.offset) +
                  2u * screen.Word(layout::line_count.offset);
   return static_cast<uint16_t>((end + 15) / 16 + screen.Word(layout::code_paragraphs.offset));
@@ -72,17 +72,17 @@ void PrintTo(const TailCase& c, std::ostream* out) { *out << c.name; }
 class Tails : public ::testing::TestWithParam<TailCase> {};
 
 TEST_P(Tails, AreHandedToTheCommandInterpreter) {
-  Screen screen = View(GetParam().line + "\nnext\n");
+  RunResult screen = View(GetParam().line + "\nnext\n");
   ASSERT_EQ(screen.exec_requests.size(), 1u);
   const pc::ExecRequest& request = screen.exec_requests[0];
   EXPECT_EQ(request.program, "/bin/sh");
   EXPECT_EQ(request.tail, Tail(GetParam().passed));
   EXPECT_EQ(request.environment_segment, 0);
-  EXPECT_EQ(request.tail_segment, kProgramSegment);
+  EXPECT_EQ(request.tail_segment, program_segment);
   EXPECT_EQ(request.tail_offset, layout::command_tail.offset);
-  EXPECT_EQ(request.fcb1_segment, kProgramSegment);
+  EXPECT_EQ(request.fcb1_segment, program_segment);
   EXPECT_EQ(request.fcb1_offset, layout::psp_fcb1);
-  EXPECT_EQ(request.fcb2_segment, kProgramSegment);
+  EXPECT_EQ(request.fcb2_segment, program_segment);
   EXPECT_EQ(request.fcb2_offset, layout::psp_fcb2);
   EXPECT_FALSE(request.ran);
   EXPECT_EQ(size_t{screen.Byte(layout::command_tail.offset)}, 3 + GetParam().passed.size());
@@ -102,9 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Shell, ClearsTheScreenInBrightWhiteOnBlueAndWaitsWithTheMessage) {
   // The script ends at the key wait: the screen is the one the reader sees.
-  Screen screen = View("~4E~/X{}rest\n");
+  RunResult screen = View("~4E~/X{}rest\n");
   EXPECT_EQ(screen.Row(0), "");
-  EXPECT_EQ(screen.Row(1), kPressAnyKey);
+  EXPECT_EQ(screen.Row(1), press_any_key);
   for (int row = 0; row < 25; ++row) {
     for (int column = 0; column < 80; ++column) ASSERT_EQ(screen.Attribute(row, column), 0x1F);
   }
@@ -114,14 +114,14 @@ TEST(Shell, ClearsTheScreenInBrightWhiteOnBlueAndWaitsWithTheMessage) {
 }
 
 TEST(Shell, ShrinksTheMemoryToTheImage) {
-  Screen screen = View("~/X{}\n");
+  RunResult screen = View("~/X{}\n");
   ASSERT_EQ(screen.resize_requests.size(), 1u);
-  EXPECT_EQ(screen.resize_requests[0].segment, kProgramSegment);
+  EXPECT_EQ(screen.resize_requests[0].segment, program_segment);
   EXPECT_EQ(screen.resize_requests[0].paragraphs, KeptParagraphs(screen));
 }
 
 TEST(Shell, WithoutABraceRunsNothingShowsNothingAndGoesHome) {
-  Screen screen = View(Lines(60, {{30, "~/Xdir"}}), "PgDn");
+  RunResult screen = View(Lines(60, {{30, "~/Xdir"}}), "PgDn");
   EXPECT_TRUE(screen.exec_requests.empty());
   ASSERT_EQ(screen.resize_requests.size(), 1u);
   EXPECT_EQ(screen.resize_requests[0].paragraphs, KeptParagraphs(screen));
@@ -131,7 +131,7 @@ TEST(Shell, WithoutABraceRunsNothingShowsNothingAndGoesHome) {
 }
 
 TEST(Shell, KeyAfterTheMessageGoesHomeWithTheLeadingColour) {
-  Screen screen = View("~2F" + Lines(60, {{30, "~4E~/X{cls}"}}), "PgDn Right x");
+  RunResult screen = View("~2F" + Lines(60, {{30, "~4E~/X{cls}"}}), "PgDn Right x");
   EXPECT_EQ(screen.exec_requests.size(), 1u);
   EXPECT_EQ(screen.Word(layout::top_line.offset), 0);
   EXPECT_EQ(screen.Word(layout::column_offset.offset), 0);
@@ -146,9 +146,9 @@ TEST(Shell, CommandsOutputStartsAtTheTopLeftOnEitherPath) {
     return true;
   };
   for (const char* keys : {"PgDn", "S PgDn"}) {
-    Screen screen = View(Lines(60, {{30, "~/X{ver}"}}), keys, nullptr, print);
+    RunResult screen = View(Lines(60, {{30, "~/X{ver}"}}), keys, nullptr, print);
     EXPECT_EQ(screen.Row(0), "out") << keys;
-    EXPECT_EQ(screen.Row(2), kPressAnyKey) << keys;
+    EXPECT_EQ(screen.Row(2), press_any_key) << keys;
     EXPECT_EQ(screen.Word(layout::video_offset.offset), 0) << keys;
     ASSERT_EQ(screen.exec_requests.size(), 1u);
     EXPECT_TRUE(screen.exec_requests[0].ran);
@@ -157,7 +157,7 @@ TEST(Shell, CommandsOutputStartsAtTheTopLeftOnEitherPath) {
 
 TEST(Shell, KeyLeftInTheBufferByTheCommandEndsTheWaitAtOnce) {
   auto type_ahead = [](pc::Pc& machine, pc::ExecRequest&) { return machine.PushKey({'y', 0x15}); };
-  Screen screen = View(Lines(60, {{30, "~/X{ver}"}}), "PgDn", nullptr, type_ahead);
+  RunResult screen = View(Lines(60, {{30, "~/X{ver}"}}), "PgDn", nullptr, type_ahead);
   EXPECT_EQ(screen.Word(layout::top_line.offset), 0);
   EXPECT_EQ(screen.Row(1), "Line 1");
 }
@@ -166,16 +166,16 @@ TEST(Shell, WithoutComspecNothingRunsButTheMessageAndWaitFollow) {
   auto no_comspec = [](pc::Pc& machine) {
     SetEnvironment(machine, {"PATH=/bin", "SHELL=/bin/sh"});
   };
-  Screen screen = View("~/X{ver}\n", "", no_comspec);
+  RunResult screen = View("~/X{ver}\n", "", no_comspec);
   EXPECT_TRUE(screen.exec_requests.empty());
-  EXPECT_EQ(screen.Row(1), kPressAnyKey);
+  EXPECT_EQ(screen.Row(1), press_any_key);
 }
 
 TEST(Shell, ComspecIsTheVariableOfThatWholeName) {
   auto tricky = [](pc::Pc& machine) {
     SetEnvironment(machine, {"XCOMSPEC=/x", "COMSPECS=/y", "comspec=/z", "COMSPEC=/bin/dash"});
   };
-  Screen screen = View("~/X{ver}\n", "", tricky);
+  RunResult screen = View("~/X{ver}\n", "", tricky);
   ASSERT_EQ(screen.exec_requests.size(), 1u);
   EXPECT_EQ(screen.exec_requests[0].program, "/bin/dash");
 }
@@ -257,9 +257,9 @@ TEST(HostShellCommand, NoneWithoutASlashCTailOrAProgram) {
 class HostShell : public InTemporaryDirectory {
  protected:
   // Runs a document whose first line is an X command, on the host's shell.
-  Screen Run(const std::string& command, bool consent,
-             const std::vector<std::string>& environment = {"COMSPEC=/bin/sh",
-                                                            "PATH=/usr/bin:/bin"}) {
+  RunResult Run(const std::string& command, bool consent,
+                const std::vector<std::string>& environment = {"COMSPEC=/bin/sh",
+                                                               "PATH=/usr/bin:/bin"}) {
     pc::ShellOptions options;
     if (consent) {
       options.consent = [this](const pc::ShellCommand& asked) {
@@ -284,15 +284,15 @@ class HostShell : public InTemporaryDirectory {
 };
 
 TEST_F(HostShell, RunsNothingWithoutConsent) {
-  Screen screen = Run("touch made.txt", false);
+  RunResult screen = Run("touch made.txt", false);
   EXPECT_FALSE(std::filesystem::exists(directory_ / "made.txt"));
   ASSERT_EQ(screen.exec_requests.size(), 1u);
   EXPECT_FALSE(screen.exec_requests[0].ran);
-  EXPECT_EQ(screen.Row(1), kPressAnyKey);
+  EXPECT_EQ(screen.Row(1), press_any_key);
 }
 
 TEST_F(HostShell, RunsTheShellWithDashCAndTheCommandTextWithConsent) {
-  Screen screen = Run("touch made.txt; echo done", true);
+  RunResult screen = Run("touch made.txt; echo done", true);
   EXPECT_TRUE(std::filesystem::exists(directory_ / "made.txt"));
   ASSERT_EQ(asked_.size(), 1u);
   EXPECT_EQ(asked_[0].program, "/bin/sh");
@@ -300,28 +300,29 @@ TEST_F(HostShell, RunsTheShellWithDashCAndTheCommandTextWithConsent) {
   ASSERT_EQ(screen.exec_requests.size(), 1u);
   EXPECT_TRUE(screen.exec_requests[0].ran);
   EXPECT_EQ(screen.Row(0), "done");
-  EXPECT_EQ(screen.Row(2), kPressAnyKey);
+  EXPECT_EQ(screen.Row(2), press_any_key);
 }
 
 TEST_F(HostShell, OutputShowsAsDosPrintsIt) {
   // Standard error too; LF starts a new line; tabs go to stops of eight.
-  Screen screen = Run("printf 'a\\tb\\n'; echo err >&2; printf 'caf\\303\\251'", true);
+  RunResult screen = Run("printf 'a\\tb\\n'; echo err >&2; printf 'caf\\303\\251'", true);
   EXPECT_EQ(screen.Row(0), "a       b");
   EXPECT_EQ(screen.Row(1), "err");
   EXPECT_EQ(screen.Row(2), "caf\x82");
-  EXPECT_EQ(screen.Row(3), kPressAnyKey);
+  EXPECT_EQ(screen.Row(3), press_any_key);
 }
 
 TEST_F(HostShell, CommandTextBeyondAsciiReachesTheShellAsUtf8) {
   // The document's UTF-8 e-acute is code page 437's 82h in the image.
-  Screen screen = Run("printf '%s' \xC3\xA9 | od -An -tx1", true);
+  RunResult screen = Run("printf '%s' \xC3\xA9 | od -An -tx1", true);
   EXPECT_EQ(screen.Row(0), " c3 a9");
 }
 
 TEST_F(HostShell, ControlBytesReachTheShellAsTheirGlyphs) {
   // Raw, 01h would be a byte the screen never showed; a NUL would cut the
   // command short.
-  Screen screen = Run("printf '%s' \x01 | od -An -tx1; echo a" + std::string(1, '\0') + "b", true);
+  RunResult screen =
+      Run("printf '%s' \x01 | od -An -tx1; echo a" + std::string(1, '\0') + "b", true);
   EXPECT_EQ(screen.Row(0), " e2 98 ba");
   EXPECT_EQ(screen.Row(1), "a b");
   ASSERT_EQ(asked_.size(), 1u);
@@ -329,21 +330,21 @@ TEST_F(HostShell, ControlBytesReachTheShellAsTheirGlyphs) {
 }
 
 TEST_F(HostShell, CommandGetsTheEnvironmentBlock) {
-  Screen screen =
+  RunResult screen =
       Run("echo $TILDOC_FROM_BLOCK", true, {"COMSPEC=/bin/sh", "TILDOC_FROM_BLOCK=block value"});
   EXPECT_EQ(screen.Row(0), "block value");
 }
 
 TEST_F(HostShell, ProgramThatCannotStartFailsAsAMissingProgram) {
-  Screen screen = Run("echo never", true, {"COMSPEC=/nonexistent/shell"});
+  RunResult screen = Run("echo never", true, {"COMSPEC=/nonexistent/shell"});
   ASSERT_EQ(screen.exec_requests.size(), 1u);
   EXPECT_FALSE(screen.exec_requests[0].ran);
   EXPECT_EQ(screen.Row(0), "");
-  EXPECT_EQ(screen.Row(1), kPressAnyKey);
+  EXPECT_EQ(screen.Row(1), press_any_key);
 }
 
 TEST_F(HostShell, CommandsFailureIsNotExamined) {
-  Screen screen = Run("echo failing; exit 3", true);
+  RunResult screen = Run("echo failing; exit 3", true);
   ASSERT_EQ(screen.exec_requests.size(), 1u);
   EXPECT_TRUE(screen.exec_requests[0].ran);
   EXPECT_EQ(screen.Row(0), "failing");
@@ -372,7 +373,7 @@ TEST_F(HostShell, TildocRunNeedsAllowCommands) {
   EXPECT_NE(refused.find("refused the document's command 'touch made.txt; echo ran here'"),
             std::string::npos)
       << refused;
-  EXPECT_NE(refused.find(kPressAnyKey), std::string::npos) << refused;
+  EXPECT_NE(refused.find(press_any_key), std::string::npos) << refused;
 
   std::string allowed = Tildoc("run doc.txt --allow-commands");
   EXPECT_TRUE(std::filesystem::exists(directory_ / "made.txt"));

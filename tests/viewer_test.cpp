@@ -8,10 +8,10 @@
 namespace tildoc::test {
 namespace {
 
-constexpr const char* kHelp =
+constexpr const char* help =
     "Esc=Quit,T=Write,F=Find,C=Cont,Keys=\x18,\x19,\x1A,\x1B,PgUp,PgDn,Home,End,";
 
-Screen View(const std::string& document, const std::string& keys, uint8_t mode = 3) {
+RunResult View(const std::string& document, const std::string& keys, uint8_t mode = 3) {
   Scenario scenario;
   scenario.document = document;
   scenario.keys = keys;
@@ -21,7 +21,7 @@ Screen View(const std::string& document, const std::string& keys, uint8_t mode =
 }
 
 TEST(FirstPage, ShowsTitleTwentyThreeLinesAndFooter) {
-  Screen screen = View(NumberedLines(30), "");
+  RunResult screen = View(NumberedLines(30), "");
   EXPECT_EQ(screen.Row(0), std::string(38, ' ') + "Test");
   for (int column = 0; column < 80; ++column) EXPECT_EQ(screen.Attribute(0, column), 0x70);
   for (int row = 1; row <= 23; ++row) {
@@ -29,20 +29,20 @@ TEST(FirstPage, ShowsTitleTwentyThreeLinesAndFooter) {
     EXPECT_EQ(screen.Attribute(row, 0), 0x1F);
     EXPECT_EQ(screen.Attribute(row, 79), 0x1F);
   }
-  EXPECT_EQ(screen.FullRow(24), std::string(kHelp) + "Row=0001,Col=001 ");
+  EXPECT_EQ(screen.FullRow(24), std::string(help) + "Row=0001,Col=001 ");
   EXPECT_EQ(screen.Attribute(24, 0), 0x70);
   EXPECT_EQ(screen.exit_code, std::nullopt);
 }
 
 TEST(FirstPage, ShortDocumentLeavesTheRestOfTheWindowEmpty) {
-  Screen screen = View("only line\n", "");
+  RunResult screen = View("only line\n", "");
   EXPECT_EQ(screen.Row(1), "only line");
   EXPECT_EQ(screen.Row(2), "");
   EXPECT_EQ(screen.Attribute(2, 0), 0x1F);
 }
 
 TEST(FirstPage, EmptyDocumentShowsAnEmptyWindow) {
-  Screen screen = View("", "");
+  RunResult screen = View("", "");
   for (int row = 1; row <= 23; ++row) EXPECT_EQ(screen.Row(row), "");
   EXPECT_EQ(screen.Position(), "Row=0001,Col=001");
 }
@@ -50,15 +50,15 @@ TEST(FirstPage, EmptyDocumentShowsAnEmptyWindow) {
 TEST(FirstPage, LongLineShowsEightyColumnsAndRightShowsTheRest) {
   std::string line;
   for (int i = 0; i < 100; ++i) line.push_back(static_cast<char>('0' + i % 10));
-  Screen first = View(line + "\n", "");
+  RunResult first = View(line + "\n", "");
   EXPECT_EQ(first.Row(1), line.substr(0, 80));
-  Screen right = View(line + "\n", "Right");
+  RunResult right = View(line + "\n", "Right");
   EXPECT_EQ(right.Row(1), line.substr(20, 80));
   EXPECT_EQ(right.Position(), "Row=0001,Col=021");
 }
 
 TEST(FirstPage, NulBytesOfTheTitleShowAsBlanks) {
-  Screen screen = View("x\n", "");
+  RunResult screen = View("x\n", "");
   EXPECT_EQ(screen.Character(0, 0), 0);
   EXPECT_EQ(screen.Attribute(0, 0), 0x70);
 }
@@ -76,7 +76,7 @@ class TextModes : public ::testing::TestWithParam<ModeCase> {};
 TEST_P(TextModes, DrawTheFirstPageThroughBothPaths) {
   const ModeCase& mode = GetParam();
   for (const char* keys : {"", "S PgDn PgUp"}) {
-    Screen screen = View(NumberedLines(40), keys, mode.mode);
+    RunResult screen = View(NumberedLines(40), keys, mode.mode);
     EXPECT_EQ(screen.Row(1), "Line 1") << keys;
     EXPECT_EQ(screen.Row(23), "Line 23") << keys;
     EXPECT_EQ(screen.Position(), "Row=0001,Col=001") << keys;
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, TextModes,
 class WrongModes : public ::testing::TestWithParam<uint8_t> {};
 
 TEST_P(WrongModes, PrintTheMessageAndDrawNothing) {
-  Screen screen = View(NumberedLines(5), "Down", GetParam());
+  RunResult screen = View(NumberedLines(5), "Down", GetParam());
   EXPECT_EQ(screen.exit_code, 0);
   EXPECT_EQ(screen.Row(0), "Wrong video mode, cannot display text");
   EXPECT_EQ(screen.Attribute(0, 0), 0x07);
@@ -105,8 +105,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, WrongModes, ::testing::Values(0, 1, 4, 5, 6, 8, 
 
 TEST(OutputPath, DirectPathGivesTheSameScreen) {
   std::string document = NumberedLines(60);
-  Screen bios = View(document, "PgDn Down Down");
-  Screen direct = View(document, "S PgDn s S Down Down");
+  RunResult bios = View(document, "PgDn Down Down");
+  RunResult direct = View(document, "S PgDn s S Down Down");
   EXPECT_EQ(direct.characters, bios.characters);
   EXPECT_EQ(direct.attributes, bios.attributes);
   EXPECT_EQ(direct.Byte(layout::direct_video.offset), 1);
@@ -115,8 +115,8 @@ TEST(OutputPath, DirectPathGivesTheSameScreen) {
 
 TEST(OutputPath, SwitchingRedrawsNothing) {
   // A key the table does not know leaves the screen as it is; so does S.
-  Screen before = View(NumberedLines(60), "Down");
-  Screen after = View(NumberedLines(60), "Down S");
+  RunResult before = View(NumberedLines(60), "Down");
+  RunResult after = View(NumberedLines(60), "Down S");
   EXPECT_EQ(after.characters, before.characters);
   EXPECT_EQ(after.Byte(layout::direct_video.offset), 1);
 }
@@ -135,7 +135,7 @@ class Keys : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(Keys, MoveTheView) {
   const KeyCase& key = GetParam();
-  Screen screen = View(NumberedLines(key.lines), key.keys);
+  RunResult screen = View(NumberedLines(key.lines), key.keys);
   EXPECT_EQ(screen.Row(1), key.top_row);
   EXPECT_EQ(screen.Position(), key.position);
 }
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Keys, RightStopsAtTenTwenty) {
   std::string keys;
   for (int i = 0; i < 52; ++i) keys += "Right ";
-  Screen screen = View(NumberedLines(3), keys);
+  RunResult screen = View(NumberedLines(3), keys);
   EXPECT_EQ(screen.Word(layout::column_offset.offset), 1020);
   // 1021 shows its last three digits.
   EXPECT_EQ(screen.Position(), "Row=0001,Col=021");
@@ -177,19 +177,19 @@ TEST(Keys, RightStopsAtTenTwenty) {
 TEST(Keys, RowShowsItsLastFourDigits) {
   std::string document;
   for (int i = 0; i < 10030; ++i) document += "\n";
-  Screen screen = View(document, "End");
+  RunResult screen = View(document, "End");
   EXPECT_EQ(screen.Word(layout::top_line.offset), 10031 - 24);
   EXPECT_EQ(screen.Position(), "Row=0008,Col=001");
 }
 
 TEST(Keys, LastPageShowsTheLastLineInRowTwentyThree) {
-  Screen screen = View(NumberedLines(50), "End Down Down");
+  RunResult screen = View(NumberedLines(50), "End Down Down");
   EXPECT_EQ(screen.Row(23), "Line 50");
   EXPECT_EQ(screen.Word(layout::top_line.offset), 51 - 24);
 }
 
 TEST(Quit, LeavesTheDocumentWithABlankFooter) {
-  Screen screen = View(NumberedLines(30), "Down Esc");
+  RunResult screen = View(NumberedLines(30), "Down Esc");
   EXPECT_EQ(screen.exit_code, 0);
   EXPECT_EQ(screen.Row(1), "Line 2");
   EXPECT_EQ(screen.Row(24), "");
@@ -200,11 +200,11 @@ TEST(Quit, LeavesTheDocumentWithABlankFooter) {
 
 TEST(Quit, DirectPathLeavesTheCursorWhereTheBiosPutIt) {
   // The footer last drawn through the direct path: the BIOS cursor is at 23,0.
-  Screen direct = View(NumberedLines(30), "S Down Esc");
+  RunResult direct = View(NumberedLines(30), "S Down Esc");
   EXPECT_EQ(direct.cursor_row, 23);
   EXPECT_EQ(direct.cursor_column, 0);
   // Last drawn through the BIOS before S: the cursor stays at 24,79.
-  Screen switched = View(NumberedLines(30), "Down S Esc");
+  RunResult switched = View(NumberedLines(30), "Down S Esc");
   EXPECT_EQ(switched.cursor_row, 24);
   EXPECT_EQ(switched.cursor_column, 79);
 }
@@ -214,11 +214,11 @@ TEST(Keys, UpAndPgUpAtTheTopRedrawNothing) {
   // the window in it.
   const std::string document = "one~4E\ntwo\n";
   for (const char* keys : {"Up", "PgUp", "Up PgUp Shift-F2"}) {
-    Screen screen = View(document, keys);
+    RunResult screen = View(document, keys);
     EXPECT_EQ(screen.Attribute(2, 40), 0x1F) << keys;
   }
   for (const char* keys : {"Left", "Home", "End", "PgDn"}) {
-    Screen screen = View(document, keys);
+    RunResult screen = View(document, keys);
     EXPECT_EQ(screen.Attribute(2, 40), 0x4E) << keys;
   }
 }

@@ -21,11 +21,11 @@
 namespace tildoc::test {
 namespace {
 
-constexpr const char* kHelp =
+constexpr const char* help =
     "Esc=Quit,T=Write,F=Find,C=Cont,Keys=\x18,\x19,\x1A,\x1B,PgUp,PgDn,Home,End,";
 // Markup and all: the file gets the text as the image holds it.
-constexpr const char* kDocument = "~/H{Own title}first ~4Eline\nsecond ~~ line\n";
-constexpr const char* kWritten = "~/H{Own title}first ~4Eline\r\nsecond ~~ line\r\n";
+constexpr const char* document_text = "~/H{Own title}first ~4Eline\nsecond ~~ line\n";
+constexpr const char* written_text = "~/H{Own title}first ~4Eline\r\nsecond ~~ line\r\n";
 
 std::string FileText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -73,7 +73,7 @@ class FileSizeLimit {
 
 class Write : public InTemporaryDirectory {
  protected:
-  Screen View(const std::string& keys, const std::string& document = kDocument) {
+  RunResult View(const std::string& keys, const std::string& document = document_text) {
     Scenario scenario;
     scenario.document = document;
     scenario.keys = keys;
@@ -86,7 +86,7 @@ class Write : public InTemporaryDirectory {
 };
 
 TEST_F(Write, PromptsInTheTextWindowWithTheFieldAtRowFiveColumnNine) {
-  Screen screen = View("T");
+  RunResult screen = View("T");
   EXPECT_EQ(screen.Row(0), "Own title");
   EXPECT_EQ(screen.Row(1), "");
   EXPECT_EQ(screen.Row(2), "  If you want to write to a file enter the file name.");
@@ -100,34 +100,34 @@ TEST_F(Write, PromptsInTheTextWindowWithTheFieldAtRowFiveColumnNine) {
   EXPECT_EQ(screen.cursor_row, 5);
   EXPECT_EQ(screen.cursor_column, 9);
   // The footer row stays as it was.
-  EXPECT_EQ(screen.FullRow(24), std::string(kHelp) + "Row=0001,Col=001 ");
+  EXPECT_EQ(screen.FullRow(24), std::string(help) + "Row=0001,Col=001 ");
 }
 
 TEST_F(Write, PromptGoesThroughTheBiosCursorOnTheDirectPathToo) {
-  Screen screen = View("S T");
+  RunResult screen = View("S T");
   EXPECT_EQ(screen.Row(2), "  If you want to write to a file enter the file name.");
   EXPECT_EQ(screen.cursor_row, 5);
   EXPECT_EQ(screen.cursor_column, 9);
 }
 
 TEST_F(Write, EnterWritesTheRawDocumentAndRedrawsTheViewSilently) {
-  Screen screen = View("T \"out.txt\" Enter");
-  EXPECT_EQ(FileText(directory_ / "out.txt"), kWritten);
+  RunResult screen = View("T \"out.txt\" Enter");
+  EXPECT_EQ(FileText(directory_ / "out.txt"), written_text);
   EXPECT_EQ(screen.Row(1), "first line");
   EXPECT_EQ(screen.Row(2), "second ~ line");
-  EXPECT_EQ(screen.FullRow(24), std::string(kHelp) + "Row=0001,Col=001 ");
+  EXPECT_EQ(screen.FullRow(24), std::string(help) + "Row=0001,Col=001 ");
   EXPECT_EQ(screen.bells, 0);
 }
 
 TEST_F(Write, ExistingLongerFileEndsUpHoldingExactlyTheDocument) {
   std::ofstream(directory_ / "out.txt", std::ios::binary) << std::string(5000, 'z');
   View("T \"out.txt\" Enter");
-  EXPECT_EQ(FileText(directory_ / "out.txt"), kWritten);
+  EXPECT_EQ(FileText(directory_ / "out.txt"), written_text);
 }
 
 TEST_F(Write, ViewAfterTheWriteIsTheViewBefore) {
   std::string document = NumberedLines(60);
-  Screen screen = View("PgDn Right T \"lines.txt\" Enter", document);
+  RunResult screen = View("PgDn Right T \"lines.txt\" Enter", document);
   EXPECT_EQ(screen.Word(layout::top_line.offset), 23);
   EXPECT_EQ(screen.Row(1), "");
   EXPECT_EQ(screen.Position(), "Row=0024,Col=021");
@@ -136,7 +136,7 @@ TEST_F(Write, ViewAfterTheWriteIsTheViewBefore) {
 }
 
 TEST_F(Write, EscWritesNothingAndEmptiesTheField) {
-  Screen screen = View("T \"out.txt\" Esc T");
+  RunResult screen = View("T \"out.txt\" Esc T");
   EXPECT_FALSE(std::filesystem::exists(directory_ / "out.txt"));
   EXPECT_EQ(screen.Row(5), "  ENTER:");
   EXPECT_EQ(screen.Byte(layout::file_field.cells()), 0);
@@ -144,7 +144,7 @@ TEST_F(Write, EscWritesNothingAndEmptiesTheField) {
 }
 
 TEST_F(Write, NameLastConfirmedIsShownAgain) {
-  Screen screen = View("T \"out.txt\" Enter T");
+  RunResult screen = View("T \"out.txt\" Enter T");
   EXPECT_EQ(screen.Row(5), "  ENTER: out.txt");
   EXPECT_EQ(screen.Attribute(5, 9), 0x70);
 }
@@ -157,23 +157,23 @@ TEST_F(Write, PrinterGetsTheDocumentsBytes) {
     printed = data;
     return true;
   };
-  Screen screen = View("T \"lpt1\" Enter");
+  RunResult screen = View("T \"lpt1\" Enter");
   EXPECT_EQ(device, "LPT1");
-  EXPECT_EQ(std::string(printed.begin(), printed.end()), kWritten);
+  EXPECT_EQ(std::string(printed.begin(), printed.end()), written_text);
   EXPECT_EQ(screen.bells, 0);
 }
 
 TEST_F(Write, PrinterThatRefusesTheDocumentShowsTheFailure) {
   printer_ = [](const std::string&, const std::vector<uint8_t>&) { return false; };
-  Screen screen = View("T \"LPT2\" Enter");
+  RunResult screen = View("T \"LPT2\" Enter");
   EXPECT_EQ(screen.Row(24), "Write failed");
   EXPECT_EQ(screen.bells, 1);
 }
 
 TEST_F(Write, DeviceWithoutAnEndIsWrittenSilently) {
-  Screen screen = View("T \"/dev/null\" Enter");
+  RunResult screen = View("T \"/dev/null\" Enter");
   EXPECT_EQ(screen.bells, 0);
-  EXPECT_EQ(screen.FullRow(24), std::string(kHelp) + "Row=0001,Col=001 ");
+  EXPECT_EQ(screen.FullRow(24), std::string(help) + "Row=0001,Col=001 ");
 }
 
 // When the name can only be opened, the write lands on the file's start; the
@@ -211,15 +211,15 @@ class Failures : public Write, public ::testing::WithParamInterface<FailureCase>
 
 TEST_P(Failures, ShowWriteFailedUntilTheNextKey) {
   if (GetParam().plain_file != nullptr) std::ofstream(directory_ / GetParam().plain_file) << "x";
-  Screen screen = View(GetParam().keys);
+  RunResult screen = View(GetParam().keys);
   EXPECT_EQ(screen.FullRow(24), "Write failed" + std::string(68, ' '));
   for (int column = 0; column < 80; ++column) EXPECT_EQ(screen.Attribute(24, column), 0x70);
   EXPECT_EQ(screen.bells, 1);
   EXPECT_EQ(screen.cursor_row, 24);
   EXPECT_EQ(screen.cursor_column, 12);
 
-  Screen after = View(std::string(GetParam().keys) + " x");
-  EXPECT_EQ(after.FullRow(24), std::string(kHelp) + "Row=0001,Col=001 ");
+  RunResult after = View(std::string(GetParam().keys) + " x");
+  EXPECT_EQ(after.FullRow(24), std::string(help) + "Row=0001,Col=001 ");
   EXPECT_EQ(after.Row(1), "first line");
   EXPECT_EQ(after.bells, 1);
   EXPECT_EQ(after.exit_code, std::nullopt);
@@ -249,7 +249,7 @@ TEST_F(Write, FailedWriteCreatesNothing) {
 // closed after a complete write.
 TEST_F(Write, FailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
   std::ofstream(directory_ / "out.txt", std::ios::binary) << "the old text";
-  Screen screen;
+  RunResult screen;
   {
     const FileSizeLimit full(16);  // the document has more
     screen = View("T \"out.txt\" Enter");
@@ -260,7 +260,7 @@ TEST_F(Write, FailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
 }
 
 TEST_F(Write, FailedWriteOfANewFileCreatesNone) {
-  Screen screen;
+  RunResult screen;
   {
     const FileSizeLimit full(16);
     screen = View("T \"new.txt\" Enter");
@@ -272,7 +272,7 @@ TEST_F(Write, FailedWriteOfANewFileCreatesNone) {
 TEST_F(Write, WriteLeavesOnlyTheFile) {
   std::ofstream(directory_ / "out.txt", std::ios::binary) << std::string(5000, 'z');
   View("T \"out.txt\" Enter");
-  EXPECT_EQ(FileText(directory_ / "out.txt"), kWritten);
+  EXPECT_EQ(FileText(directory_ / "out.txt"), written_text);
   EXPECT_EQ(Entries(directory_), std::set<std::string>{"out.txt"});
 }
 
@@ -292,7 +292,7 @@ TEST_F(Write, ReplacedFileKeepsItsPermissionsAndOwner) {
     EXPECT_EQ(status.st_uid, 1234u);
     EXPECT_EQ(status.st_gid, 5678u);
   }
-  EXPECT_EQ(FileText(file), kWritten);
+  EXPECT_EQ(FileText(file), written_text);
 }
 
 TEST_F(Write, ThroughASymbolicLinkTheFileItNamesIsReplaced) {
@@ -301,7 +301,7 @@ TEST_F(Write, ThroughASymbolicLinkTheFileItNamesIsReplaced) {
   std::filesystem::create_symlink("real/doc.txt", directory_ / "link.txt");
   View("T \"link.txt\" Enter");
   EXPECT_TRUE(std::filesystem::is_symlink(directory_ / "link.txt"));
-  EXPECT_EQ(FileText(directory_ / "real" / "doc.txt"), kWritten);
+  EXPECT_EQ(FileText(directory_ / "real" / "doc.txt"), written_text);
   EXPECT_EQ(Entries(directory_ / "real"), std::set<std::string>{"doc.txt"});
 }
 
@@ -310,7 +310,7 @@ TEST_F(Write, ReadOnlyFileIsNotReplaced) {
   const std::filesystem::path file = directory_ / "locked.txt";
   std::ofstream(file) << "old";
   ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
-  Screen screen = View("T \"locked.txt\" Enter");
+  RunResult screen = View("T \"locked.txt\" Enter");
   EXPECT_EQ(screen.Row(24), "Write failed");
   EXPECT_EQ(FileText(file), "old");
   struct stat status {};
@@ -331,9 +331,9 @@ class Names : public Write, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(Names, WriteTheHostFileDosWould) {
   std::filesystem::create_directory(directory_ / "sub");
-  Screen screen = View("T " + GetParam().typed + " Enter");
+  RunResult screen = View("T " + GetParam().typed + " Enter");
   EXPECT_EQ(screen.bells, 0);
-  EXPECT_EQ(FileText(directory_ / GetParam().host_path), kWritten);
+  EXPECT_EQ(FileText(directory_ / GetParam().host_path), written_text);
   std::set<std::string> expected{"sub"};
   const std::string first = GetParam().host_path.substr(0, GetParam().host_path.find('/'));
   expected.insert(first);
@@ -363,8 +363,8 @@ class Discarded : public Write, public ::testing::WithParamInterface<DeviceCase>
 
 TEST_P(Discarded, AsWrittenToNul) {
   std::filesystem::create_directory(directory_ / "sub");
-  Screen screen = View(std::string("T \"") + GetParam().typed + "\" Enter");
-  EXPECT_EQ(screen.FullRow(24), std::string(kHelp) + "Row=0001,Col=001 ");
+  RunResult screen = View(std::string("T \"") + GetParam().typed + "\" Enter");
+  EXPECT_EQ(screen.FullRow(24), std::string(help) + "Row=0001,Col=001 ");
   EXPECT_EQ(screen.bells, 0);
   EXPECT_EQ(Entries(directory_), std::set<std::string>{"sub"});
 }
@@ -384,7 +384,7 @@ TEST_P(Printed, GoToThePrinter) {
     device = name;
     return true;
   };
-  Screen screen = View(std::string("T \"") + GetParam().typed + "\" Enter");
+  RunResult screen = View(std::string("T \"") + GetParam().typed + "\" Enter");
   EXPECT_EQ(screen.bells, 0);
   EXPECT_FALSE(device.empty());
   EXPECT_TRUE(Entries(directory_).empty());
@@ -403,9 +403,9 @@ INSTANTIATE_TEST_SUITE_P(Devices, Printed,
 TEST_F(Write, ConShowsTheDocumentThroughTheTeletype) {
   const std::string ringing = "ding\x07\n";
   EXPECT_EQ(View("T \"nul\" Enter", ringing).bells, 0);
-  Screen screen = View("T \"Con.txt\" Enter", ringing);
+  RunResult screen = View("T \"Con.txt\" Enter", ringing);
   EXPECT_EQ(screen.bells, 1);
-  EXPECT_EQ(screen.FullRow(24), std::string(kHelp) + "Row=0001,Col=001 ");
+  EXPECT_EQ(screen.FullRow(24), std::string(help) + "Row=0001,Col=001 ");
   EXPECT_TRUE(Entries(directory_).empty());
 }
 
@@ -496,9 +496,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The key that ends the message does nothing else: Esc quits only after it.
 TEST_F(Write, KeyThatEndsTheMessageIsUsedUp) {
-  Screen screen = View("T Enter Esc");
+  RunResult screen = View("T Enter Esc");
   EXPECT_EQ(screen.exit_code, std::nullopt);
-  Screen quit = View("T Enter Esc Esc");
+  RunResult quit = View("T Enter Esc Esc");
   EXPECT_EQ(quit.exit_code, 0);
 }
 

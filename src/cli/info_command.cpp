@@ -8,6 +8,7 @@
 #include "cli/version.h"
 #include "convert/document_info.h"
 #include "convert/image_check.h"
+#include "image/keys.h"
 #include "text/json.h"
 
 namespace tildoc::cli {
@@ -48,8 +49,8 @@ void PrintText(const convert::DocumentInfo& info, std::ostream& out) {
   if (info.marks.empty()) out << " none";
   out << '\n';
   for (const auto& [digit, lines] : info.marks) {
-    out << "  ~#" << static_cast<char>(digit) << " (F" << (digit == '0' ? 10 : digit - '0')
-        << ") on line" << (lines.size() > 1 ? "s " : " ") << LineList(lines) << '\n';
+    out << "  ~#" << static_cast<char>(digit) << " (F" << MarkKeyNumber(digit) << ") on line"
+        << (lines.size() > 1 ? "s " : " ") << LineList(lines) << '\n';
   }
   out << "commands:";
   if (info.commands.empty()) out << " none";

@@ -24,9 +24,9 @@ class LoopWatch : public pc::ScriptHost {
 
 // Runs of a document that does not loop end at the script's end; a spinning
 // one within this many ticks after it.
-constexpr uint32_t kIdleTicks = 100;
+constexpr uint32_t idle_ticks = 100;
 // A DOS command that runs again after each of these keys comes back by itself.
-constexpr size_t kAnswers = 3;
+constexpr size_t answers = 3;
 
 }  // namespace
 
@@ -42,8 +42,8 @@ std::vector<convert::LoopSeen> FindLoops(std::span<const uint8_t> document,
   std::vector<convert::LoopSeen> loops;
   for (size_t start : starts) {
     std::string keys = start == 0 ? "" : "N \"" + std::to_string(start + 1) + "\" Enter";
-    for (size_t i = 0; i < kAnswers; ++i) keys += " Space";
-    LoopWatch host(pc::ParseKeyScript(keys), kIdleTicks);
+    for (size_t i = 0; i < answers; ++i) keys += " Space";
+    LoopWatch host(pc::ParseKeyScript(keys), idle_ticks);
     pc::Pc machine(host);
     // A command interpreter to name, so that a DOS command is asked for (and
     // fails: nothing runs on the host).
@@ -58,7 +58,7 @@ std::vector<convert::LoopSeen> FindLoops(std::span<const uint8_t> document,
     const size_t top_line = top < 0 ? 0 : static_cast<size_t>(top);
     if (looped) {
       loops.push_back({top_line, false});
-    } else if (machine.exec_requests().size() > kAnswers) {
+    } else if (machine.exec_requests().size() > answers) {
       loops.push_back({top_line, true});
     }
   }

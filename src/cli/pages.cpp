@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "image/keys.h"
 #include "image/layout.h"
 #include "platform/pc/run.h"
 #include "text/cp437.h"
@@ -13,7 +14,7 @@
 namespace tildoc::cli {
 namespace {
 
-constexpr pc::Key page_down{0x00, 0x51};
+constexpr pc::Key page_down{0x00, scan::page_down};
 constexpr pc::Key space{' ', 0x39};
 
 struct Snapshot {
@@ -195,17 +196,17 @@ class PagingHost : public pc::PcHost {
 
 render::TextScreen CaptureScreen(const pc::Pc& pc, bool with_cursor) {
   render::TextScreen screen;
-  for (uint8_t row = 0; row < render::screen_rows; ++row) {
-    for (uint8_t column = 0; column < render::screen_columns; ++column) {
+  for (uint8_t row = 0; row < render::text_rows; ++row) {
+    for (uint8_t column = 0; column < render::text_columns; ++column) {
       const pc::Cell cell = pc.cell(row, column);
-      const size_t index = size_t{row} * render::screen_columns + column;
+      const size_t index = size_t{row} * render::text_columns + column;
       screen.characters[index] = cell.character;
       screen.attributes[index] = cell.attribute;
     }
   }
   screen.monochrome = pc.video_mode() == 7;
   const auto cursor = pc.cursor();
-  if (with_cursor && cursor.row < render::screen_rows && cursor.column < render::screen_columns) {
+  if (with_cursor && cursor.row < render::text_rows && cursor.column < render::text_columns) {
     screen.cursor = render::TextScreen::Cursor{cursor.row, cursor.column};
   }
   return screen;

@@ -9,10 +9,10 @@ namespace tildoc::cli {
 
 std::string ScreenText(const render::TextScreen& screen) {
   std::string out;
-  for (size_t row = 0; row < render::screen_rows; ++row) {
-    for (size_t column = 0; column < render::screen_columns; ++column) {
+  for (size_t row = 0; row < render::text_rows; ++row) {
+    for (size_t column = 0; column < render::text_columns; ++column) {
       text::AppendUtf8(out,
-                       text::ScreenGlyph(screen.characters[row * render::screen_columns + column]));
+                       text::ScreenGlyph(screen.characters[row * render::text_columns + column]));
     }
     out.push_back('\n');
   }
@@ -21,9 +21,9 @@ std::string ScreenText(const render::TextScreen& screen) {
 
 std::string ScreenAttributes(const render::TextScreen& screen) {
   std::string out;
-  for (size_t row = 0; row < render::screen_rows; ++row) {
-    for (size_t column = 0; column < render::screen_columns; ++column) {
-      text::AppendHexDigits(out, screen.attributes[row * render::screen_columns + column], 2);
+  for (size_t row = 0; row < render::text_rows; ++row) {
+    for (size_t column = 0; column < render::text_columns; ++column) {
+      text::AppendHexDigits(out, screen.attributes[row * render::text_columns + column], 2);
     }
     out.push_back('\n');
   }

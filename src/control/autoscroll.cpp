@@ -1,5 +1,6 @@
 #include "control/autoscroll.h"
 
+#include "image/keys.h"
 #include "image/layout.h"
 #include "image/segment.h"
 #include "platform/bios.h"
@@ -10,13 +11,11 @@ namespace tildoc {
 
 namespace {
 
-constexpr uint8_t kInsScan = 0x52;
-constexpr uint8_t kDelScan = 0x53;
-constexpr uint8_t kSpace = 0x20;
-constexpr uint16_t kStartMask = 0xFFF8;  // 8 ticks
-constexpr uint16_t kFastestMask = 0xFFFF;
-constexpr uint16_t kSlowestMask = 0xFF00;
-constexpr uint8_t kBackward = 1;
+constexpr uint8_t space = 0x20;
+constexpr uint16_t start_mask = 0xFFF8;  // 8 ticks
+constexpr uint16_t fastest_mask = 0xFFFF;
+constexpr uint16_t slowest_mask = 0xFF00;
+constexpr uint8_t backward_direction = 1;
 
 enum class Check : uint8_t { Wait, Stop };
 
@@ -25,17 +24,17 @@ enum class Check : uint8_t { Wait, Stop };
 Check CheckKeys(uint16_t& mask) {
   bios::Key key;
   while (bios::KeyStatus(key)) {
-    if (key.scan == kInsScan) {
+    if (key.scan == scan::ins) {
       TakeKey();
-      if (mask != kFastestMask) mask = static_cast<uint16_t>(mask >> 1 | 0x8000);
-    } else if (key.scan == kDelScan) {
+      if (mask != fastest_mask) mask = static_cast<uint16_t>(mask >> 1 | 0x8000);
+    } else if (key.scan == scan::del) {
       TakeKey();
-      if (mask != kSlowestMask) mask = static_cast<uint16_t>(mask << 1);
-    } else if (key.ascii == kSpace) {
+      if (mask != slowest_mask) mask = static_cast<uint16_t>(mask << 1);
+    } else if (key.ascii == space) {
       TakeKey();
       while (!bios::KeyStatus(key)) {
       }
-      if (key.ascii != kSpace) return Check::Stop;
+      if (key.ascii != space) return Check::Stop;
       TakeKey();
       return Check::Wait;
     } else {
@@ -56,7 +55,7 @@ void WaitForPeriod(uint16_t mask) {
 }
 
 Next Run(uint8_t direction) {
-  uint16_t mask = kStartMask;
+  uint16_t mask = start_mask;
   Set(layout::autoscroll_direction, direction);
   for (;;) {
     if (CheckKeys(mask) == Check::Stop) {
@@ -66,7 +65,7 @@ Next Run(uint8_t direction) {
     WaitForPeriod(mask);
     uint8_t own_request = autoscroll::forward;
     Next step = Next::GoOn;
-    if (Get(layout::autoscroll_direction) == kBackward) {
+    if (Get(layout::autoscroll_direction) == backward_direction) {
       if (GetSigned(layout::top_line) <= 0) return Next::StatusThenLoop;
       own_request = autoscroll::backward;
       step = StepBack();
@@ -82,6 +81,6 @@ Next Run(uint8_t direction) {
 }  // namespace
 
 Next AutoScrollForward() { return Run(0); }
-Next AutoScrollBackward() { return Run(kBackward); }
+Next AutoScrollBackward() { return Run(backward_direction); }
 
 }  // namespace tildoc

@@ -1,7 +1,7 @@
 // Auto-scroll: the view moves by itself, one line a period.
 #pragma once
 
-#include "image/next.h"
+#include "control/next.h"
 
 namespace tildoc {
 

@@ -1,9 +1,10 @@
 #include "control/main_loop.h"
 
 #include "control/autoscroll.h"
+#include "control/go_home.h"
+#include "image/keys.h"
 #include "image/layout.h"
 #include "image/segment.h"
-#include "image/startup.h"
 #include "output/write.h"
 #include "platform/bios.h"
 #include "prompts/find.h"
@@ -15,9 +16,6 @@
 namespace tildoc {
 
 namespace {
-
-constexpr uint8_t kFirstFunctionKey = 0x3B;  // F1
-constexpr uint8_t kLastFunctionKey = 0x44;   // F10
 
 // Either a step that drew nothing asking for more, or the command's continuation.
 Next AfterStep(Next step) { return step == Next::GoOn ? Next::StatusThenLoop : step; }
@@ -120,9 +118,8 @@ CommandKey ReadCommandKey() {
         return {static_cast<uint8_t>(p + 1), 0};
       }
     }
-    if (key.scan >= kFirstFunctionKey && key.scan <= kLastFunctionKey) {
-      uint8_t digit = static_cast<uint8_t>(key.scan - 0x0A);
-      if (digit == 0x3A) digit = static_cast<uint8_t>(digit - 0x0A);
+    if (IsMarkKey(key.scan)) {
+      uint8_t digit = MarkDigit(key.scan);
       return {handler::anchor, digit};
     }
   }

@@ -19,7 +19,7 @@ namespace {
 // reads as line ends, so no scan leaves it.
 struct HostBytes {
   std::span<const uint8_t> bytes;
-  uint8_t operator()(size_t at) const { return at < bytes.size() ? bytes[at] : kLineFeed; }
+  uint8_t operator()(size_t at) const { return at < bytes.size() ? bytes[at] : line_feed; }
 };
 
 std::string Quote(std::span<const uint8_t> bytes, size_t most = 60) {
@@ -33,7 +33,7 @@ std::string Plural(size_t count, const char* word) {
 // "~/S ~/B ... ~/0-~/9 ...": the commands, for a message about one that is not.
 std::string CommandList() {
   std::string list;
-  for (const char* letter = kCommandLetters; *letter != 0; ++letter) {
+  for (const char* letter = command_letters; *letter != 0; ++letter) {
     if (*letter > '0' && *letter <= '9') continue;
     if (!list.empty()) list += ' ';
     list += std::string("~/") + *letter;
@@ -53,7 +53,7 @@ struct CommandSeen {
 // drawing or leave a request that redraws.
 bool CanLoop(uint8_t letter) {
   return (letter >= '0' && letter <= '9') || letter == 'T' || letter == 'X' || letter == 'Z' ||
-         letter == kOpenBrace || letter == 'U' || letter == 'D';
+         letter == open_brace || letter == 'U' || letter == 'D';
 }
 
 class Checker {
@@ -147,7 +147,7 @@ struct LineVisitor {
                        "' is no colour code: the tilde is dropped and the digit shows; a colour "
                        "code has two hexadecimal digits",
                    "lone-digit");
-    } else if (next == kCarriageReturn || next == kLineFeed) {
+    } else if (next == carriage_return || next == line_feed) {
       checker.Emit(place, Severity::Warning,
                    "a tilde at the end of a line begins no markup and shows as a tilde; write "
                    "'~~' for a tilde",
@@ -164,7 +164,7 @@ struct LineVisitor {
     CommandSeen command{place, 0, bytes(position++), column};
     const Argument argument = ArgumentOf(command.letter);
     bool braced = argument == Argument::Search;
-    if (argument == Argument::Braced) braced = bytes(position++) == kOpenBrace;
+    if (argument == Argument::Braced) braced = bytes(position++) == open_brace;
     bool closed = true;
     const size_t argument_start = position;
     size_t argument_end = position;
@@ -200,7 +200,7 @@ void Checker::CheckCommand(const CommandSeen& command, std::span<const uint8_t> 
   const size_t written_end = braced && !closed ? command.end - 1 : command.end;
   const std::string written = Quote(Range(command.tilde, written_end), 40);
   if (!IsCommandLetter(letter)) {
-    if (letter == kCarriageReturn || letter == kLineFeed) {
+    if (letter == carriage_return || letter == line_feed) {
       Emit(command.tilde, Severity::Warning, "'~/' at the end of a line is no command",
            "unknown-command");
     } else if (letter >= 'a' && letter <= 'z' &&
@@ -263,7 +263,7 @@ void Checker::CheckCommand(const CommandSeen& command, std::span<const uint8_t> 
                ": a reader is asked before it runs in a terminal, and on DOS it runs unasked",
            "shell-command");
       break;
-    case kOpenBrace:
+    case open_brace:
       if (argument.empty()) {
         Emit(command.tilde, Severity::Warning,
              "'~/{}' searches for the empty text: it finds nothing, and the view steps a line "
@@ -304,7 +304,7 @@ void Checker::CheckRawTail(size_t line_start, const CommandSeen& command) {
     // A skip that meets the line's end leaves the row empty.
     bool ends = false;
     for (size_t i = line_start; i < line_start + skip; ++i) {
-      if (bytes_(i) == kCarriageReturn || bytes_(i) == kLineFeed) ends = true;
+      if (bytes_(i) == carriage_return || bytes_(i) == line_feed) ends = true;
     }
     if (ends) return;
     ShowsBefore probe{command.end};

@@ -19,7 +19,7 @@ void Note(std::vector<size_t>& lines, size_t line) {
 struct LineBytes {
   std::span<const uint8_t> bytes;
   uint8_t operator()(size_t position) const {
-    return position < bytes.size() ? bytes[position] : kCarriageReturn;
+    return position < bytes.size() ? bytes[position] : carriage_return;
   }
 };
 
@@ -46,7 +46,7 @@ struct CommandFinder {
         ReadBracedText(bytes, position, store);
         break;
       case Argument::Braced:
-        if (bytes(position++) != kOpenBrace) break;  // the byte is dropped; no argument
+        if (bytes(position++) != open_brace) break;  // the byte is dropped; no argument
         ReadBracedText(bytes, position, store);
         if (letter == 'X') info.shell_commands.push_back({line, std::move(argument)});
         break;

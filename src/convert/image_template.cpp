@@ -4,6 +4,7 @@
 #include <array>
 
 #include "convert/errors.h"
+#include "image/keys.h"
 #include "platform/realmode/program.h"
 
 namespace tildoc::convert {
@@ -54,10 +55,11 @@ static_assert(help_text.size() + indicator_text.size() == layout::footer_text.si
 static_assert(layout::help_text.offset + help_text.size() + 4 == layout::footer_row_digits);
 static_assert(layout::help_text.offset + help_text.size() + 13 == layout::footer_column_digits);
 
-// Left, Right, Home, End, Esc, PgUp, PgDn, Down, Up, T, F, C, N, S, U.
-constexpr std::array<uint8_t, 15> scan_codes{0x4B, 0x4D, 0x47, 0x4F, 0x01, 0x49, 0x51, 0x50,
-                                             0x48, 0x14, 0x21, 0x2E, 0x31, 0x1F, 0x16};
-static_assert(scan_codes.size() == layout::scan_table.size);
+constexpr auto scan_codes = [] {
+  std::array<uint8_t, layout::scan_table.size> codes{};
+  for (size_t i = 0; i < codes.size(); ++i) codes[i] = scan_table_entries[i].scan;
+  return codes;
+}();
 
 // The prompts printed over the footer: a CR, the question, spaces to 80
 // columns, and a NUL.

@@ -145,35 +145,6 @@ static_assert(fixed_viewer_items > viewer_region.offset &&
 
 }  // namespace layout
 
-// What a page's command leaves in autoscroll_request for the main loop's
-// next pass; a running auto-scroll leaves its own direction's code there.
-namespace autoscroll {
-inline constexpr uint8_t none = 0x00;
-inline constexpr uint8_t forward = 0x01;
-inline constexpr uint8_t backward = 0xFF;
-inline constexpr uint8_t go_home = 0xFE;
-}  // namespace autoscroll
-
-// Handler numbers of the key dispatch, in scan_table order plus the anchor jump.
-namespace handler {
-inline constexpr uint8_t anchor = 0;
-inline constexpr uint8_t left = 1;
-inline constexpr uint8_t right = 2;
-inline constexpr uint8_t home = 3;
-inline constexpr uint8_t end = 4;
-inline constexpr uint8_t escape = 5;
-inline constexpr uint8_t page_up = 6;
-inline constexpr uint8_t page_down = 7;
-inline constexpr uint8_t down = 8;
-inline constexpr uint8_t up = 9;
-inline constexpr uint8_t write = 10;
-inline constexpr uint8_t find = 11;
-inline constexpr uint8_t continue_find = 12;
-inline constexpr uint8_t go_to_line = 13;
-inline constexpr uint8_t autoscroll_forward = 14;
-inline constexpr uint8_t autoscroll_backward = 15;
-}  // namespace handler
-
 // Screen geometry.
 inline constexpr uint8_t screen_columns = 80;
 inline constexpr uint8_t title_row = 0;
@@ -182,5 +153,10 @@ inline constexpr uint8_t last_text_row = 23;
 inline constexpr uint8_t footer_row = 24;
 inline constexpr uint8_t window_rows = 23;
 inline constexpr uint8_t frame_attribute = 0x70;
+
+// The top line that puts the document's last line on the window's last row
+// (line_count counts the LineTable's end entry too); below zero when the
+// document fits the window.
+constexpr int32_t LastTopLine(int32_t line_count) { return line_count - 1 - window_rows; }
 
 }  // namespace tildoc

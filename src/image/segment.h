@@ -63,9 +63,4 @@ inline uint16_t LineStart(uint16_t line) {
   return ReadWord(static_cast<uint16_t>(Get(layout::line_table_offset) + 2 * line));
 }
 
-// The top line that puts the document's last line on the window's last row
-// (line_count counts the LineTable's end entry too); below zero when the
-// document fits the window.
-inline int32_t LastTopLine(int32_t line_count) { return line_count - 1 - window_rows; }
-
 }  // namespace tildoc

@@ -12,12 +12,12 @@ namespace tildoc {
 
 namespace {
 
-constexpr uint8_t kSwitchLength = 3;
-constexpr uint8_t kShellAttribute = 0x1F;
-constexpr uint8_t kNameLength = 8;
-constexpr char kComspecName[] = "COMSPEC=";
+constexpr uint8_t switch_length = 3;
+constexpr uint8_t shell_attribute = 0x1F;
+constexpr uint8_t name_length = 8;
+constexpr char comspec_name[] = "COMSPEC=";
 // An environment block is at most 32 KiB; a block without its end stops here.
-constexpr uint16_t kEnvironmentLimit = 0x8000;
+constexpr uint16_t environment_limit = 0x8000;
 
 // The block keeps the PSP and the whole image, the stack and every field
 // included, rounded up to a paragraph, and the code segment that follows it;
@@ -35,10 +35,10 @@ void BuildTail(uint16_t& position) {
   WriteByte(static_cast<uint16_t>(tail + 1), '/');
   WriteByte(static_cast<uint16_t>(tail + 2), 'C');
   WriteByte(static_cast<uint16_t>(tail + 3), ' ');
-  uint16_t text = static_cast<uint16_t>(tail + 1 + kSwitchLength);
+  uint16_t text = static_cast<uint16_t>(tail + 1 + switch_length);
   uint8_t length = CopyBracedText(position, text, most_command_text);
-  WriteByte(static_cast<uint16_t>(text + length), kCarriageReturn);
-  WriteByte(tail, static_cast<uint8_t>(kSwitchLength + length));
+  WriteByte(static_cast<uint16_t>(text + length), carriage_return);
+  WriteByte(tail, static_cast<uint8_t>(switch_length + length));
 }
 
 void FillExecSegments() {
@@ -52,18 +52,18 @@ void FillExecSegments() {
 // The offset of COMSPEC's value in the environment block, if the block has it.
 bool FindComspec(uint16_t environment, uint16_t& value) {
   uint16_t at = 0;
-  while (at < kEnvironmentLimit && dos::ReadFarByte(environment, at) != 0) {
+  while (at < environment_limit && dos::ReadFarByte(environment, at) != 0) {
     uint8_t matched = 0;
-    while (matched < kNameLength &&
+    while (matched < name_length &&
            dos::ReadFarByte(environment, static_cast<uint16_t>(at + matched)) ==
-               static_cast<uint8_t>(kComspecName[matched])) {
+               static_cast<uint8_t>(comspec_name[matched])) {
       ++matched;
     }
-    if (matched == kNameLength) {
-      value = static_cast<uint16_t>(at + kNameLength);
+    if (matched == name_length) {
+      value = static_cast<uint16_t>(at + name_length);
       return true;
     }
-    while (at < kEnvironmentLimit && dos::ReadFarByte(environment, at) != 0) ++at;
+    while (at < environment_limit && dos::ReadFarByte(environment, at) != 0) ++at;
     ++at;
   }
   return false;
@@ -71,23 +71,12 @@ bool FindComspec(uint16_t environment, uint16_t& value) {
 
 }  // namespace
 
-uint8_t CopyBracedText(uint16_t& position, uint16_t destination, uint8_t room) {
-  uint8_t stored = 0;
-  ReadBracedText(SegmentBytes{}, position, [&](uint8_t byte) {
-    if (stored < room) {
-      WriteByte(static_cast<uint16_t>(destination + stored), byte);
-      ++stored;
-    }
-  });
-  return stored;
-}
-
 void RunShellCommand(uint16_t& position) {
   ShrinkMemory();
   if (ReadByte(position++) != '{') return;
   BuildTail(position);
 
-  bios::ScrollDown(0, kShellAttribute, title_row, 0, footer_row, screen_columns - 1);
+  bios::ScrollDown(0, shell_attribute, title_row, 0, footer_row, screen_columns - 1);
   // The direct path moves no hardware cursor, so the BIOS places it too: the
   // command's output starts at the top left either way.
   PlaceCursor(0, 0);

@@ -14,10 +14,4 @@ inline constexpr uint8_t most_command_text = 123;
 // GoHome. Without a brace nothing runs and nothing is shown.
 void RunShellCommand(uint16_t& position);
 
-// Reads a braced argument from position, which is just past its "{": the
-// bytes up to the first "}" or CR, taken literally. The first room of them go
-// to destination; the rest and the terminator are read and dropped. Returns
-// how many were stored.
-uint8_t CopyBracedText(uint16_t& position, uint16_t destination, uint8_t room);
-
 }  // namespace tildoc

@@ -12,10 +12,10 @@ namespace tildoc {
 
 namespace {
 
-constexpr uint8_t kPromptRow = 2;
-constexpr uint8_t kReadWrite = 0x02;
-constexpr uint8_t kBell = 0x07;
-constexpr char kWriteFailed[] = "Write failed";
+constexpr uint8_t prompt_row = 2;
+constexpr uint8_t read_write = 0x02;
+constexpr uint8_t bell = 0x07;
+constexpr char write_failed[] = "Write failed";
 
 // Writes the whole document to the name in file_field: a new or emptied file,
 // a printer, or else an existing file opened for writing. False when the
@@ -23,7 +23,7 @@ constexpr char kWriteFailed[] = "Write failed";
 bool WriteToNamedFile() {
   uint16_t name = layout::file_field.cells();
   uint16_t handle = 0;
-  if (!dos::CreateFile(name, handle) && !dos::OpenFile(name, kReadWrite, handle)) return false;
+  if (!dos::CreateFile(name, handle) && !dos::OpenFile(name, read_write, handle)) return false;
   uint16_t length = Get(layout::document_length);
   uint16_t written = 0;
   bool whole = dos::WriteFile(handle, layout::document_start, length, written) && written == length;
@@ -41,12 +41,12 @@ void ReportFailure() {
   bios::SetCursor(footer_row, 0);
   bios::WriteCharAttr(' ', frame_attribute, screen_columns);
   uint8_t column = 0;
-  for (; kWriteFailed[column] != 0; ++column) {
+  for (; write_failed[column] != 0; ++column) {
     bios::SetCursor(footer_row, column);
-    bios::WriteCharAttr(static_cast<uint8_t>(kWriteFailed[column]), frame_attribute, 1);
+    bios::WriteCharAttr(static_cast<uint8_t>(write_failed[column]), frame_attribute, 1);
   }
   bios::SetCursor(footer_row, column);
-  bios::Teletype(kBell);
+  bios::Teletype(bell);
   TakeKey();
 }
 
@@ -55,7 +55,7 @@ void ReportFailure() {
 Next WriteDocument() {
   ClearTextWindow();
   // The prompt goes through DOS from the BIOS cursor, whatever the output path.
-  bios::SetCursor(kPromptRow, 0);
+  bios::SetCursor(prompt_row, 0);
   dos::DisplayString(layout::write_prompt.offset);
   if (EditField(layout::file_field) == EditResult::Enter && !WriteToNamedFile()) ReportFailure();
   return Next::Redraw;

@@ -1,7 +1,7 @@
 // Writing the document to a file or a printer.
 #pragma once
 
-#include "image/next.h"
+#include "control/next.h"
 
 namespace tildoc {
 

@@ -1,5 +1,6 @@
 #include "prompts/field.h"
 
+#include "image/keys.h"
 #include "image/segment.h"
 #include "platform/bios.h"
 #include "view/loop_watch.h"
@@ -8,27 +9,21 @@ namespace tildoc {
 
 namespace {
 
-constexpr uint8_t kBlankAttribute = 0x71;  // blank cells and characters as typed
-constexpr uint8_t kTextAttribute = 0x70;   // text drawn by PaintField
+constexpr uint8_t blank_attribute = 0x71;  // blank cells and characters as typed
+constexpr uint8_t text_attribute = 0x70;   // text drawn by PaintField
 
-constexpr uint8_t kEscape = 0x1B;
-constexpr uint8_t kEnter = 0x0D;
-constexpr uint8_t kBackspace = 0x08;
-constexpr uint8_t kSpace = 0x20;
-constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr uint8_t escape = 0x1B;
+constexpr uint8_t enter = 0x0D;
+constexpr uint8_t backspace = 0x08;
+constexpr uint8_t space = 0x20;
+constexpr uint8_t carriage_return = 0x0D;
 
 // The editing keys other than Esc, Enter and Backspace go by scan code alone,
 // so the keypad keys with Num Lock on edit too.
-constexpr uint8_t kScanDel = 0x53;
-constexpr uint8_t kScanLeft = 0x4B;
-constexpr uint8_t kScanRight = 0x4D;
-constexpr uint8_t kScanIns = 0x52;
-constexpr uint8_t kScanHome = 0x47;
-constexpr uint8_t kScanEnd = 0x4F;
 
 // From 1Ch up every code is a character, the code page's letters beyond
 // ASCII too: a reader types an accented file name or search text.
-constexpr uint8_t kFirstTyped = 0x1C;
+constexpr uint8_t first_typed = 0x1C;
 
 // Cell i of the field; i may be the capacity, the spare byte, which stays NUL.
 uint16_t Cell(FieldArea field, uint8_t i) { return static_cast<uint16_t>(field.cells() + i); }
@@ -67,12 +62,12 @@ void ClearField(FieldArea field) {
 void PaintField(FieldArea field) {
   bios::CursorPosition start = bios::ReadCursor();
   // One write blanks the whole field; then only the text's cells are drawn.
-  bios::WriteCharAttr(kSpace, kBlankAttribute, field.capacity);
+  bios::WriteCharAttr(space, blank_attribute, field.capacity);
   for (uint8_t i = 0; i < field.capacity; ++i) {
     PlaceCaret(start, i);
     uint8_t character = ReadByte(Cell(field, i));
-    if (character == 0 || character == kCarriageReturn) break;
-    bios::WriteCharAttr(character, kTextAttribute, 1);
+    if (character == 0 || character == carriage_return) break;
+    bios::WriteCharAttr(character, text_attribute, 1);
   }
   bios::SetCursor(start.row, start.column);
 }
@@ -83,44 +78,44 @@ EditResult EditField(FieldArea field) {
   uint8_t caret = 0;
   for (;;) {
     bios::Key key = TakeKey();
-    if (key.ascii == kEscape) {
+    if (key.ascii == escape) {
       ClearField(field);
       return EditResult::Esc;
     }
-    if (key.ascii == kEnter) return EditResult::Enter;
+    if (key.ascii == enter) return EditResult::Enter;
     switch (key.scan) {
-      case kScanDel:
+      case scan::del:
         DeleteAt(field, start, caret);
         continue;
-      case kScanLeft:
+      case scan::left:
         if (caret > 0) {
           // Stepping back from an empty cell takes back a space that Right left.
           uint16_t left = Cell(field, static_cast<uint8_t>(caret - 1));
-          if (IsEmpty(field, caret) && ReadByte(left) == kSpace) WriteByte(left, 0);
+          if (IsEmpty(field, caret) && ReadByte(left) == space) WriteByte(left, 0);
           --caret;
           PlaceCaret(start, caret);
         }
         continue;
-      case kScanRight:
+      case scan::right:
         if (caret < field.capacity) {
           // An empty cell passed becomes a space, so text typed further on joins the rest.
-          if (ReadByte(Cell(field, caret)) == 0) WriteByte(Cell(field, caret), kSpace);
+          if (ReadByte(Cell(field, caret)) == 0) WriteByte(Cell(field, caret), space);
           ++caret;
           PlaceCaret(start, caret);
         }
         continue;
-      case kScanIns:
+      case scan::ins:
         Set(layout::insert_mode, Get(layout::insert_mode) == 0 ? 1 : 0);
         continue;
-      case kScanHome:
-      case kScanEnd:
+      case scan::home:
+      case scan::end:
         ClearField(field);
         Repaint(field, start, caret);
         continue;
       default:
         break;
     }
-    if (key.ascii == kBackspace) {
+    if (key.ascii == backspace) {
       if (caret > 0) {
         --caret;
         PlaceCaret(start, caret);
@@ -128,7 +123,7 @@ EditResult EditField(FieldArea field) {
       }
       continue;
     }
-    if (caret >= field.capacity || key.ascii < kFirstTyped) continue;
+    if (caret >= field.capacity || key.ascii < first_typed) continue;
     if (Get(layout::insert_mode) == 1) {
       // The last cell's character is pushed out.
       for (uint8_t i = static_cast<uint8_t>(field.capacity - 1); i > caret; --i) {
@@ -137,7 +132,7 @@ EditResult EditField(FieldArea field) {
       Repaint(field, start, caret);
     }
     WriteByte(Cell(field, caret), key.ascii);
-    bios::WriteCharAttr(key.ascii, kBlankAttribute, 1);
+    bios::WriteCharAttr(key.ascii, blank_attribute, 1);
     ++caret;
     PlaceCaret(start, caret);
   }

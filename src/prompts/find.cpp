@@ -11,7 +11,7 @@ namespace tildoc {
 
 namespace {
 
-constexpr uint8_t kFindFieldColumn = 15;  // just after "Enter string:"
+constexpr uint8_t find_field_column = 15;  // just after "Enter string:"
 
 uint8_t FoldCase(uint8_t byte) {
   return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - 0x20) : byte;
@@ -33,7 +33,7 @@ LineScan SkipInto(uint16_t line, uint16_t skip) {
   uint16_t position = LineStart(line);
   uint16_t end = LineEnd(line);
   for (uint16_t i = 0; i < skip; ++i) {
-    if (position >= end || ReadByte(position) == kCarriageReturn) return NotFound();
+    if (position >= end || ReadByte(position) == carriage_return) return NotFound();
     ++position;
   }
   return {true, position};
@@ -83,7 +83,7 @@ LineScan MatchInLine(uint16_t position, uint16_t line_end) {
   uint8_t first = ReadByte(text);
   while (position < line_end) {
     uint8_t byte = ReadByte(position++);
-    if (byte == kCarriageReturn) return NotFound();
+    if (byte == carriage_return) return NotFound();
     if (FoldCase(byte) != first) continue;
     // A failed attempt is retried from the byte after its first one.
     uint16_t at = position;
@@ -91,7 +91,7 @@ LineScan MatchInLine(uint16_t position, uint16_t line_end) {
     while (matched < length) {
       if (at >= line_end) return NotFound();
       uint8_t next = ReadByte(at++);
-      if (next == kCarriageReturn) return NotFound();
+      if (next == carriage_return) return NotFound();
       if (FoldCase(next) != ReadByte(static_cast<uint16_t>(text + matched))) break;
       ++matched;
     }
@@ -126,7 +126,7 @@ Next StartSearch() {
 
 Next FindText() {
   ShowPromptOverFooter(layout::find_prompt);
-  bios::SetCursor(footer_row, kFindFieldColumn);
+  bios::SetCursor(footer_row, find_field_column);
   if (EditField(layout::search_field) == EditResult::Esc) return Next::Redraw;
   if (ReadByte(layout::search_field.cells()) == 0) return Next::Redraw;
   return StartSearch();

@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "image/next.h"
+#include "control/next.h"
 
 namespace tildoc {
 

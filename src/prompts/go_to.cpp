@@ -9,9 +9,9 @@ namespace tildoc {
 
 namespace {
 
-constexpr uint8_t kLineFieldColumn = 19;  // just after "Enter line number:"
-constexpr uint8_t kNumberCells = 4;
-static_assert(layout::line_field.capacity == kNumberCells);
+constexpr uint8_t line_field_column = 19;  // just after "Enter line number:"
+constexpr uint8_t number_cells = 4;
+static_assert(layout::line_field.capacity == number_cells);
 
 bool IsDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
 
@@ -22,19 +22,19 @@ LineNumber ParseLineNumber(FieldArea field) {
   uint16_t cells = field.cells();
   uint8_t i = 0;
   // At most three leading spaces: a fourth, or a NUL after them, is no digit.
-  while (i < kNumberCells - 1 && ReadByte(cells) == ' ') {
+  while (i < number_cells - 1 && ReadByte(cells) == ' ') {
     ++i;
     ++cells;
   }
   if (!IsDigit(ReadByte(cells))) return rejected;
   uint16_t number = 0;
-  while (i < kNumberCells && IsDigit(ReadByte(cells))) {
+  while (i < number_cells && IsDigit(ReadByte(cells))) {
     number = static_cast<uint16_t>(number * 10 + (ReadByte(cells) - '0'));
     ++i;
     ++cells;
   }
   // One cell after the digits ends the number; the cells after it are not read.
-  if (i < kNumberCells) {
+  if (i < number_cells) {
     uint8_t after = ReadByte(cells);
     if (after != ' ' && after != 0) return rejected;
   }
@@ -43,7 +43,7 @@ LineNumber ParseLineNumber(FieldArea field) {
 
 Next GoToLine() {
   ShowPromptOverFooter(layout::goto_prompt);
-  bios::SetCursor(footer_row, kLineFieldColumn);
+  bios::SetCursor(footer_row, line_field_column);
   if (EditField(layout::line_field) == EditResult::Esc) return Next::Redraw;
   if (ReadByte(layout::line_field.cells()) == 0) return Next::Redraw;
   LineNumber line = ParseLineNumber(layout::line_field);

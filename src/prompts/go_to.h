@@ -4,7 +4,7 @@
 #include <stdint.h>
 
 #include "image/layout.h"
-#include "image/next.h"
+#include "control/next.h"
 
 namespace tildoc {
 

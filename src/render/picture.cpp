@@ -56,12 +56,12 @@ CellLook LookOf(uint8_t attribute, bool monochrome) {
 }
 
 std::vector<uint8_t> Pixels(const TextScreen& screen, int scale) {
-  const int width = screen_columns * glyph_width * scale;
-  const int height = screen_rows * glyph_height * scale;
+  const int width = text_columns * glyph_width * scale;
+  const int height = text_rows * glyph_height * scale;
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
-  for (int row = 0; row < screen_rows; ++row) {
-    for (int column = 0; column < screen_columns; ++column) {
-      const size_t cell = static_cast<size_t>(row * screen_columns + column);
+  for (int row = 0; row < text_rows; ++row) {
+    for (int column = 0; column < text_columns; ++column) {
+      const size_t cell = static_cast<size_t>(row * text_columns + column);
       const Glyph& glyph = cp437_glyphs[screen.characters[cell]];
       const CellLook look = LookOf(screen.attributes[cell], screen.monochrome);
       const bool cursor =
@@ -93,8 +93,8 @@ std::vector<uint8_t> EncodePng(const TextScreen& screen, int scale) {
     throw std::runtime_error("the scale must be 1 to " + std::to_string(most_scale));
   }
   const std::vector<uint8_t> pixels = Pixels(screen, scale);
-  const auto width = static_cast<png_uint_32>(screen_columns * glyph_width * scale);
-  const auto height = static_cast<png_uint_32>(screen_rows * glyph_height * scale);
+  const auto width = static_cast<png_uint_32>(text_columns * glyph_width * scale);
+  const auto height = static_cast<png_uint_32>(text_rows * glyph_height * scale);
   std::vector<png_const_bytep> rows(height);
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + size_t{y} * width;
 

@@ -10,12 +10,12 @@
 
 namespace tildoc::render {
 
-inline constexpr int screen_columns = 80;
-inline constexpr int screen_rows = 25;
+inline constexpr int text_columns = 80;
+inline constexpr int text_rows = 25;
 
 struct TextScreen {
-  std::array<uint8_t, screen_rows * screen_columns> characters{};
-  std::array<uint8_t, screen_rows * screen_columns> attributes{};
+  std::array<uint8_t, text_rows * text_columns> characters{};
+  std::array<uint8_t, text_rows * text_columns> attributes{};
   bool monochrome = false;  // video mode 7: the attributes are the MDA's
   struct Cursor {
     uint8_t row, column;

@@ -9,14 +9,16 @@
 #include <csignal>
 #include <ctime>
 
+#include "image/keys.h"
+
 namespace tildoc::terminal {
 namespace {
 
-bool IsInterrupt(Key key) { return key.ascii == 0x03 && key.scan == 0x2E; }
+bool IsInterrupt(Key key) { return key.ascii == 0x03 && key.scan == scan::c; }
 
 }  // namespace
 
-TerminalHost::TerminalHost(Screen& screen, SignalWatch& signals, KeyDecoder& decoder,
+TerminalHost::TerminalHost(Display& screen, SignalWatch& signals, KeyDecoder& decoder,
                            DriverOptions options)
     : screen_(screen), signals_(signals), decoder_(decoder), options_(options) {
   last_look_ = last_idle_ = last_draw_ = Now();
@@ -194,7 +196,7 @@ void TerminalHost::DiscardTypedAhead(pc::Pc& pc) {
 int TerminalHost::WaitForChild(int pid) {
   // A child that outlives the signal passed on to it by this long is killed:
   // the viewer ends promptly whatever the command does.
-  constexpr uint64_t kGrace = 50'000;
+  constexpr uint64_t grace = 50'000;
   uint64_t kill_at = 0;
   int status = 0;
   for (;;) {
@@ -204,7 +206,7 @@ int TerminalHost::WaitForChild(int pid) {
     signals_.Drain();
     if (const int ending = signals_.ending_signal(); ending != 0 && kill_at == 0) {
       kill(pid, ending == SIGHUP ? SIGHUP : SIGTERM);
-      kill_at = Now() + kGrace;
+      kill_at = Now() + grace;
     }
     if (kill_at != 0) {
       if (Now() >= kill_at) {

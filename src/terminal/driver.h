@@ -42,7 +42,7 @@ class TerminalHost : public pc::PcHost {
   // would in a keyboard's own buffer; past this many they are lost.
   static constexpr size_t typed_ahead_limit = 256;
 
-  TerminalHost(Screen& screen, SignalWatch& signals, KeyDecoder& decoder,
+  TerminalHost(Display& screen, SignalWatch& signals, KeyDecoder& decoder,
                DriverOptions options = {});
 
   // Ticks since local midnight, as the BIOS counts them.
@@ -89,7 +89,7 @@ class TerminalHost : public pc::PcHost {
   void Deliver(pc::Pc& pc);
   void TakeKeys(std::vector<Key>& keys);
 
-  Screen& screen_;
+  Display& screen_;
   SignalWatch& signals_;
   KeyDecoder& decoder_;
   DriverOptions options_;

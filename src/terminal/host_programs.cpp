@@ -59,7 +59,8 @@ std::optional<std::string> FindProgram(std::string_view name) {
   while (start <= directories.size()) {
     size_t end = directories.find(':', start);
     if (end == std::string::npos) end = directories.size();
-    std::string candidate = start == end ? std::string(".") : directories.substr(start, end - start);
+    std::string candidate =
+        start == end ? std::string(".") : directories.substr(start, end - start);
     candidate.append("/").append(name);
     if (IsExecutable(candidate)) return candidate;
     start = end + 1;

@@ -37,7 +37,7 @@ std::optional<bios::Key> PagerKey(bios::Key key) {
 }
 
 bios::Key TranslatePagerKey(bios::Key key, bios::CursorPosition cursor) {
-  if (cursor.row != screen_rows - 1 || cursor.column != screen_columns - 1) return key;
+  if (cursor.row != text_rows - 1 || cursor.column != text_columns - 1) return key;
   return PagerKey(key).value_or(key);
 }
 

@@ -90,7 +90,7 @@ std::vector<std::string> Wrap(const std::string& text, int width) {
 
 }  // namespace
 
-Screen::Screen() {
+Display::Display() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     throw TerminalError("standard input and output must be a terminal");
   }
@@ -159,9 +159,9 @@ Screen::Screen() {
   erase();
 }
 
-Screen::~Screen() { Close(nullptr); }
+Display::~Display() { Close(nullptr); }
 
-short Screen::PairFor(int16_t foreground, int16_t background) {
+short Display::PairFor(int16_t foreground, int16_t background) {
   const auto key = std::make_pair(foreground, background);
   if (auto found = pairs_.find(key); found != pairs_.end()) return found->second;
   const int next = static_cast<int>(pairs_.size()) + 1;
@@ -173,7 +173,7 @@ short Screen::PairFor(int16_t foreground, int16_t background) {
   return pair;
 }
 
-const Screen::Look& Screen::LookOf(uint8_t attribute, bool monochrome) {
+const Display::Look& Display::LookOf(uint8_t attribute, bool monochrome) {
   const size_t mode = monochrome ? 1 : 0;
   Look& look = looks_[mode][attribute];
   if (look_known_[mode][attribute]) return look;
@@ -193,11 +193,11 @@ const Screen::Look& Screen::LookOf(uint8_t attribute, bool monochrome) {
   return look;
 }
 
-void Screen::Draw(const pc::Pc& pc, bool force) {
+void Display::Draw(const pc::Pc& pc, bool force) {
   if (!open_ || suspended_) return;
   int rows = 0, columns = 0;
   getmaxyx(stdscr, rows, columns);
-  if (rows < screen_rows || columns < screen_columns) {
+  if (rows < text_rows || columns < text_columns) {
     if (!notice_shown_ || rows != notice_rows_ || columns != notice_columns_)
       DrawNotice(rows, columns);
     return;
@@ -214,16 +214,16 @@ void Screen::Draw(const pc::Pc& pc, bool force) {
   monochrome_ = monochrome;
 
   bool changed = !frame_valid_;
-  for (int row = 0; row < screen_rows; ++row) {
-    for (int column = 0; column < screen_columns; ++column) {
+  for (int row = 0; row < text_rows; ++row) {
+    for (int column = 0; column < text_columns; ++column) {
       pc::Cell cell = pc.cell(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
-      if (row == screen_rows - 1 && !footer_message_.empty()) {
+      if (row == text_rows - 1 && !footer_message_.empty()) {
         const auto at = static_cast<size_t>(column);
         cell = {at < footer_message_.size() ? static_cast<uint8_t>(footer_message_[at])
                                             : static_cast<uint8_t>(' '),
                 0x4F};
       }
-      pc::Cell& shown = frame_[static_cast<size_t>(row * screen_columns + column)];
+      pc::Cell& shown = frame_[static_cast<size_t>(row * text_columns + column)];
       if (frame_valid_ && shown.character == cell.character && shown.attribute == cell.attribute)
         continue;
       shown = cell;
@@ -240,7 +240,7 @@ void Screen::Draw(const pc::Pc& pc, bool force) {
   cursor_row_ = cursor.row;
   cursor_column_ = cursor.column;
   // A cursor placed off the screen is how a PC program hides it.
-  const bool shown = cursor.row < screen_rows && cursor.column < screen_columns;
+  const bool shown = cursor.row < text_rows && cursor.column < text_columns;
   next_.cursor_row = shown ? cursor.row : -1;
   next_.cursor_column = shown ? cursor.column : -1;
   terminal_.rows = rows;
@@ -248,7 +248,7 @@ void Screen::Draw(const pc::Pc& pc, bool force) {
   Emit(writer_->Write(terminal_, next_));
 }
 
-void Screen::Emit(const TerminalBytes& bytes) {
+void Display::Emit(const TerminalBytes& bytes) {
   if (bytes.empty()) return;
   std::string out;
   for (const TerminalBytes::Piece& piece : bytes.pieces()) {
@@ -263,16 +263,16 @@ void Screen::Emit(const TerminalBytes& bytes) {
   WriteAll(out);
 }
 
-char32_t Screen::GlyphOf(pc::Cell cell, const Look& look) const {
+char32_t Display::GlyphOf(pc::Cell cell, const Look& look) const {
   if (!look.visible) return U' ';
   return utf8_ ? CellGlyph(cell.character) : static_cast<char32_t>(AsciiGlyph(cell.character));
 }
 
-void Screen::MirrorIntoCurses() {
+void Display::MirrorIntoCurses() {
   if (!frame_valid_) return;
-  for (int row = 0; row < screen_rows; ++row) {
-    for (int column = 0; column < screen_columns; ++column) {
-      const pc::Cell cell = frame_[static_cast<size_t>(row * screen_columns + column)];
+  for (int row = 0; row < text_rows; ++row) {
+    for (int column = 0; column < text_columns; ++column) {
+      const pc::Cell cell = frame_[static_cast<size_t>(row * text_columns + column)];
       const Look& look = LookOf(cell.attribute, monochrome_);
       wchar_t text[2] = {static_cast<wchar_t>(GlyphOf(cell, look)), L'\0'};
       cchar_t wide{};
@@ -282,7 +282,7 @@ void Screen::MirrorIntoCurses() {
   }
 }
 
-void Screen::BeforeCursesDraws() {
+void Display::BeforeCursesDraws() {
   getmaxyx(stdscr, terminal_.rows, terminal_.columns);
   Emit(writer_->Release(terminal_));
   terminal_.Forget();
@@ -292,7 +292,7 @@ void Screen::BeforeCursesDraws() {
   curs_set(1);
 }
 
-void Screen::DrawNotice(int rows, int columns) {
+void Display::DrawNotice(int rows, int columns) {
   BeforeCursesDraws();
   erase();
   const std::vector<std::string> sentences = SizeNotice(rows, columns, HaveResizeProgram());
@@ -313,7 +313,7 @@ void Screen::DrawNotice(int rows, int columns) {
   frame_valid_ = false;
 }
 
-void Screen::Resize() {
+void Display::Resize() {
   if (!open_ || suspended_) return;
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
@@ -326,7 +326,7 @@ void Screen::Resize() {
   terminal_.Forget();
 }
 
-void Screen::Beep() {
+void Display::Beep() {
   if (suspended_) {
     WriteText("\a");
   } else if (open_) {
@@ -334,11 +334,11 @@ void Screen::Beep() {
   }
 }
 
-bool Screen::ShowQuestion(const std::vector<std::string>& lines) {
+bool Display::ShowQuestion(const std::vector<std::string>& lines) {
   if (!open_ || suspended_) return false;
   int rows = 0, columns = 0;
   getmaxyx(stdscr, rows, columns);
-  const int width = std::max(1, std::min(columns, screen_columns));
+  const int width = std::max(1, std::min(columns, text_columns));
   // Every glyph is one column wide: lines break after width characters.
   std::vector<std::string> broken;
   for (const std::string& line : lines) {
@@ -374,7 +374,7 @@ bool Screen::ShowQuestion(const std::vector<std::string>& lines) {
   return static_cast<int>(broken.size()) <= rows;
 }
 
-void Screen::Suspend() {
+void Display::Suspend() {
   if (!open_ || suspended_) return;
   getmaxyx(stdscr, terminal_.rows, terminal_.columns);
   Emit(writer_->Release(terminal_));
@@ -385,7 +385,7 @@ void Screen::Suspend() {
   suspended_ = true;
 }
 
-void Screen::RawInput() {
+void Display::RawInput() {
   termios modes = shell_modes_;
   modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
   modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
@@ -394,7 +394,7 @@ void Screen::RawInput() {
   tcsetattr(STDIN_FILENO, TCSANOW, &modes);
 }
 
-void Screen::Resume() {
+void Display::Resume() {
   if (!open_ || !suspended_) return;
   suspended_ = false;
   reset_prog_mode();
@@ -410,17 +410,17 @@ void Screen::Resume() {
   terminal_.Forget();
 }
 
-void Screen::WriteText(const std::string& bytes) {
+void Display::WriteText(const std::string& bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   std::fflush(stdout);
 }
 
-void Screen::ClearTerminal() {
+void Display::ClearTerminal() {
   const std::string clear = Padded(Capability("clear"));
   WriteText(clear.empty() ? std::string("\r\n") : clear);
 }
 
-std::string Screen::StyleSequence(const CellStyle& style) const {
+std::string Display::StyleSequence(const CellStyle& style) const {
   std::string sequence;
   if (style.foreground >= 0) sequence += WithNumber("setaf", style.foreground);
   if (style.background >= 0) sequence += WithNumber("setab", style.background);
@@ -431,10 +431,10 @@ std::string Screen::StyleSequence(const CellStyle& style) const {
   return sequence;
 }
 
-std::string Screen::FinalScreen(const pc::Pc& pc) const {
+std::string Display::FinalScreen(const pc::Pc& pc) const {
   const bool monochrome = pc.video_mode() == 7;
-  const int last_row = std::min<int>(pc.cursor().row, screen_rows - 1);
-  const int width = std::min(COLS, screen_columns);
+  const int last_row = std::min<int>(pc.cursor().row, text_rows - 1);
+  const int width = std::min(COLS, text_columns);
   const std::string plain = Padded(Capability("sgr0"));
   std::string out;
   for (int row = 0; row <= last_row; ++row) {
@@ -462,7 +462,7 @@ std::string Screen::FinalScreen(const pc::Pc& pc) const {
   return out;
 }
 
-void Screen::Close(const pc::Pc* final_screen) {
+void Display::Close(const pc::Pc* final_screen) {
   if (!open_) return;
   if (!suspended_) {
     getmaxyx(stdscr, terminal_.rows, terminal_.columns);
@@ -477,7 +477,7 @@ void Screen::Close(const pc::Pc* final_screen) {
     // Without an alternate screen the terminal shows the last screen
     // already; the shell's prompt goes below the cursor's row, as on DOS.
     const std::string move = Capability("cup");
-    const int row = std::min<int>(final_screen->cursor().row + 1, std::min(LINES, screen_rows) - 1);
+    const int row = std::min<int>(final_screen->cursor().row + 1, std::min(LINES, text_rows) - 1);
     if (!move.empty()) {
       if (const char* text = tiparm(move.c_str(), row, 0)) WriteText(Padded(text));
     }

@@ -28,16 +28,16 @@ class TerminalError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-inline constexpr int screen_rows = 25;
-inline constexpr int screen_columns = 80;
+inline constexpr int text_rows = 25;
+inline constexpr int text_columns = 80;
 
-class Screen {
+class Display {
  public:
   // Takes the terminal on standard input and output. Throws TerminalError.
-  Screen();
-  ~Screen();
-  Screen(const Screen&) = delete;
-  Screen& operator=(const Screen&) = delete;
+  Display();
+  ~Display();
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
 
   // Shows the PC's screen where it differs from what the terminal shows
   // (everything with force), or the notice while the terminal is too small.
@@ -82,7 +82,7 @@ class Screen {
     bool visible;
     CellStyle style;  // for the frame writer
   };
-  using Frame = std::array<pc::Cell, screen_rows * screen_columns>;
+  using Frame = std::array<pc::Cell, text_rows * text_columns>;
 
   const Look& LookOf(uint8_t attribute, bool monochrome);
   short PairFor(int16_t foreground, int16_t background);
@@ -123,11 +123,11 @@ class Screen {
   // ncurses' own window gets them only for a drawing of its own (a question).
   std::unique_ptr<FrameWriter> writer_;
   TerminalState terminal_;
-  TerminalFrame next_{screen_rows, screen_columns};
+  TerminalFrame next_{text_rows, text_columns};
 };
 
 // Teaches the decoder the key sequences of the terminal's terminfo entry;
-// needs an open Screen.
+// needs an open Display.
 void AddTerminfoKeys(KeyDecoder& decoder);
 
 }  // namespace tildoc::terminal

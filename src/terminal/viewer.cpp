@@ -174,7 +174,7 @@ class TerminalSession {
     if (count <= window_rows) {
       top = 0;
     } else {
-      top = std::min(top, count - 24);
+      top = std::min(top, static_cast<int>(LastTopLine(count)));
     }
     const std::span<uint8_t> segment(pc_.segment(), 0x10000);
     auto put = [segment](uint16_t offset, uint16_t value) {
@@ -289,7 +289,7 @@ class TerminalSession {
       if (settle) {
         pc_.DiscardKeys();
         host_.DiscardTypedAhead(pc_);
-        const uint64_t settled = host_.Now() + kSettleMicroseconds;
+        const uint64_t settled = host_.Now() + settle_microseconds;
         while (host_.ReadKey(pc_, settled)) {
         }
         host_.DiscardTypedAhead(pc_);
@@ -309,10 +309,10 @@ class TerminalSession {
     return *key;
   }
 
-  static constexpr uint64_t kSettleMicroseconds = 300'000;
+  static constexpr uint64_t settle_microseconds = 300'000;
 
   ViewerOptions options_;
-  Screen screen_;
+  Display screen_;
   KeyDecoder decoder_;
   SignalWatch signals_;
   Host host_;

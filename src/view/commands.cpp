@@ -1,18 +1,20 @@
 #include "view/commands.h"
 
+#include "image/keys.h"
 #include "image/layout.h"
 #include "image/segment.h"
 #include "output/shell.h"
 #include "platform/bios.h"
 #include "screen/screen.h"
 #include "view/loop_watch.h"
+#include "view/markup.h"
 
 namespace tildoc {
 
 namespace {
 
-constexpr uint8_t kEscapeAscii = 0x1B;
-constexpr uint8_t kOn = 0xFF;
+constexpr uint8_t escape_ascii = 0x1B;
+constexpr uint8_t on = 0xFF;
 
 // A step that cannot be made (the top or the end of the document) ends
 // nothing: drawing goes on, so an edge does not redraw the page forever. The
@@ -28,7 +30,7 @@ Next Step(uint8_t letter) {
 Next WaitForKey() {
   bios::Key key;
   while (bios::KeyStatus(key)) TakeKey();
-  return TakeKey().ascii == kEscapeAscii ? Next::Quit : Next::GoOn;
+  return TakeKey().ascii == escape_ascii ? Next::Quit : Next::GoOn;
 }
 
 // The area is blanked; a braced argument fills it from its start and is
@@ -68,10 +70,10 @@ Next Act(uint8_t letter, uint16_t& position) {
       Set(layout::autoscroll_request, autoscroll::go_home);
       break;
     case 'Q':
-      Set(layout::quit_request, kOn);
+      Set(layout::quit_request, on);
       break;
     case 'O':
-      Set(layout::output_hidden, kOn);
+      Set(layout::output_hidden, on);
       break;
     case 'N':
       Set(layout::output_hidden, 0);

@@ -20,7 +20,7 @@ Next DrawLineWithSkip(int32_t line) {
   int32_t skip = GetSigned(layout::column_offset);
   for (int32_t i = 0; i < skip; ++i) {
     uint8_t byte = ReadByte(position);
-    if (byte == kCarriageReturn || byte == kLineFeed) return Next::GoOn;
+    if (byte == carriage_return || byte == line_feed) return Next::GoOn;
     ++position;
   }
   return DrawLine(position);

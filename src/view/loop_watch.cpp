@@ -6,8 +6,8 @@
 namespace tildoc {
 
 namespace {
-constexpr uint8_t kEscapeScan = 0x01;
-constexpr uint8_t kMost = 0xFF;
+constexpr uint8_t escape_scan = 0x01;
+constexpr uint8_t most = 0xFF;
 }  // namespace
 
 bios::Key TakeKey() {
@@ -18,14 +18,14 @@ bios::Key TakeKey() {
 
 bool LeavesLoop() {
   uint8_t taken = Get(layout::continuations_without_key);
-  if (taken < kMost) Set(layout::continuations_without_key, static_cast<uint8_t>(taken + 1));
+  if (taken < most) Set(layout::continuations_without_key, static_cast<uint8_t>(taken + 1));
   if (taken < layout::looping_continuations) return false;
   // The key is used up here and does not count as read: keys typed before
   // the Esc are drained one a turn.
   bios::Key key;
   if (!bios::KeyStatus(key)) return false;
   bios::ReadKey();
-  return key.scan == kEscapeScan;
+  return key.scan == escape_scan;
 }
 
 }  // namespace tildoc

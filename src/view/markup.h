@@ -6,17 +6,17 @@
 
 #include <stdint.h>
 
-#include "image/next.h"
+#include "control/next.h"
 
 namespace tildoc {
 
-inline constexpr uint8_t kTilde = 0x7E;
-inline constexpr uint8_t kCarriageReturn = 0x0D;
-inline constexpr uint8_t kLineFeed = 0x0A;
-inline constexpr uint8_t kOpenBrace = 0x7B;
-inline constexpr uint8_t kCloseBrace = 0x7D;
-inline constexpr uint8_t kCommandMark = 0x2F;  // the "/" of an embedded command
-inline constexpr uint8_t kAnchorMark = 0x23;   // the "#" of an anchor
+inline constexpr uint8_t tilde = 0x7E;
+inline constexpr uint8_t carriage_return = 0x0D;
+inline constexpr uint8_t line_feed = 0x0A;
+inline constexpr uint8_t open_brace = 0x7B;
+inline constexpr uint8_t close_brace = 0x7D;
+inline constexpr uint8_t command_mark = 0x2F;  // the "/" of an embedded command
+inline constexpr uint8_t anchor_mark = 0x23;   // the "#" of an anchor
 
 // A hexadecimal digit's value, or -1: only 0-9, A-F and a-f are digits.
 inline int HexValue(uint8_t byte) {
@@ -52,19 +52,19 @@ inline Next WalkLine(const Bytes& bytes, Position position, Column columns, Visi
   while (column < columns) {
     visitor.Place(column, position);
     uint8_t character = bytes(position++);
-    if (character == kCarriageReturn || character == kLineFeed) return Next::GoOn;
-    if (character == kTilde) {
+    if (character == carriage_return || character == line_feed) return Next::GoOn;
+    if (character == tilde) {
       uint8_t next = bytes(position);
-      if (next == kTilde || next == kOpenBrace) {
+      if (next == tilde || next == open_brace) {
         // A doubled tilde shows one; a tilde before a brace shows the brace.
         character = next;
         ++position;
-      } else if (next == kCommandMark) {
+      } else if (next == command_mark) {
         ++position;
         Next after = visitor.Command(position);
         if (after != Next::GoOn) return after;
         continue;
-      } else if (next == kAnchorMark) {
+      } else if (next == anchor_mark) {
         visitor.Anchor();
         position = static_cast<Position>(position + 2);  // the anchor's digit, whatever it is
         continue;
@@ -93,15 +93,15 @@ enum class Argument : uint8_t { None, Braced, Search };
 
 inline Argument ArgumentOf(uint8_t letter) {
   if (letter == 'H' || letter == 'F' || letter == 'X') return Argument::Braced;
-  return letter == kOpenBrace ? Argument::Search : Argument::None;
+  return letter == open_brace ? Argument::Search : Argument::None;
 }
 
 // The command letters, in the order a reader of the README meets them; any
 // other byte after "/" is taken and does nothing.
-inline constexpr char kCommandLetters[] = "SBZWPRDUONHF{0123456789TQX";
+inline constexpr char command_letters[] = "SBZWPRDUONHF{0123456789TQX";
 
 inline bool IsCommandLetter(uint8_t letter) {
-  for (const char* known = kCommandLetters; *known != 0; ++known) {
+  for (const char* known = command_letters; *known != 0; ++known) {
     if (static_cast<uint8_t>(*known) == letter) return true;
   }
   return false;
@@ -114,11 +114,15 @@ template <typename Bytes, typename Position, typename Store>
 inline bool ReadBracedText(const Bytes& bytes, Position& position, Store store) {
   for (;;) {
     uint8_t byte = bytes(position++);
-    if (byte == kCloseBrace) return true;
-    if (byte == kCarriageReturn) return false;
+    if (byte == close_brace) return true;
+    if (byte == carriage_return) return false;
     store(byte);
   }
 }
+
+// ReadBracedText into the segment: the first room bytes go to destination,
+// the rest are read and dropped. Returns how many were stored.
+uint8_t CopyBracedText(uint16_t& position, uint16_t destination, uint8_t room);
 
 // The anchor scan of a jump: a tilde, "#" and the digit, anywhere in the
 // line's bytes, commands' arguments included. A doubled tilde is a literal
@@ -130,18 +134,18 @@ inline bool FindAnchor(const Bytes& bytes, Position& position, Position end, uin
   bool after_tilde = false;
   while (position < end) {
     uint8_t byte = bytes(position++);
-    if (byte == kCarriageReturn) return false;
+    if (byte == carriage_return) return false;
     if (!after_tilde) {
-      after_tilde = byte == kTilde;
+      after_tilde = byte == tilde;
       continue;
     }
     after_tilde = false;
-    if (byte != kAnchorMark) continue;
+    if (byte != anchor_mark) continue;
     if (position >= end) return false;
     uint8_t mark = bytes(position++);
-    if (mark == kCarriageReturn) return false;
+    if (mark == carriage_return) return false;
     if (mark == digit) return true;
-    after_tilde = mark == kTilde;
+    after_tilde = mark == tilde;
   }
   return false;
 }

@@ -124,9 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  options.title.c_str());
   }
   auto start = std::chrono::steady_clock::now();
-  test::Screen host = fuzz::RunViewer(fuzz::Viewer::Host, built.image, {}, keys, mode);
+  test::RunResult host = fuzz::RunViewer(fuzz::Viewer::Host, built.image, {}, keys, mode);
   auto host_end = std::chrono::steady_clock::now();
-  test::Screen dos = fuzz::RunViewer(fuzz::Viewer::Dos, built.image, built.exe, keys, mode);
+  test::RunResult dos = fuzz::RunViewer(fuzz::Viewer::Dos, built.image, built.exe, keys, mode);
   if (show) {
     auto dos_end = std::chrono::steady_clock::now();
     using std::chrono::milliseconds;

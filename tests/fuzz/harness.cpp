@@ -53,8 +53,8 @@ class BoundedHost : public pc::PcHost {
   uint64_t upcalls_ = 0;
 };
 
-test::Screen Capture(pc::Pc& machine, std::optional<int> exit_code) {
-  test::Screen screen;
+test::RunResult Capture(pc::Pc& machine, std::optional<int> exit_code) {
+  test::RunResult screen;
   for (uint8_t row = 0; row < 25; ++row) {
     for (uint8_t column = 0; column < 80; ++column) {
       pc::Cell cell = machine.cell(row, column);
@@ -74,8 +74,8 @@ test::Screen Capture(pc::Pc& machine, std::optional<int> exit_code) {
 
 }  // namespace
 
-test::Screen RunViewer(Viewer viewer, std::span<const uint8_t> image, std::span<const uint8_t> exe,
-                       const std::string& keys, uint8_t mode) {
+test::RunResult RunViewer(Viewer viewer, std::span<const uint8_t> image,
+                          std::span<const uint8_t> exe, const std::string& keys, uint8_t mode) {
   BoundedHost host(keys);
   pc::Pc machine(host);
   machine.set_video_mode(mode);

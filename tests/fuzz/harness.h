@@ -32,8 +32,8 @@ inline constexpr uint64_t max_upcalls = 4'000'000;
 // script, and captures what it leaves. A run that goes past max_upcalls, a
 // fault of the DOS program or any exception but the run's normal ends is a
 // finding (see Fail).
-test::Screen RunViewer(Viewer viewer, std::span<const uint8_t> image, std::span<const uint8_t> exe,
-                       const std::string& keys, uint8_t mode);
+test::RunResult RunViewer(Viewer viewer, std::span<const uint8_t> image,
+                          std::span<const uint8_t> exe, const std::string& keys, uint8_t mode);
 
 // Which keys a random script may press.
 enum class Keys : uint8_t {

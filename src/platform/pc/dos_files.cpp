@@ -16,14 +16,14 @@ namespace tildoc::pc {
 
 namespace {
 
-constexpr uint8_t kTabStop = 8;
-constexpr uint16_t kFirstHandle = 5;
-constexpr uint16_t kHandles = 20;
+constexpr uint8_t tab_stop = 8;
+constexpr uint16_t first_handle = 5;
+constexpr uint16_t handles = 20;
 // Enough of the target's name to tell whose a left-over temporary file is.
-constexpr size_t kTemporaryNameKept = 64;
+constexpr size_t temporary_name_kept = 64;
 // Characters DOS refuses in a name; a colon may only follow a drive letter
 // or end a device name.
-constexpr std::string_view kRefusedInNames = "\"*+,:;<=>?[]|";
+constexpr std::string_view refused_in_names = "\"*+,:;<=>?[]|";
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -149,7 +149,8 @@ std::optional<DosName> ResolveDosName(std::string_view cp437) {
     return device;
   }
 
-  if (last.empty() || name.find_first_of(kRefusedInNames) != std::string::npos) return std::nullopt;
+  if (last.empty() || name.find_first_of(refused_in_names) != std::string::npos)
+    return std::nullopt;
   for (char& c : name) {
     if (c == '\\') c = '/';
   }
@@ -191,9 +192,9 @@ bool DosFiles::Failed(std::string message, bool printer) {
 bool DosFiles::Add(OpenFile file, uint16_t& handle) {
   // As DOS: the lowest free entry of the program's 20 handles, 0 to 4
   // being the standard devices.
-  uint16_t free = kFirstHandle;
+  uint16_t free = first_handle;
   while (files_.contains(free)) ++free;
-  if (free >= kHandles) {
+  if (free >= handles) {
     Discard(file);
     return false;
   }
@@ -254,7 +255,7 @@ bool DosFiles::CreateNamed(std::string_view dos_name, uint16_t& handle) {
   const size_t slash = file.target.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : file.target.substr(0, slash);
   const std::string base = slash == std::string::npos ? file.target : file.target.substr(slash + 1);
-  std::string pattern = directory + "/." + base.substr(0, kTemporaryNameKept) + ".XXXXXX";
+  std::string pattern = directory + "/." + base.substr(0, temporary_name_kept) + ".XXXXXX";
   file.fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (file.fd < 0) return Failed(Because("cannot create", dos_name, errno));
   file.temporary = pattern;
@@ -313,7 +314,7 @@ void DosFiles::ToConsole(std::span<const uint8_t> data) {
       // DOS expands tabs itself; the BIOS would show the byte's glyph.
       do {
         devices_.console(' ');
-      } while (++console_column_ % kTabStop != 0);
+      } while (++console_column_ % tab_stop != 0);
       continue;
     }
     devices_.console(byte);

@@ -9,11 +9,11 @@
 namespace tildoc::pc {
 
 namespace {
-constexpr uint8_t kRows = 25;
-constexpr uint8_t kColumns = 80;
+constexpr uint8_t rows = 25;
+constexpr uint8_t columns = 80;
 // The program's memory block is all of conventional memory from the PSP on:
 // the video memory begins at A0000h.
-constexpr uint32_t kMemoryTop = 0xA0000;
+constexpr uint32_t memory_top = 0xA0000;
 }  // namespace
 
 Pc::Pc(PcHost& host)
@@ -27,7 +27,7 @@ Pc::Pc(PcHost& host)
            .console = [this](uint8_t character) { Teletype(character); }}) {
   // A blank screen in light grey on black, as DOS leaves it.
   for (uint16_t segment : {uint16_t{0xB000}, uint16_t{0xB800}}) {
-    for (uint16_t i = 0; i < kRows * kColumns; ++i) {
+    for (uint16_t i = 0; i < rows * columns; ++i) {
       At(segment, static_cast<uint16_t>(2 * i)) = ' ';
       At(segment, static_cast<uint16_t>(2 * i + 1)) = 0x07;
     }
@@ -38,13 +38,13 @@ void Pc::Load(std::span<const uint8_t> image, const std::vector<std::string>& en
   // The load image goes whole from PSP:0100h, as DOS places it: the code of
   // a large document lies beyond the data segment.
   const uint32_t block = static_cast<uint32_t>(program_segment) << 4;
-  const uint32_t room = kMemoryTop - block - 0x100;
+  const uint32_t room = memory_top - block - 0x100;
   if (image.size() > room) {
     throw std::runtime_error("the load image has " + std::to_string(image.size()) +
                              " bytes; the program's memory holds " + std::to_string(room) +
                              " from PSP:0100h");
   }
-  std::fill(memory_.begin() + block, memory_.begin() + kMemoryTop, 0);
+  std::fill(memory_.begin() + block, memory_.begin() + memory_top, 0);
   uint8_t* psp = segment();
   psp[0] = 0xCD;  // INT 20h, as every PSP begins
   psp[1] = 0x20;
@@ -86,7 +86,7 @@ bool Pc::DocumentLoops() const {
 
 Cell Pc::cell(uint8_t row, uint8_t column) const {
   uint32_t at = (static_cast<uint32_t>(frame_segment()) << 4) +
-                (static_cast<uint32_t>(row) * kColumns + column) * 2u;
+                (static_cast<uint32_t>(row) * columns + column) * 2u;
   return {memory_[at], memory_[at + 1]};
 }
 
@@ -116,8 +116,8 @@ bios::CursorPosition Pc::VideoReadCursor() {
 
 void Pc::VideoWriteCharAttr(uint8_t character, uint8_t attribute, uint16_t count) {
   host_.Worked(*this);
-  uint32_t cell_index = static_cast<uint32_t>(cursor_row_) * kColumns + cursor_column_;
-  for (uint32_t i = 0; i < count && cell_index + i < kRows * kColumns; ++i) {
+  uint32_t cell_index = static_cast<uint32_t>(cursor_row_) * columns + cursor_column_;
+  for (uint32_t i = 0; i < count && cell_index + i < rows * columns; ++i) {
     uint16_t at = static_cast<uint16_t>((cell_index + i) * 2);
     At(frame_segment(), at) = character;
     At(frame_segment(), static_cast<uint16_t>(at + 1)) = attribute;
@@ -125,14 +125,14 @@ void Pc::VideoWriteCharAttr(uint8_t character, uint8_t attribute, uint16_t count
 }
 
 void Pc::NewLine() {
-  if (cursor_row_ + 1 < kRows) {
+  if (cursor_row_ + 1 < rows) {
     ++cursor_row_;
     return;
   }
   // The new bottom row takes the attribute of the cell at the cursor.
   uint8_t attribute =
-      At(frame_segment(), static_cast<uint16_t>((cursor_row_ * kColumns + cursor_column_) * 2 + 1));
-  Scroll(true, 1, attribute, 0, 0, kRows - 1, kColumns - 1);
+      At(frame_segment(), static_cast<uint16_t>((cursor_row_ * columns + cursor_column_) * 2 + 1));
+  Scroll(true, 1, attribute, 0, 0, rows - 1, columns - 1);
 }
 
 void Pc::VideoTeletype(uint8_t character) {
@@ -157,9 +157,9 @@ void Pc::Teletype(uint8_t character) {
     default:
       break;
   }
-  uint16_t at = static_cast<uint16_t>((cursor_row_ * kColumns + cursor_column_) * 2);
+  uint16_t at = static_cast<uint16_t>((cursor_row_ * columns + cursor_column_) * 2);
   At(frame_segment(), at) = character;
-  if (++cursor_column_ >= kColumns) {
+  if (++cursor_column_ >= columns) {
     cursor_column_ = 0;
     NewLine();
   }
@@ -173,13 +173,13 @@ void Pc::VideoScroll(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uin
 
 void Pc::Scroll(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
                 uint8_t bottom, uint8_t right) {
-  bottom = std::min<uint8_t>(bottom, kRows - 1);
-  right = std::min<uint8_t>(right, kColumns - 1);
+  bottom = std::min<uint8_t>(bottom, rows - 1);
+  right = std::min<uint8_t>(right, columns - 1);
   if (top > bottom || left > right) return;
   int height = bottom - top + 1;
   if (lines == 0 || lines >= height) lines = static_cast<uint8_t>(height);
   auto cell_at = [&](int row, int column) -> uint8_t* {
-    return &At(frame_segment(), static_cast<uint16_t>((row * kColumns + column) * 2));
+    return &At(frame_segment(), static_cast<uint16_t>((row * columns + column) * 2));
   };
   for (int i = 0; i < height; ++i) {
     int row = up ? top + i : bottom - i;

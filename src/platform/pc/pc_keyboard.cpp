@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "image/keys.h"
+
 namespace tildoc::keyboard {
 namespace {
 
@@ -24,6 +26,16 @@ constexpr auto character_keys = std::to_array<CharacterKeyRow>({
     {'v', 'V', 0x2F}, {'b', 'B', 0x30},  {'n', 'N', 0x31}, {'m', 'M', 0x32}, {',', '<', 0x33},
     {'.', '>', 0x34}, {'/', '?', 0x35},  {' ', ' ', 0x39},
 });
+
+constexpr uint8_t CharacterScan(char plain) {
+  for (const CharacterKeyRow& row : character_keys) {
+    if (row.plain == plain) return row.scan;
+  }
+  return 0;
+}
+static_assert(CharacterScan('t') == scan::t && CharacterScan('u') == scan::u &&
+              CharacterScan('s') == scan::s && CharacterScan('f') == scan::f &&
+              CharacterScan('c') == scan::c && CharacterScan('n') == scan::n);
 
 const CharacterKeyRow* FindCharacterKey(uint8_t ascii) {
   for (const CharacterKeyRow& row : character_keys) {
@@ -49,9 +61,10 @@ constexpr Key Extended(uint8_t scan) { return {0, scan}; }
 
 constexpr SpecialKeyRow FunctionKey(uint8_t index) {
   if (index < 10) {
-    return {
-        Extended(static_cast<uint8_t>(0x3B + index)), Extended(static_cast<uint8_t>(0x54 + index)),
-        Extended(static_cast<uint8_t>(0x5E + index)), Extended(static_cast<uint8_t>(0x68 + index))};
+    return {Extended(static_cast<uint8_t>(scan::f1 + index)),
+            Extended(static_cast<uint8_t>(0x54 + index)),
+            Extended(static_cast<uint8_t>(0x5E + index)),
+            Extended(static_cast<uint8_t>(0x68 + index))};
   }
   const uint8_t offset = static_cast<uint8_t>(index - 10);
   return {
@@ -65,21 +78,21 @@ constexpr SpecialKeyRow KeypadKey(uint8_t ascii, uint8_t scan, bool has_cursor_f
 }
 
 constexpr auto special_keys = std::to_array<SpecialKeyRow>({
-    /* Esc */ {{0x1B, 0x01}, {0x1B, 0x01}, {0x1B, 0x01}, none},
+    /* Esc */ {{0x1B, scan::escape}, {0x1B, scan::escape}, {0x1B, scan::escape}, none},
     /* Enter */ {{0x0D, 0x1C}, {0x0D, 0x1C}, {0x0A, 0x1C}, none},
     /* Backspace */ {{0x08, 0x0E}, {0x08, 0x0E}, {0x7F, 0x0E}, none},
     /* Tab */ {{0x09, 0x0F}, Extended(0x0F), none, none},
     /* Space */ {{0x20, 0x39}, {0x20, 0x39}, {0x20, 0x39}, {0x20, 0x39}},
-    /* Up */ {Extended(0x48), Extended(0x48), none, none},
-    /* Down */ {Extended(0x50), Extended(0x50), none, none},
-    /* Left */ {Extended(0x4B), Extended(0x4B), Extended(0x73), none},
-    /* Right */ {Extended(0x4D), Extended(0x4D), Extended(0x74), none},
-    /* Home */ {Extended(0x47), Extended(0x47), Extended(0x77), none},
-    /* End */ {Extended(0x4F), Extended(0x4F), Extended(0x75), none},
-    /* PgUp */ {Extended(0x49), Extended(0x49), Extended(0x84), none},
-    /* PgDn */ {Extended(0x51), Extended(0x51), Extended(0x76), none},
-    /* Ins */ {Extended(0x52), Extended(0x52), none, none},
-    /* Del */ {Extended(0x53), Extended(0x53), none, none},
+    /* Up */ {Extended(scan::up), Extended(scan::up), none, none},
+    /* Down */ {Extended(scan::down), Extended(scan::down), none, none},
+    /* Left */ {Extended(scan::left), Extended(scan::left), Extended(0x73), none},
+    /* Right */ {Extended(scan::right), Extended(scan::right), Extended(0x74), none},
+    /* Home */ {Extended(scan::home), Extended(scan::home), Extended(0x77), none},
+    /* End */ {Extended(scan::end), Extended(scan::end), Extended(0x75), none},
+    /* PgUp */ {Extended(scan::page_up), Extended(scan::page_up), Extended(0x84), none},
+    /* PgDn */ {Extended(scan::page_down), Extended(scan::page_down), Extended(0x76), none},
+    /* Ins */ {Extended(scan::ins), Extended(scan::ins), none, none},
+    /* Del */ {Extended(scan::del), Extended(scan::del), none, none},
     FunctionKey(0),
     FunctionKey(1),
     FunctionKey(2),
@@ -92,17 +105,17 @@ constexpr auto special_keys = std::to_array<SpecialKeyRow>({
     FunctionKey(9),
     FunctionKey(10),
     FunctionKey(11),
-    KeypadKey('0', 0x52, true),
-    KeypadKey('1', 0x4F, true),
-    KeypadKey('2', 0x50, true),
-    KeypadKey('3', 0x51, true),
-    KeypadKey('4', 0x4B, true),
-    KeypadKey('5', 0x4C, false),
-    KeypadKey('6', 0x4D, true),
-    KeypadKey('7', 0x47, true),
-    KeypadKey('8', 0x48, true),
-    KeypadKey('9', 0x49, true),
-    KeypadKey('.', 0x53, true),
+    KeypadKey('0', scan::ins, true),
+    KeypadKey('1', scan::end, true),
+    KeypadKey('2', scan::down, true),
+    KeypadKey('3', scan::page_down, true),
+    KeypadKey('4', scan::left, true),
+    KeypadKey('5', scan::keypad_5, false),
+    KeypadKey('6', scan::right, true),
+    KeypadKey('7', scan::home, true),
+    KeypadKey('8', scan::up, true),
+    KeypadKey('9', scan::page_up, true),
+    KeypadKey('.', scan::del, true),
 });
 static_assert(special_keys.size() == static_cast<size_t>(Special::KpDot) + 1);
 

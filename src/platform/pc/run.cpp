@@ -1,7 +1,8 @@
 #include "platform/pc/run.h"
 
+#include "control/go_home.h"
 #include "control/main_loop.h"
-#include "image/startup.h"
+#include "control/startup.h"
 
 namespace tildoc::pc {
 

@@ -68,25 +68,25 @@ namespace dos {
 using pc::Attached;
 
 namespace {
-constexpr uint16_t kSegment = pc::Pc::program_segment;
+constexpr uint16_t program_segment = pc::Pc::program_segment;
 }
 
-void DisplayString(uint16_t text) { Attached().DosDisplayString(kSegment, text); }
+void DisplayString(uint16_t text) { Attached().DosDisplayString(program_segment, text); }
 bool CreateFile(uint16_t name, uint16_t& handle) {
-  return Attached().DosCreate(kSegment, name, handle);
+  return Attached().DosCreate(program_segment, name, handle);
 }
 bool OpenFile(uint16_t name, uint8_t access, uint16_t& handle) {
-  return Attached().DosOpen(kSegment, name, access, handle);
+  return Attached().DosOpen(program_segment, name, access, handle);
 }
 bool WriteFile(uint16_t handle, uint16_t data, uint16_t count, uint16_t& written) {
-  return Attached().DosWrite(handle, kSegment, data, count, written);
+  return Attached().DosWrite(handle, program_segment, data, count, written);
 }
 void CloseFile(uint16_t handle) { Attached().DosClose(handle); }
 bool ResizeMemory(uint16_t segment, uint16_t paragraphs) {
   return Attached().DosResize(segment, paragraphs);
 }
 bool Execute(uint16_t path_segment, uint16_t path, uint16_t parameter_block) {
-  return Attached().DosExecute(path_segment, path, kSegment, parameter_block);
+  return Attached().DosExecute(path_segment, path, program_segment, parameter_block);
 }
 void Terminate(uint8_t return_code) {
   Attached().DosTerminate();
@@ -96,7 +96,7 @@ void TerminateProgram() {
   Attached().DosTerminate();
   throw pc::ProgramExit(0);
 }
-uint16_t ProgramSegment() { return kSegment; }
+uint16_t ProgramSegment() { return program_segment; }
 uint8_t ReadFarByte(uint16_t segment, uint16_t offset) { return Attached().At(segment, offset); }
 
 }  // namespace dos

@@ -15,12 +15,12 @@ namespace tildoc::pc {
 
 namespace {
 
-constexpr size_t kSwitchLength = 3;  // "/C "
+constexpr size_t switch_length = 3;  // "/C "
 // An environment block is at most 32 KiB.
-constexpr uint32_t kEnvironmentLimit = 0x8000;
+constexpr uint32_t environment_limit = 0x8000;
 // Only the end of a long output can stay on the screen; this much is kept.
-constexpr size_t kKeptOutput = 0x10000;
-constexpr uint8_t kTabStop = 8;
+constexpr size_t kept_output = 0x10000;
+constexpr uint8_t tab_stop = 8;
 
 // Runs the command with its output collected; false when it could not start.
 bool Spawn(const ShellCommand& command, const std::vector<std::string>& environment,
@@ -57,7 +57,7 @@ bool Spawn(const ShellCommand& command, const std::vector<std::string>& environm
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) break;
     output.append(buffer, static_cast<size_t>(count));
-    if (output.size() > 2 * kKeptOutput) output.erase(0, output.size() - kKeptOutput);
+    if (output.size() > 2 * kept_output) output.erase(0, output.size() - kept_output);
   }
   ::close(pipe_ends[0]);
   int status = 0;
@@ -77,7 +77,7 @@ void Show(Pc& pc, const std::string& output) {
     } else if (byte == '\t') {
       do {
         pc.VideoTeletype(' ');
-      } while (pc.cursor().column % kTabStop != 0);
+      } while (pc.cursor().column % tab_stop != 0);
     } else {
       pc.VideoTeletype(byte);
     }
@@ -89,9 +89,9 @@ void Show(Pc& pc, const std::string& output) {
 std::optional<std::string> ShellCommandText(const std::vector<uint8_t>& tail) {
   if (tail.empty()) return std::nullopt;
   size_t count = tail[0];
-  if (count < kSwitchLength || tail.size() < 1 + count) return std::nullopt;
+  if (count < switch_length || tail.size() < 1 + count) return std::nullopt;
   if (tail[1] != '/' || (tail[2] != 'C' && tail[2] != 'c') || tail[3] != ' ') return std::nullopt;
-  return std::string(tail.begin() + 1 + kSwitchLength, tail.begin() + 1 + static_cast<long>(count));
+  return std::string(tail.begin() + 1 + switch_length, tail.begin() + 1 + static_cast<long>(count));
 }
 
 std::optional<ShellCommand> HostShellCommand(const ExecRequest& request) {
@@ -103,9 +103,9 @@ std::optional<ShellCommand> HostShellCommand(const ExecRequest& request) {
 std::vector<std::string> EnvironmentStrings(Pc& pc, uint16_t segment) {
   std::vector<std::string> strings;
   uint32_t at = 0;
-  while (at < kEnvironmentLimit && pc.At(segment, static_cast<uint16_t>(at)) != 0) {
+  while (at < environment_limit && pc.At(segment, static_cast<uint16_t>(at)) != 0) {
     std::string entry;
-    while (at < kEnvironmentLimit) {
+    while (at < environment_limit) {
       uint8_t byte = pc.At(segment, static_cast<uint16_t>(at++));
       if (byte == 0) break;
       entry.push_back(static_cast<char>(byte));

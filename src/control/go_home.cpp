@@ -1,6 +1,5 @@
-#include "image/startup.h"
+#include "control/go_home.h"
 
-#include "control/main_loop.h"
 #include "image/layout.h"
 #include "image/segment.h"
 #include "platform/bios.h"
@@ -12,7 +11,7 @@ namespace tildoc {
 
 void ApplyLeadingColour() {
   uint16_t start = layout::document_start;
-  if (ReadByte(start) != kTilde) return;
+  if (ReadByte(start) != tilde) return;
   int high = HexValue(ReadByte(static_cast<uint16_t>(start + 1)));
   int low = HexValue(ReadByte(static_cast<uint16_t>(start + 2)));
   if (high >= 0 && low >= 0) Set(layout::text_attribute, static_cast<uint8_t>(high * 16 + low));
@@ -29,21 +28,6 @@ void Quit() {
   bios::ScrollDown(0, 0x17, footer_row, 0, footer_row, screen_columns - 1);
   PlaceCursor(last_text_row, 0);
   dos::Terminate(0);
-}
-
-void ViewerMain() {
-  uint8_t mode = bios::GetVideoMode();
-  if (mode != 7) {
-    Set(layout::video_segment, 0xB800);
-    Set(layout::status_port, 0x3DA);
-    if (mode != 2 && mode != 3) {
-      dos::DisplayString(layout::wrong_mode_message.offset);
-      dos::TerminateProgram();
-    }
-  }
-  Set(layout::top_line, 0);
-  ApplyLeadingColour();
-  RunMainLoop(Next::Redraw);
 }
 
 }  // namespace tildoc
