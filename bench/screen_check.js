@@ -6,8 +6,11 @@
 // Input: {"rows": 25, "columns": 80, "sessions": [{"name": ..., "steps":
 // ["base64 bytes", ...]}]}. Output: {"sessions": [{"name": ..., "screens":
 // [{"cells": [[glyph, fg, bg, flags], ...] row by row, "cursor": [row, column],
-// "cursor_hidden": bool}]}]}; fg and bg are palette indexes, -1 for the
-// terminal's own colour; flags: 1 bold, 2 blink, 4 underline, 8 inverse.
+// "cursor_hidden": bool, "state": {...}}]}]}; fg and bg are palette indexes,
+// -1 for the terminal's own colour; flags: 1 bold, 2 blink, 4 underline, 8
+// inverse. The state is what a stream sent next starts from: the colours and
+// flags the next character gets, the scroll region (rows, from 0) and the
+// cursor's column before any wrap (columns when the next character wraps).
 'use strict';
 
 const path = require('path');
@@ -44,7 +47,16 @@ function screen(terminal, rows, columns) {
   }
   const hidden = terminal._core && terminal._core.coreService ?
       Boolean(terminal._core.coreService.isCursorHidden) : false;
-  return { cells, cursor: [buffer.cursorY, buffer.cursorX], cursor_hidden: hidden };
+  const core = terminal._core;
+  const attr = core._inputHandler._curAttrData;
+  const state = {
+    fg: colour(attr, true), bg: colour(attr, false),
+    flags: (attr.isBold() ? 1 : 0) | (attr.isBlink() ? 2 : 0) | (attr.isUnderline() ? 4 : 0) |
+        (attr.isInverse() ? 8 : 0),
+    top: core.buffer.scrollTop, bottom: core.buffer.scrollBottom,
+    row: core.buffer.y, column: core.buffer.x,
+  };
+  return { cells, cursor: [buffer.cursorY, buffer.cursorX], cursor_hidden: hidden, state };
 }
 
 async function main() {

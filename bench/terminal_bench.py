@@ -36,6 +36,8 @@ import tempfile
 import termios
 import time
 
+import shortest_stream
+
 ROWS, COLUMNS = 25, 80
 QUIET = 0.4  # seconds without output that end a key's answer
 SEED = 13
@@ -321,6 +323,53 @@ def check_tildoc(tildoc, document, modules, key_steps, autoscroll):
     return failures
 
 
+def alike(shown, wanted):
+    """Whether two emulator screens look the same, cell by cell."""
+    return all(shortest_stream.look(a) == shortest_stream.look(b)
+               for row_a, row_b in zip(shown["cells"], wanted["cells"])
+               for a, b in zip(row_a, row_b))
+
+
+def shortest_streams(tildoc, document, modules, key_steps, autoscroll):
+    """The shortest stream found for each of tildoc's visible changes, from the
+    terminal as tildoc's own bytes left it; each is played into the headless
+    xterm after those bytes and must give the screen tildoc meant. Returns
+    {step name: bytes} and the failures."""
+    first, steps, _ = autoscroll
+    sizes = [len(step) for step in steps]
+    median = sorted(range(len(steps)), key=lambda i: sizes[i])[len(steps) // 2] if steps else None
+    screens = play(modules, [("keys", [b""] + [step for _, step in key_steps]),
+                             ("autoscroll", [b"", first] + steps)])
+    found = {}
+    failures = []
+    checks = []
+    for index, (name, _) in enumerate(key_steps):
+        stream = shortest_stream.shortest(screens["keys"][index], screens["keys"][index + 1])
+        found[name] = stream
+        before = b"".join(step for _, step in key_steps[:index])
+        checks.append((name, [before, stream], screens["keys"][index + 1]))
+    if median is not None:
+        stream = shortest_stream.shortest(screens["autoscroll"][median + 1],
+                                          screens["autoscroll"][median + 2])
+        found["one auto-scroll step"] = stream
+        before = first + b"".join(steps[:median])
+        checks.append(("one auto-scroll step", [before, stream],
+                       screens["autoscroll"][median + 2]))
+    played = play(modules, [(name, pieces) for name, pieces, _ in checks])
+    script = []
+    for index, (name, _, wanted) in enumerate(checks):
+        shown = played[name][-1]
+        if name in dict(key_steps):
+            if index > 0:
+                script.append(KEYS[index - 1][2])
+            problems = compare(shown, meant_screen(tildoc, document, " ".join(script)))
+        else:
+            problems = [] if alike(shown, wanted) else ["the screen is not tildoc's"]
+        if problems:
+            failures.append("shortest stream for %s: %s" % (name, "; ".join(problems)))
+    return found, failures
+
+
 def measure_cpu(argv, cwd, keys, seconds):
     session = Session(argv, cwd)
     session.read(quiet=1.0)
@@ -340,6 +389,16 @@ def first_screen_seconds(argv, cwd):
     data, last = session.read(quiet=0.3)
     session.close()
     return last - session.started if data else float("nan")
+
+
+def peak_memory_kb(argv, cwd):
+    """The resident set's peak (VmHWM) once the first screen is out."""
+    session = Session(argv, cwd)
+    session.read(quiet=0.3)
+    with open("/proc/%d/status" % session.process.pid) as status:
+        peak = next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+    session.close()
+    return peak
 
 
 def measure_startup(programs, cwd, runs):
@@ -399,28 +458,41 @@ def main():
             sizes = [len(step) for step in autoscroll[1]]
             autoscroll_steps.append((label, int(statistics.median(sizes)) if sizes else 0))
             columns.append((label, steps))
+            if label == "tildoc view":
+                measure_autoscroll_for_shortest = autoscroll
         less_cut = measure_keys([options.less, "-M", "-S", document], work)
         less_wrap = measure_keys([options.less, "-M", document], work)
         columns += [("less -M -S", less_cut), ("less -M", less_wrap)]
         less_down = dict(less_cut)["Down"]
         autoscroll_steps.append(("less -M -S", len(less_down)))
 
+        shortest, failures = shortest_streams(tildoc, document, modules, columns[0][1],
+                                              measure_autoscroll_for_shortest)
+        for failure in failures:
+            print("SCREEN CHECK FAILED %s" % failure)
+        failed = failed or bool(failures)
+
         labels = [label for label, _ in columns]
         table = key_table(columns, autoscroll_steps)
-        print("| bytes | " + " | ".join(labels) + " | goal |")
-        print("|---|" + "---:|" * len(labels) + "---|")
+        print("| bytes | " + " | ".join(labels) + " | shortest found | goal |")
+        print("|---|" + "---:|" * (len(labels) + 1) + "---|")
         met = True
         for name in ["Down", "Up", "PgDn", "PgUp", "End", "Home", "one auto-scroll step",
                      "first screen"]:
             row = table[name]
-            ok = row["tildoc view"] <= row["less -M -S"]
+            least = len(shortest[name]) if name in shortest else None
+            ok = row["tildoc view"] <= row["less -M -S"] and (
+                least is None or row["tildoc view"] <= 1.1 * least)
             met = met and ok
             cells = ["%d" % row[label] if label in row else "-" for label in labels]
+            cells.append("%d" % least if least is not None else "-")
             print("| %s | %s | %s |" % (name, " | ".join(cells), "met" if ok else "MISSED"))
         print("\n(one auto-scroll step: the median of the steps in 3 s at 8 ticks a line; "
-              "less's is its Down)")
-        print("Screen check: %s." % ("every screen tildoc's bytes give is the one it meant"
-                                     if not failed else "FAILED"))
+              "less's is its Down. Shortest found: bench/shortest_stream.py's stream for "
+              "tildoc's change, from the terminal as tildoc left it; goal: no more than "
+              "less -M -S and within 10% of the shortest found)")
+        print("Screen check: %s." % ("every screen tildoc's bytes and the shortest streams "
+                                     "give is the one tildoc meant" if not failed else "FAILED"))
 
         startup_programs = [(label, [binary, "view", document]) for label, binary in programs]
         startup_programs += [("less -M", [options.less, "-M", document])]
@@ -430,6 +502,13 @@ def main():
         print("|" + "---:|" * len(startup_programs))
         print("| " + " | ".join("%.1f ms" % (startup[label] * 1000) for label, _ in startup_programs)
               + " |")
+
+        peaks = {label: min(peak_memory_kb(argv, work) for _ in range(3))
+                 for label, argv in startup_programs}
+        print("\nPeak memory (VmHWM) at the first screen, the least of 3 runs:\n")
+        print("| " + " | ".join(label for label, _ in startup_programs) + " |")
+        print("|" + "---:|" * len(startup_programs))
+        print("| " + " | ".join("%d KB" % peaks[label] for label, _ in startup_programs) + " |")
 
         seconds = options.seconds
         print("\nCPU time and wake-ups (context switches a second) in %g s:\n" % seconds)

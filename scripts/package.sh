@@ -33,6 +33,7 @@ for path in ./usr/bin/tildoc ./usr/share/man/man1/tildoc.1.gz \
 done
 depends=$(dpkg-deb --field "$deb" Depends)
 grep -q libncursesw6 <<<"$depends" || fail "the package does not depend on ncursesw: $depends"
+grep -q libpng16-16 <<<"$depends" || fail "the package does not depend on libpng: $depends"
 
 if command -v lintian >/dev/null; then
   if ! report=$(lintian --fail-on error,warning "$deb" 2>&1); then
@@ -49,6 +50,8 @@ if [ "${TILDOC_INSTALL_PACKAGE:-0}" = 1 ]; then
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "$deb" >/dev/null
   [ "$(/usr/bin/tildoc --version)" = "$version" ] || fail "the installed package does not answer"
+  /usr/bin/tildoc render /usr/share/doc/tildoc/tour.txt -o "$work/tour.png" ||
+    fail "the installed package cannot draw a picture"
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get remove -y -qq tildoc >/dev/null
 fi
 echo "package: $(basename "$deb") ($version) is good"

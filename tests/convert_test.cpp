@@ -1172,5 +1172,31 @@ INSTANTIATE_TEST_SUITE_P(
       return param_info.param.name;
     });
 
+// Printable ASCII takes a short way into the image; a byte order mark, which
+// is no character, sends the same text the general way. Both must agree.
+TEST(EncodeDocument, PlainTextGivesWhatTheGeneralWayGives) {
+  const std::vector<std::string> texts = {
+      "",
+      "one line without an end",
+      "two lines\nand the end\n",
+      "\n\n\nblank lines first",
+      "~1Fcolour~~ tilde ~/U command and ~#1 anchor\n",
+      std::string(300, 'x') + "\n" + std::string(20, ' ') + "\n",
+  };
+  for (const std::string& text : texts) {
+    std::vector<Diagnostic> plain_reports, general_reports;
+    const std::string marked = "\xEF\xBB\xBF" + text;
+    const Encoded plain =
+        EncodeDocument(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                       BuildOptions{}, [&](const Diagnostic& d) { plain_reports.push_back(d); });
+    const Encoded general =
+        EncodeDocument(std::span(reinterpret_cast<const uint8_t*>(marked.data()), marked.size()),
+                       BuildOptions{}, [&](const Diagnostic& d) { general_reports.push_back(d); });
+    EXPECT_EQ(plain.bytes, general.bytes) << text;
+    EXPECT_EQ(plain.columns, general.columns) << text;
+    EXPECT_EQ(plain_reports.size(), general_reports.size()) << text;
+  }
+}
+
 }  // namespace
 }  // namespace tildoc::convert

@@ -2,6 +2,7 @@
 // attached to one PC at a time, and the script host's virtual time.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,31 @@ TEST(PcHost, HearsThePollsWithAKeyWaitingOrNot) {
   EXPECT_EQ(machine.TimerRead().low, 7);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"polled keyboard", "polled keyboard",
                                                   "polled keyboard", "polled clock"}));
+}
+
+// The program's block is zero beyond its image, whatever was there before:
+// nothing, a write from outside, or a longer image loaded first.
+TEST(Pc, EachLoadFindsItsBlockZeroBeyondTheImage) {
+  const std::vector<uint8_t> image(16, 0xAB);
+  const uint32_t block = uint32_t{pc::Pc::program_segment} << 4;
+  const std::vector<std::pair<std::string, std::function<void(pc::Pc&)>>> befores = {
+      {"nothing", [](pc::Pc&) {}},
+      {"a write", [](pc::Pc& machine) { machine.At(pc::Pc::program_segment, 0x0200) = 0x55; }},
+      {"a longer image",
+       [](pc::Pc& machine) { machine.Load(std::vector<uint8_t>(0x8000, 0x66), {}); }},
+  };
+  for (const auto& [name, before] : befores) {
+    RecordingHost host;
+    pc::Pc machine(host);
+    before(machine);
+    machine.Load(image, {});
+    const std::span<uint8_t> memory = machine.memory();
+    EXPECT_EQ(memory[block + 0x100], 0xAB) << name;
+    EXPECT_EQ(memory[block + 0x10F], 0xAB) << name;
+    size_t nonzero = 0;
+    for (uint32_t at = block + 0x110; at < 0xA0000; ++at) nonzero += memory[at] != 0;
+    EXPECT_EQ(nonzero, 0u) << name;
+  }
 }
 
 TEST(PcHost, HearsAWaitOnlyWhenTheBufferIsEmpty) {

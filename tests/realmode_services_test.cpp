@@ -169,9 +169,10 @@ TEST_F(RealModeServices, EveryServiceGivesTheSameOnTheCpuAsOnTheHost) {
   EXPECT_EQ(cpu.exit_code, probe::exit_code);
   EXPECT_EQ(cpu.Row(2), "M03");
   EXPECT_EQ(cpu.Row(3), "      C0305");
-  EXPECT_EQ(cpu.Row(4), "          *****");
+  EXPECT_EQ(cpu.Row(4), "          *****     #  C0414");
   EXPECT_EQ(cpu.Attribute(4, 10), 0x4E);
   EXPECT_EQ(cpu.Attribute(4, 14), 0x4E);
+  EXPECT_EQ(cpu.Attribute(4, 20), 0x5A);
   // Row six moved up into row five; the part of row 6 that moved down is
   // blank in the fill attribute.
   EXPECT_EQ(cpu.Row(5), "row six");

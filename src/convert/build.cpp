@@ -20,6 +20,7 @@ struct Encoding {
   bool line_breaks;      // false: a line break is an error
   bool replace;          // characters without a code page 437 form become plain ones
   bool controls = true;  // false: a control byte other than tab is an error
+  bool columns = true;   // false: only the bytes are wanted
 };
 
 // A notice line is shown by DOS TYPE, through a console (and maybe an ANSI
@@ -138,14 +139,55 @@ void Compose(std::vector<Unit>& units) {
   units.resize(kept);
 }
 
+// Printable ASCII and LF, as most documents are, in either encoding: each
+// byte is its own character, column and code page 437 byte, and nothing in
+// it is reported, so the general decoding would only cost time and memory.
+std::optional<Encoded> EncodePlain(std::span<const uint8_t> text, const Encoding& encoding) {
+  if (!encoding.line_breaks || !encoding.controls) return std::nullopt;
+  for (uint8_t byte : text) {
+    if ((byte < 0x20 || byte > 0x7E) && byte != '\n') return std::nullopt;
+  }
+  size_t size = text.size() + 2;
+  for (uint8_t byte : text) size += byte == '\n' ? 1 : 0;
+  Encoded out;
+  out.bytes.resize(size);
+  if (encoding.columns) out.columns.resize(size);
+  // Through plain pointers: a byte store could alias the vectors' own.
+  uint8_t* const bytes = out.bytes.data();
+  uint32_t* const columns = encoding.columns ? out.columns.data() : nullptr;
+  size_t at = 0;
+  uint32_t column = 1;
+  auto put = [&](uint8_t byte, uint32_t where) {
+    if (columns != nullptr) columns[at] = where;
+    bytes[at++] = byte;
+  };
+  for (uint8_t byte : text) {
+    if (byte == '\n') {
+      put('\r', column);
+      put('\n', column);
+      column = 1;
+    } else {
+      put(byte, column++);
+    }
+  }
+  if (at > 0 && bytes[at - 1] != '\n') {
+    put('\r', column);
+    put('\n', column);
+  }
+  out.bytes.resize(at);
+  if (encoding.columns) out.columns.resize(at);
+  return out;
+}
+
 // Text in the image's form: code page 437 bytes, every LF, CR LF or lone CR
 // as CR LF, tabs expanded. Columns count characters of the input line.
 Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Report& report) {
+  if (std::optional<Encoded> plain = EncodePlain(text, encoding)) return std::move(*plain);
   std::vector<Unit> units = Decode(text, encoding, report);
   if (!encoding.cp437) Compose(units);
   Encoded out;
   out.bytes.reserve(units.size() + units.size() / 16);
-  out.columns.reserve(units.size() + units.size() / 16);
+  if (encoding.columns) out.columns.reserve(units.size() + units.size() / 16);
   size_t out_column = 0;  // for tab stops: bytes since the line's start
   auto put = [&](uint8_t byte, const Unit& unit) {
     if (!encoding.controls) {
@@ -154,7 +196,7 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
       }
     }
     out.bytes.push_back(byte);
-    out.columns.push_back(unit.column);
+    if (encoding.columns) out.columns.push_back(unit.column);
   };
   for (const Unit& unit : units) {
     const char32_t character = unit.character;
@@ -304,10 +346,12 @@ Encoded EncodeDocument(std::span<const uint8_t> text, const BuildOptions& option
 }
 
 std::vector<uint8_t> PrepareText(std::span<const uint8_t> text, const BuildOptions& options) {
-  return EncodeDocument(text, options, ThrowAtFirstError([](size_t line, size_t column) {
-                          return "line " + std::to_string(line) + ", column " +
-                                 std::to_string(column);
-                        }))
+  CheckTabs(options.tabs);
+  Encoding encoding{options.cp437, options.tabs, true, options.replace};
+  encoding.columns = false;
+  return Encode(text, encoding, ThrowAtFirstError([](size_t line, size_t column) {
+                  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+                }))
       .bytes;
 }
 

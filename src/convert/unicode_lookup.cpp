@@ -4,7 +4,21 @@
 
 namespace tildoc::convert {
 
+namespace {
+
+// Text is mostly ASCII, which no mark of the table is: one comparison
+// answers for it before the search.
+char32_t LowestMark() {
+  char32_t lowest = U'\U0010FFFF';
+  for (size_t i = 0; i < composition_count; ++i) lowest = std::min(lowest, compositions[i].mark);
+  return lowest;
+}
+
+}  // namespace
+
 std::optional<char32_t> Compose(char32_t base, char32_t mark) {
+  static const char32_t lowest_mark = LowestMark();
+  if (mark < lowest_mark) return std::nullopt;
   const Composition* end = compositions + composition_count;
   const Composition* it = std::lower_bound(
       compositions, end, Composition{base, mark, 0},
@@ -14,6 +28,7 @@ std::optional<char32_t> Compose(char32_t base, char32_t mark) {
 }
 
 char32_t ComposeSingleton(char32_t character) {
+  if (singleton_count == 0 || character < singletons[0].character) return character;
   const Singleton* end = singletons + singleton_count;
   const Singleton* it = std::lower_bound(singletons, end, character,
                                          [](auto& a, char32_t c) { return a.character < c; });

@@ -29,6 +29,9 @@ void SetCursor(uint8_t row, uint8_t column);                               // 02
 CursorPosition ReadCursor();                                               // 03h
 void WriteCharAttr(uint8_t character, uint8_t attribute, uint16_t count);  // 09h
 void Teletype(uint8_t character);                                          // 0Eh
+// 02h then 09h: the attribute in the cell's high byte, the character in its
+// low one, written once at the given place; the cursor stays there.
+void WriteCellAt(uint8_t row, uint8_t column, uint16_t cell);
 // 06h and 07h: lines 0 clears the window.
 void ScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
               uint8_t right);

@@ -1,8 +1,11 @@
 #include "render/picture.h"
 
+#include <dlfcn.h>
 #include <png.h>
 
+#include <csetjmp>
 #include <stdexcept>
+#include <string>
 
 #include "render/glyphs.h"
 
@@ -30,8 +33,56 @@ constexpr std::array<Rgb, 16> palette{{
 
 constexpr uint8_t black = 0, grey = 7, white = 15;
 
+// The PNG library, loaded when a picture is first written: the viewer, which
+// never writes one, starts without it and the libraries it needs.
+struct PngLibrary {
+  decltype(&png_create_write_struct) create_write_struct;
+  decltype(&png_create_info_struct) create_info_struct;
+  decltype(&png_destroy_write_struct) destroy_write_struct;
+  decltype(&png_set_longjmp_fn) set_longjmp_fn;
+  decltype(&png_set_write_fn) set_write_fn;
+  decltype(&png_get_io_ptr) get_io_ptr;
+  decltype(&png_set_IHDR) set_IHDR;
+  decltype(&png_set_PLTE) set_PLTE;
+  decltype(&png_write_info) write_info;
+  decltype(&png_write_image) write_image;
+  decltype(&png_write_end) write_end;
+};
+
+#define TILDOC_STRING(x) #x
+#define TILDOC_NAME(dll, so) "libpng" TILDOC_STRING(dll) ".so." TILDOC_STRING(so)
+constexpr const char* png_soname = TILDOC_NAME(PNG_LIBPNG_VER_DLLNUM, PNG_LIBPNG_VER_SONUM);
+
+const PngLibrary& Png() {
+  static const PngLibrary library = [] {
+    void* handle = dlopen(png_soname, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) throw std::runtime_error(std::string("cannot load ") + png_soname);
+    auto get = [handle](auto& function, const char* name) {
+      void* symbol = dlsym(handle, name);
+      if (symbol == nullptr) {
+        throw std::runtime_error(std::string(png_soname) + " has no " + name);
+      }
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
+    };
+    PngLibrary png{};
+    get(png.create_write_struct, "png_create_write_struct");
+    get(png.create_info_struct, "png_create_info_struct");
+    get(png.destroy_write_struct, "png_destroy_write_struct");
+    get(png.set_longjmp_fn, "png_set_longjmp_fn");
+    get(png.set_write_fn, "png_set_write_fn");
+    get(png.get_io_ptr, "png_get_io_ptr");
+    get(png.set_IHDR, "png_set_IHDR");
+    get(png.set_PLTE, "png_set_PLTE");
+    get(png.write_info, "png_write_info");
+    get(png.write_image, "png_write_image");
+    get(png.write_end, "png_write_end");
+    return png;
+  }();
+  return library;
+}
+
 void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  auto* out = static_cast<std::vector<uint8_t>*>(Png().get_io_ptr(png));
   out->insert(out->end(), data, data + length);
 }
 
@@ -98,26 +149,28 @@ std::vector<uint8_t> EncodePng(const TextScreen& screen, int scale) {
   std::vector<png_const_bytep> rows(height);
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + size_t{y} * width;
 
+  const PngLibrary& lib = Png();
   std::vector<uint8_t> out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = lib.create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) throw std::runtime_error("cannot start the PNG encoder");
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
+  png_infop info = lib.create_info_struct(png);
+  // What png_jmpbuf does, through the loaded library.
+  if (info == nullptr || setjmp(*lib.set_longjmp_fn(png, std::longjmp, sizeof(std::jmp_buf)))) {
+    lib.destroy_write_struct(&png, &info);
     throw std::runtime_error("the PNG encoder failed");
   }
-  png_set_write_fn(png, &out, AppendBytes, Flush);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+  lib.set_write_fn(png, &out, AppendBytes, Flush);
+  lib.set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::array<png_color, 16> colours{};
   for (size_t i = 0; i < colours.size(); ++i) {
     colours[i] = {palette[i].red, palette[i].green, palette[i].blue};
   }
-  png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
-  png_write_info(png, info);
-  png_write_image(png, const_cast<png_bytepp>(rows.data()));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+  lib.set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+  lib.write_info(png, info);
+  lib.write_image(png, const_cast<png_bytepp>(rows.data()));
+  lib.write_end(png, nullptr);
+  lib.destroy_write_struct(&png, &info);
   return out;
 }
 

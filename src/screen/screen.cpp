@@ -27,6 +27,10 @@ void WriteDigits(uint16_t rightmost, uint16_t value, uint8_t count) {
   }
 }
 
+uint16_t FrameCell(uint16_t text) {
+  return static_cast<uint16_t>(frame_attribute << 8 | ReadByte(text));
+}
+
 }  // namespace
 
 void PlaceCursor(uint8_t row, uint8_t column) {
@@ -37,11 +41,13 @@ void PlaceCursor(uint8_t row, uint8_t column) {
   }
 }
 
-void PutCell(uint8_t character, uint8_t attribute) {
+void PutCellAt(uint8_t row, uint8_t column, uint16_t cell) {
   if (!DirectPath()) {
-    bios::WriteCharAttr(character, attribute, 1);
+    bios::WriteCellAt(row, column, cell);
     return;
   }
+  uint16_t offset = static_cast<uint16_t>((row * screen_columns + column) * 2);
+  Set(layout::video_offset, offset);
   // The store falls inside a horizontal retrace, so it never shows as snow.
   uint16_t port = Get(layout::status_port);
   while ((bios::ReadPort(port) & 1) != 0) {
@@ -49,24 +55,21 @@ void PutCell(uint8_t character, uint8_t attribute) {
   bios::DisableInterrupts();
   while ((bios::ReadPort(port) & 1) == 0) {
   }
-  bios::StoreVideoWord(Get(layout::video_segment), Get(layout::video_offset),
-                       static_cast<uint16_t>(attribute << 8 | character));
+  bios::StoreVideoWord(Get(layout::video_segment), offset, cell);
   bios::EnableInterrupts();
 }
 
 void DrawHeader() {
-  PlaceCursor(title_row, 0);
   for (uint8_t i = 0; i < screen_columns; ++i) {
-    PutCell(ReadByte(static_cast<uint16_t>(layout::header_text.offset + i)), frame_attribute);
-    PlaceCursor(title_row, static_cast<uint8_t>(i + 1));
+    PutCellAt(title_row, i, FrameCell(layout::header_text.offset + i));
   }
+  PlaceCursor(title_row, screen_columns);
 }
 
 void DrawFooter() {
   bios::SetCursor(last_text_row, 0);
   for (uint8_t i = 0; i < screen_columns; ++i) {
-    PlaceCursor(footer_row, i);
-    PutCell(ReadByte(static_cast<uint16_t>(layout::footer_text.offset + i)), frame_attribute);
+    PutCellAt(footer_row, i, FrameCell(layout::footer_text.offset + i));
   }
 }
 

@@ -6,7 +6,9 @@
 namespace tildoc {
 
 void PlaceCursor(uint8_t row, uint8_t column);
-void PutCell(uint8_t character, uint8_t attribute);
+// A cell is its attribute in the high byte and its character in the low one;
+// the cursor is left on it.
+void PutCellAt(uint8_t row, uint8_t column, uint16_t cell);
 void DrawHeader();
 void DrawFooter();
 void RefreshStatus();

@@ -204,14 +204,22 @@ FrameWriter::FrameWriter(TerminalCapabilities capabilities) : caps_(std::move(ca
 
 std::string FrameWriter::Expand(const std::string& format, int first) const {
   if (format.empty()) return {};
-  const char* value = tiparm(format.c_str(), first);
-  return value != nullptr ? std::string(value) : std::string();
+  auto [at, fresh] = expanded_.try_emplace({&format, first, -1});
+  if (fresh) {
+    const char* value = tiparm(format.c_str(), first);
+    if (value != nullptr) at->second = value;
+  }
+  return at->second;
 }
 
 std::string FrameWriter::Expand(const std::string& format, int first, int second) const {
   if (format.empty()) return {};
-  const char* value = tiparm(format.c_str(), first, second);
-  return value != nullptr ? std::string(value) : std::string();
+  auto [at, fresh] = expanded_.try_emplace({&format, first, second});
+  if (fresh) {
+    const char* value = tiparm(format.c_str(), first, second);
+    if (value != nullptr) at->second = value;
+  }
+  return at->second;
 }
 
 void FrameWriter::Reset(TerminalBytes& out, TerminalState& state) const {
@@ -321,10 +329,10 @@ std::string FrameWriter::MoveBytes(const TerminalState& state, int row, int colu
     return {};
   }
   if (ansi_cursor_) {
-    consider(column == 0
-                 ? (row == 0 ? std::string("\x1b[H") : "\x1b[" + std::to_string(row + 1) + "H")
-                 : Expand(caps_.cursor_address, row, column),
-             false);
+    std::string place = "\x1b[";
+    if (row > 0 || column > 0) place += std::to_string(row + 1);
+    if (column > 0) place += ";" + std::to_string(column + 1);
+    consider(place + "H", false);
   } else {
     consider(Expand(caps_.cursor_address, row, column), true);
     if (row == 0 && column == 0 && !caps_.cursor_home.empty()) consider(caps_.cursor_home, true);
@@ -577,8 +585,10 @@ void FrameWriter::WriteRow(TerminalBytes& out, TerminalState& state, const Termi
           possible = false;
         }
       }
+      // No move is shorter than one byte, so one byte of rewrite needs no search.
       bool capability = false;
-      if (possible && rewrite <= MoveBytes(state, row, column, capability).size()) {
+      if (possible &&
+          (rewrite <= 1 || rewrite <= MoveBytes(state, row, column, capability).size())) {
         for (int c = state.cursor_column; c < column; ++c) PutCell(out, state, frame.at(row, c));
       }
     }

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "terminal/colours.h"
@@ -127,6 +129,9 @@ class FrameWriter {
   std::string MoveBytes(const TerminalState& state, int row, int column, bool& capability) const;
 
   TerminalCapabilities caps_;
+  // Expanded strings by format and parameters: the search for the shortest
+  // move asks for the same few again and again, and tiparm is slow.
+  mutable std::map<std::tuple<const std::string*, int, int>, std::string> expanded_;
   // The terminal speaks ECMA-48 where these hold, which allows short forms
   // terminfo has no name for: several SGR changes in one, `ESC[nH`.
   bool sgr_merges_ = false;

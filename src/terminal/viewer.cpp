@@ -76,9 +76,6 @@ class TerminalSession {
 
   Outcome Run(std::span<const uint8_t> image, const std::vector<std::string>& environment) {
     pc_.set_video_mode(options_.video_mode);
-    // Without a spooler the printer devices cannot be opened, so the
-    // program's write fails the way it fails on a PC without a printer.
-    spooler_ = FindPrintSpooler();
     if (!options_.watch_path.empty()) {
       watch_.emplace(options_.watch_path);
       host_.set_watch(watch_->fd(), [this](pc::Pc& pc, bool readable) { Watch(pc, readable); });
@@ -107,7 +104,7 @@ class TerminalSession {
     std::vector<std::string> lines;
     for (const pc::FileFailure& failure : pc_.file_failures()) {
       std::string line =
-          failure.printer && !spooler_ ? "printing needs lp or lpr" : failure.message;
+          failure.printer && !Spooler() ? "printing needs lp or lpr" : failure.message;
       if (lines.empty() || lines.back() != line) lines.push_back(std::move(line));
     }
     return lines;
@@ -116,6 +113,17 @@ class TerminalSession {
  private:
   static Key TranslateForPager(const pc::Pc& pc, Key key) {
     return TranslatePagerKey(key, pc.cursor());
+  }
+
+  // Without a spooler the printer devices cannot be opened, so the
+  // program's write fails the way it fails on a PC without a printer. Looked
+  // for when a document first asks, not before its first screen.
+  const std::optional<std::vector<std::string>>& Spooler() const {
+    if (!spooler_looked_for_) {
+      spooler_ = FindPrintSpooler();
+      spooler_looked_for_ = true;
+    }
+    return spooler_;
   }
 
   // The screen left in the terminal when the document ends: none gives the
@@ -134,9 +142,10 @@ class TerminalSession {
     bool Execute(pc::Pc&, pc::ExecRequest& request) override {
       return session_.RunCommand(request);
     }
-    bool HasPrinter(const std::string&) override { return session_.spooler_.has_value(); }
+    bool HasPrinter(const std::string&) override { return session_.Spooler().has_value(); }
     bool Print(const std::string&, std::span<const uint8_t> data) override {
-      return session_.spooler_ && SendToSpooler(*session_.spooler_, PrintableText(data));
+      const auto& spooler = session_.Spooler();
+      return spooler && SendToSpooler(*spooler, PrintableText(data));
     }
 
    private:
@@ -317,7 +326,8 @@ class TerminalSession {
   SignalWatch signals_;
   Host host_;
   pc::Pc pc_;
-  std::optional<std::vector<std::string>> spooler_;
+  mutable std::optional<std::vector<std::string>> spooler_;
+  mutable bool spooler_looked_for_ = false;
   std::optional<FileWatch> watch_;
   bool reload_pending_ = false;
   bool running_command_ = false;

@@ -26,26 +26,45 @@ Next DrawLineWithSkip(int32_t line) {
   return DrawLine(position);
 }
 
-// Markup met while drawing acts on the screen and the segment's state.
+// Markup met while drawing acts on the screen and the segment's state. The
+// cursor goes where the walk is, but only when something can see it: a
+// character's store, a command (which may draw a frame row or wait for a key),
+// the walk's end. Row and column are words: 16-bit code has byte registers
+// for four of its seven only. Within a line only a colour code changes the
+// text attribute, so the line keeps its own copy, shifted into a cell's place.
 struct SegmentLine {
-  uint8_t row;
-  // A command may have drawn a frame row: every column places the cursor.
-  void Place(uint8_t column, uint16_t) { PlaceCursor(row, column); }
-  void Show(uint8_t character, uint8_t) {
-    if (Get(layout::output_hidden) == 0) PutCell(character, Get(layout::text_attribute));
+  uint16_t row;
+  uint16_t attribute_cell;
+  uint16_t column = 0;
+  void Place(uint16_t at, uint16_t) { column = at; }
+  void Show(uint8_t character, uint16_t) {
+    if (Get(layout::output_hidden) == 0) {
+      PutCellAt(static_cast<uint8_t>(row), static_cast<uint8_t>(column),
+                static_cast<uint16_t>(attribute_cell | character));
+    }
   }
-  void Colour(uint8_t attribute) { Set(layout::text_attribute, attribute); }
+  void Colour(uint8_t attribute) {
+    Set(layout::text_attribute, attribute);
+    attribute_cell = static_cast<uint16_t>(attribute << 8);
+  }
   void Anchor() {}
   void Text(Escape) {}
-  Next Command(uint16_t& position) { return RunEmbeddedCommand(position); }
+  Next Command(uint16_t& position) {
+    PlaceCursor(static_cast<uint8_t>(row), static_cast<uint8_t>(column));
+    return RunEmbeddedCommand(position);
+  }
 };
 
 }  // namespace
 
 Next DrawLine(uint16_t position) {
   if (Get(layout::quit_request) != 0) return Next::GoOn;
-  return WalkLine(SegmentBytes{}, position, screen_columns,
-                  SegmentLine{static_cast<uint8_t>(Get(layout::draw_row))});
+  SegmentLine line{Get(layout::draw_row), static_cast<uint16_t>(Get(layout::text_attribute) << 8)};
+  Next after = WalkLine(SegmentBytes{}, position, uint16_t{screen_columns}, line);
+  if (after == Next::GoOn) {
+    PlaceCursor(static_cast<uint8_t>(line.row), static_cast<uint8_t>(line.column));
+  }
+  return after;
 }
 
 Next DrawPage() {

@@ -52,7 +52,10 @@ inline Next WalkLine(const Bytes& bytes, Position position, Column columns, Visi
   while (column < columns) {
     visitor.Place(column, position);
     uint8_t character = bytes(position++);
-    if (character == carriage_return || character == line_feed) return Next::GoOn;
+    // Most bytes are text above both line ends: one comparison lets them by.
+    if (character <= carriage_return && (character == carriage_return || character == line_feed)) {
+      return Next::GoOn;
+    }
     if (character == tilde) {
       uint8_t next = bytes(position);
       if (next == tilde || next == open_brace) {
@@ -60,9 +63,11 @@ inline Next WalkLine(const Bytes& bytes, Position position, Column columns, Visi
         character = next;
         ++position;
       } else if (next == command_mark) {
-        ++position;
-        Next after = visitor.Command(position);
+        // A copy, so that the walk's own position can stay in a register.
+        Position after_mark = static_cast<Position>(position + 1);
+        Next after = visitor.Command(after_mark);
         if (after != Next::GoOn) return after;
+        position = after_mark;
         continue;
       } else if (next == anchor_mark) {
         visitor.Anchor();

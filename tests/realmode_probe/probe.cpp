@@ -169,6 +169,12 @@ void ProbeMain() {
 
   bios::SetCursor(4, 10);
   bios::WriteCharAttr('*', 0x4E, 5);
+  // One cell placed and written, the cursor left on it.
+  bios::WriteCellAt(4, 20, 0x5A00 | '#');
+  const bios::CursorPosition on_cell = bios::ReadCursor();
+  bios::SetCursor(4, 22);
+  Print(" C");
+  PrintHex(static_cast<uint16_t>(on_cell.row << 8 | on_cell.column), 4);
   bios::SetCursor(5, 0);
   Print("row five");
   bios::SetCursor(6, 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "image/layout.h"
 #include "image/segment.h"
@@ -18,13 +19,14 @@ constexpr uint32_t memory_top = 0xA0000;
 
 Pc::Pc(PcHost& host)
     : host_(host),
-      memory_(memory_size, 0),
+      memory_(static_cast<uint8_t*>(std::calloc(memory_size, 1))),
       dos_files_(
           {.printer_attached =
                [this](const std::string& device) { return host_.HasPrinter(device); },
            .print = [this](const std::string& device,
                            const std::vector<uint8_t>& data) { return host_.Print(device, data); },
            .console = [this](uint8_t character) { Teletype(character); }}) {
+  if (!memory_) throw std::bad_alloc();
   // A blank screen in light grey on black, as DOS leaves it.
   for (uint16_t segment : {uint16_t{0xB000}, uint16_t{0xB800}}) {
     for (uint16_t i = 0; i < rows * columns; ++i) {
@@ -32,6 +34,7 @@ Pc::Pc(PcHost& host)
       At(segment, static_cast<uint16_t>(2 * i + 1)) = 0x07;
     }
   }
+  untouched_ = true;  // the frame buffers lie above the program's block
 }
 
 void Pc::Load(std::span<const uint8_t> image, const std::vector<std::string>& environment) {
@@ -44,7 +47,7 @@ void Pc::Load(std::span<const uint8_t> image, const std::vector<std::string>& en
                              " bytes; the program's memory holds " + std::to_string(room) +
                              " from PSP:0100h");
   }
-  std::fill(memory_.begin() + block, memory_.begin() + memory_top, 0);
+  if (!untouched_) std::fill(&memory_[block], &memory_[memory_top], uint8_t{0});
   uint8_t* psp = segment();
   psp[0] = 0xCD;  // INT 20h, as every PSP begins
   psp[1] = 0x20;
@@ -57,11 +60,11 @@ void Pc::Load(std::span<const uint8_t> image, const std::vector<std::string>& en
   // The environment block: NAME=value strings, an empty one, then (as DOS
   // 3 does) a count and the program's name.
   uint32_t base = static_cast<uint32_t>(environment_segment) << 4;
-  std::fill(memory_.begin() + base, memory_.begin() + base + environment_size, 0);
+  std::fill(&memory_[base], &memory_[base + environment_size], uint8_t{0});
   uint32_t at = 0;
   for (const std::string& entry : environment) {
     if (at + entry.size() + 1 + 1 + 2 + 12 >= environment_size) break;
-    std::copy(entry.begin(), entry.end(), memory_.begin() + base + at);
+    std::copy(entry.begin(), entry.end(), &memory_[base + at]);
     at += static_cast<uint32_t>(entry.size()) + 1;
   }
   at += 1;

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <map>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -122,8 +124,14 @@ class Pc {
   void Load(std::span<const uint8_t> image, const std::vector<std::string>& environment);
 
   // Memory.
-  std::span<uint8_t> memory() { return memory_; }
-  uint8_t* segment() { return &memory_[static_cast<uint32_t>(program_segment) << 4]; }
+  std::span<uint8_t> memory() {
+    untouched_ = false;
+    return {memory_.get(), memory_size};
+  }
+  uint8_t* segment() {
+    untouched_ = false;
+    return &memory_[static_cast<uint32_t>(program_segment) << 4];
+  }
   uint8_t SegmentByte(uint16_t offset) const;
   uint16_t SegmentWord(uint16_t offset) const;
   // Whether the viewer's document loops: it has taken more continuations of
@@ -181,6 +189,7 @@ class Pc {
 
   // A byte of memory at segment:offset.
   uint8_t& At(uint16_t segment, uint16_t offset) {
+    untouched_ = false;
     return memory_[((static_cast<uint32_t>(segment) << 4) + offset) & (memory_size - 1)];
   }
 
@@ -192,8 +201,15 @@ class Pc {
   void Scroll(bool up, uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
               uint8_t right);
 
+  struct Free {
+    void operator()(uint8_t* memory) const { std::free(memory); }
+  };
   PcHost& host_;
-  std::vector<uint8_t> memory_;
+  // Zeroed by the allocator, so the pages nothing writes are never touched:
+  // a viewer uses little of its 1 MiB. Until the first load or any write
+  // from outside, the program's block is known to be zero.
+  std::unique_ptr<uint8_t[], Free> memory_;
+  bool untouched_ = true;
   uint8_t video_mode_ = 3;
   uint8_t cursor_row_ = 0;
   uint8_t cursor_column_ = 0;

@@ -42,6 +42,10 @@ void WriteCharAttr(uint8_t character, uint8_t attribute, uint16_t count) {
   Attached().VideoWriteCharAttr(character, attribute, count);
 }
 void Teletype(uint8_t character) { Attached().VideoTeletype(character); }
+void WriteCellAt(uint8_t row, uint8_t column, uint16_t cell) {
+  SetCursor(row, column);
+  WriteCharAttr(static_cast<uint8_t>(cell), static_cast<uint8_t>(cell >> 8), 1);
+}
 void ScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
               uint8_t right) {
   Attached().VideoScroll(true, lines, attribute, top, left, bottom, right);

@@ -20,11 +20,16 @@ uint8_t GetVideoMode() {
 }
 
 // Called from many places: one copy is shorter than the call's set-up inlined.
+// The row arrives in AL and the column in DL, so DX needs one move.
 __attribute__((noinline)) void SetCursor(uint8_t row, uint8_t column) {
-  uint16_t ax = 0x0200;
-  asm volatile("int $0x10"
-               : "+a"(ax)
-               : "b"(page_zero), "d"(static_cast<uint16_t>(row << 8 | column)));
+  asm volatile(
+      "movb %%al, %%dh\n\t"
+      "movb $0x02, %%ah\n\t"
+      "xorw %%bx, %%bx\n\t"
+      "int $0x10"
+      : "+a"(row), "+d"(column)
+      :
+      : "ebx");
 }
 
 CursorPosition ReadCursor() {
@@ -43,6 +48,24 @@ void Teletype(uint8_t character) {
   uint16_t ax = static_cast<uint16_t>(0x0E00 | character);
   // BL is the foreground colour in graphics modes only; page 0 in BH.
   asm volatile("int $0x10" : "+a"(ax) : "b"(page_zero));
+}
+
+// The drawing's one call a cell: both services in one sequence, the
+// arguments used where they arrive (row in AL, column in DL, cell in CX).
+void WriteCellAt(uint8_t row, uint8_t column, uint16_t cell) {
+  asm volatile(
+      "movb %%al, %%dh\n\t"
+      "movb $0x02, %%ah\n\t"
+      "xorw %%bx, %%bx\n\t"
+      "int $0x10\n\t"
+      "movb %%cl, %%al\n\t"
+      "movb %%ch, %%bl\n\t"
+      "movb $0x09, %%ah\n\t"
+      "movw $1, %%cx\n\t"
+      "int $0x10"
+      : "+a"(row), "+d"(column), "+c"(cell)
+      :
+      : "ebx");
 }
 
 namespace {
