@@ -87,10 +87,7 @@ class Writer {
     std::fill_n(image_.begin() + static_cast<ptrdiff_t>(ImageIndex(offset)), count, value);
   }
   void Byte(uint16_t offset, uint8_t value) { image_[ImageIndex(offset)] = value; }
-  void Word(uint16_t offset, uint16_t value) {
-    Byte(offset, static_cast<uint8_t>(value));
-    Byte(static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
-  }
+  void Word(uint16_t offset, uint16_t value) { text::SetWordAt(image_, ImageIndex(offset), value); }
   // A capacity byte; the cells and the spare byte stay NUL.
   void Field(FieldArea field) { Byte(field.offset, field.capacity); }
   void Prompt(Area area, std::string_view question) {
