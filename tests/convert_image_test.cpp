@@ -2,7 +2,6 @@
 // real-mode viewer's data template and code dropped into it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -251,17 +250,14 @@ class CodeSizeWord : public testing::TestWithParam<CodeSizeCase> {};
 // What the converter says of a template whose code-size word disagrees with
 // its code.
 std::string SizeWordDisagrees(unsigned given, unsigned has) {
-  char place[8];
-  std::snprintf(place, sizeof place, "%04Xh", unsigned{layout::code_paragraphs.offset});
   return "the viewer's data template gives its code " + std::to_string(given) + " paragraphs at " +
-         place + ", and the code has " + std::to_string(has);
+         text::Hex(layout::code_paragraphs.offset) + ", and the code has " + std::to_string(has);
 }
 
 TEST_P(CodeSizeWord, MustGiveTheCodesSize) {
   std::vector<uint8_t> data = test::PlaceholderTemplate();
   const size_t size_word = layout::code_paragraphs.offset - layout::image_start;
-  data[size_word] = static_cast<uint8_t>(GetParam().template_paragraphs);
-  data[size_word + 1] = static_cast<uint8_t>(GetParam().template_paragraphs >> 8);
+  text::SetWordAt(data, size_word, static_cast<uint16_t>(GetParam().template_paragraphs));
   const std::vector<uint8_t> code = GetParam().code_size == 0
                                         ? std::vector<uint8_t>{}
                                         : test::CodeWithEntry(GetParam().code_size);

@@ -16,6 +16,7 @@
 #include "convert/image_template.h"
 #include "convert/realmode_program.h"
 #include "placeholder_viewer.h"
+#include "text/binary.h"
 
 namespace tildoc::test {
 
@@ -31,12 +32,8 @@ inline std::string AsString(std::span<const uint8_t> bytes) { return {bytes.begi
 inline std::string At(const std::vector<uint8_t>& image, size_t offset, size_t size) {
   return AsString(std::span(image).subspan(offset - 0x100, size));
 }
-inline uint16_t WordAt(const std::vector<uint8_t>& bytes, size_t index) {
-  return static_cast<uint16_t>(bytes[index] | (bytes[index + 1] << 8));
-}
-inline uint16_t ImageWord(const std::vector<uint8_t>& image, size_t offset) {
-  return WordAt(image, offset - 0x100);
-}
+using convert::ImageWord;
+using text::WordAt;
 
 inline convert::BuildResult Build(std::string_view text, convert::BuildOptions options = {}) {
   return convert::BuildExecutable(AsBytes(text), options);

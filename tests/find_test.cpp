@@ -13,6 +13,7 @@
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
 #include "scenario.h"
+#include "text/binary.h"
 
 namespace tildoc::test {
 namespace {
@@ -23,8 +24,7 @@ Setup PresetSearch(const std::string& preset, std::optional<uint16_t> length = {
   return [fill = Preset(layout::search_field, preset), length](pc::Pc& machine) {
     fill(machine);
     if (!length) return;
-    machine.segment()[layout::search_length.offset] = static_cast<uint8_t>(*length);
-    machine.segment()[layout::search_length.offset + 1] = static_cast<uint8_t>(*length >> 8);
+    text::SetWordAt(std::span(machine.segment(), 0x10000), layout::search_length.offset, *length);
   };
 }
 

@@ -8,7 +8,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +21,7 @@
 #include "image/layout.h"
 #include "placeholder_viewer.h"
 #include "temporary_directory.h"
+#include "text/binary.h"
 
 namespace tildoc::convert {
 namespace {
@@ -30,11 +30,7 @@ std::span<const uint8_t> AsBytes(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-std::string Hex(size_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04zXh", value);
-  return text;
-}
+using text::Hex;
 
 std::vector<uint8_t> Exe(std::string_view text) {
   return BuildExecutable(AsBytes(text), BuildOptions{}).exe;
@@ -43,12 +39,9 @@ std::vector<uint8_t> Exe(std::string_view text) {
 // The executable without the zero paragraphs after the code that keep 1Ah
 // out of its header: the code then ends the file, whatever its size.
 std::vector<uint8_t> Unpadded(std::vector<uint8_t> file) {
-  const size_t paragraphs = size_t{file[0x40 + layout::code_paragraphs.offset - 0x100]} |
-                            size_t{file[0x40 + layout::code_paragraphs.offset + 1 - 0x100]} << 8;
-  const size_t table_end = size_t{file[0x40 + layout::line_table_offset.offset - 0x100]} |
-                           size_t{file[0x40 + layout::line_table_offset.offset + 1 - 0x100]} << 8;
-  const size_t count = size_t{file[0x40 + layout::line_count.offset - 0x100]} |
-                       size_t{file[0x40 + layout::line_count.offset + 1 - 0x100]} << 8;
+  const size_t paragraphs = text::WordAt(file, 0x40 + layout::code_paragraphs.offset - 0x100);
+  const size_t table_end = text::WordAt(file, 0x40 + layout::line_table_offset.offset - 0x100);
+  const size_t count = text::WordAt(file, 0x40 + layout::line_count.offset - 0x100);
   const size_t image = (table_end + 2 * count + 15) / 16 * 16 - 0x100 + 16 * paragraphs;
   file.resize(0x40 + image);
   const std::vector<uint8_t> header = ExeHeader(image);
@@ -74,20 +67,13 @@ std::string ViewerName(Viewer viewer) {
 
 // Places of an executable built with the 40h-byte header.
 size_t FileIndex(size_t segment_offset) { return segment_offset - 0x100 + 0x40; }
-uint16_t GetWord(const std::vector<uint8_t>& file, size_t index) {
-  return static_cast<uint16_t>(file[index] | (file[index + 1] << 8));
-}
-void SetWord(std::vector<uint8_t>& file, size_t index, uint16_t value) {
-  file[index] = static_cast<uint8_t>(value);
-  file[index + 1] = static_cast<uint8_t>(value >> 8);
-}
 void SetImageWord(std::vector<uint8_t>& file, size_t offset, uint16_t value) {
-  SetWord(file, FileIndex(offset), value);
+  text::SetWordAt(file, FileIndex(offset), value);
 }
 // Makes the header's size fields cover the file again after it changed length.
 void FixSizes(std::vector<uint8_t>& file) {
-  SetWord(file, 2, static_cast<uint16_t>(file.size() % 512));
-  SetWord(file, 4, static_cast<uint16_t>((file.size() + 511) / 512));
+  text::SetWordAt(file, 2, static_cast<uint16_t>(file.size() % 512));
+  text::SetWordAt(file, 4, static_cast<uint16_t>((file.size() + 511) / 512));
 }
 
 TEST(ImageFromExecutable, GivesBackTheImageOfABuild) {
@@ -138,7 +124,7 @@ TEST(ImageFromExecutable, AcceptsALargerHeader) {
   const BuildResult built = BuildExecutable(AsBytes("x\n"), BuildOptions{});
   std::vector<uint8_t> file = built.exe;
   file.insert(file.begin() + 0x40, 0x40, 0);
-  SetWord(file, 8, 8);
+  text::SetWordAt(file, 8, 8);
   FixSizes(file);
   EXPECT_EQ(ImageFromExecutable(file), built.image);
 }
@@ -166,7 +152,7 @@ TEST_P(ImageRejected, WithAClearMessage) {
   const auto& [reject, viewer] = GetParam();
   std::vector<uint8_t> file =
       BuildExecutable(AsBytes("ab\ncd\n\n"), BuildOptions{}, CodeOf(viewer)).exe;
-  ASSERT_EQ(GetWord(file, FileIndex(layout::line_table_offset.offset)), 0x1772);
+  ASSERT_EQ(text::WordAt(file, FileIndex(layout::line_table_offset.offset)), 0x1772);
   if (viewer == Viewer::Placeholder) {
     ASSERT_EQ(file.size(), 5818u);
   }
@@ -201,23 +187,23 @@ INSTANTIATE_TEST_SUITE_P(
                          return "truncated: the MZ header gives " + std::to_string(size) +
                                 " bytes, the file has 64";
                        }},
-            RejectCase{"LastPageCountTooBig", [](auto& f) { SetWord(f, 2, 0x200); },
+            RejectCase{"LastPageCountTooBig", [](auto& f) { text::SetWordAt(f, 2, 0x200); },
                        Is("bad MZ header: last page byte count 0200h")},
-            RejectCase{"NoPages", [](auto& f) { SetWord(f, 4, 0); },
+            RejectCase{"NoPages", [](auto& f) { text::SetWordAt(f, 4, 0); },
                        Is("bad MZ header: page count 0")},
-            RejectCase{"Relocations", [](auto& f) { SetWord(f, 6, 2); },
+            RejectCase{"Relocations", [](auto& f) { text::SetWordAt(f, 6, 2); },
                        Is("bad MZ header: 2 relocations, an image has none")},
-            RejectCase{"HeaderTooSmall", [](auto& f) { SetWord(f, 8, 1); },
+            RejectCase{"HeaderTooSmall", [](auto& f) { text::SetWordAt(f, 8, 1); },
                        Is("bad MZ header: header size of 16 bytes")},
-            RejectCase{"HeaderLargerThanTheFile", [](auto& f) { SetWord(f, 8, 0x1000); },
+            RejectCase{"HeaderLargerThanTheFile", [](auto& f) { text::SetWordAt(f, 8, 0x1000); },
                        Is("bad MZ header: header size of 65536 bytes")},
-            RejectCase{"EntryElsewhere", [](auto& f) { SetWord(f, 0x14, 0); },
+            RejectCase{"EntryElsewhere", [](auto& f) { text::SetWordAt(f, 0x14, 0); },
                        Is("bad MZ header: entry point FFF0h:0000h, an image starts at "
                           "FFF0h:0100h")},
-            RejectCase{"CodeSegmentElsewhere", [](auto& f) { SetWord(f, 0x16, 0); },
+            RejectCase{"CodeSegmentElsewhere", [](auto& f) { text::SetWordAt(f, 0x16, 0); },
                        Is("bad MZ header: entry point 0000h:0100h, an image starts at "
                           "FFF0h:0100h")},
-            RejectCase{"StackSegmentElsewhere", [](auto& f) { SetWord(f, 0x0E, 0x1000); },
+            RejectCase{"StackSegmentElsewhere", [](auto& f) { text::SetWordAt(f, 0x0E, 0x1000); },
                        Is("bad MZ header: stack segment 1000h, an image uses FFF0h")},
             RejectCase{"ImageCutBeforeTheDocument",
                        [](auto& f) {
@@ -303,7 +289,7 @@ class CodeRejected : public testing::TestWithParam<CodeRejectCase> {};
 
 TEST_P(CodeRejected, WithAClearMessage) {
   std::vector<uint8_t> file = Unpadded(Exe("ab\ncd\n\n"));
-  const size_t paragraphs = GetWord(file, FileIndex(layout::code_paragraphs.offset));
+  const size_t paragraphs = text::WordAt(file, FileIndex(layout::code_paragraphs.offset));
   ASSERT_GT(paragraphs, 0u);
   ASSERT_EQ(file.size(), FileIndex(0x1780) + 16 * paragraphs);
   GetParam().damage(file, paragraphs);
@@ -406,7 +392,7 @@ TEST(ImageFromExecutable, CodeOfAFullSegmentStartsInTheNextOne) {
   std::string text;
   for (int i = 0; i < 7442; ++i) text += "aaaa\n";
   std::vector<uint8_t> file = Exe(text + "ab\n");
-  const size_t paragraphs = GetWord(file, FileIndex(layout::code_paragraphs.offset));
+  const size_t paragraphs = text::WordAt(file, FileIndex(layout::code_paragraphs.offset));
   ASSERT_EQ(file.size(), FileIndex(0x10000) + 16 * paragraphs);
   EXPECT_EQ(ImageFromExecutable(file).size(), 0x10000 - 0x100 + 16 * paragraphs);
   file.pop_back();

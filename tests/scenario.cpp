@@ -10,6 +10,7 @@
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
 #include "realmode_build.h"
+#include "text/binary.h"
 
 namespace tildoc::test {
 
@@ -78,11 +79,7 @@ bool PrivateToABuild(size_t offset) {
          (offset >= layout::stack_area.offset && offset < layout::zero_after_save.offset);
 }
 
-std::string Hex(unsigned value) {
-  std::ostringstream out;
-  out << std::hex << std::uppercase << value << 'h';
-  return out.str();
-}
+using text::Hex;
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 #include "convert/errors.h"
 #include "convert/realmode_program.h"
@@ -88,10 +87,7 @@ class Writer {
     std::fill_n(image_.begin() + static_cast<ptrdiff_t>(ImageIndex(offset)), count, value);
   }
   void Byte(uint16_t offset, uint8_t value) { image_[ImageIndex(offset)] = value; }
-  void Word(uint16_t offset, uint16_t value) {
-    Byte(offset, static_cast<uint8_t>(value));
-    Byte(static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
-  }
+  void Word(uint16_t offset, uint16_t value) { text::SetWordAt(image_, ImageIndex(offset), value); }
   // A capacity byte; the cells and the spare byte stay NUL.
   void Field(FieldArea field) { Byte(field.offset, field.capacity); }
   void Prompt(Area area, std::string_view question) {
@@ -177,11 +173,8 @@ std::vector<uint8_t> ImageTemplate(std::span<const uint8_t> data_template) {
   for (size_t i = 0; i < template_size; ++i) {
     const auto offset = static_cast<uint16_t>(layout::image_start + i);
     if (!IsFree(offset) && data_template[i] != image[i]) {
-      char message[96];
-      std::snprintf(message, sizeof message,
-                    "the viewer's data template differs from the image layout at %04Xh",
-                    static_cast<unsigned>(offset));
-      throw ConvertError(message);
+      throw ConvertError("the viewer's data template differs from the image layout at " +
+                         text::Hex(offset));
     }
   }
   image.assign(data_template.begin(), data_template.end());
