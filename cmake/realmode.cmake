@@ -66,9 +66,25 @@ endfunction()
 
 tildoc_realmode_objects(tildoc_core_realmode WHOLE_PROGRAM ${TILDOC_CORE_SOURCES})
 
+# The places of the image layout that the linker script, the start-up
+# assembly and the embedding script use, generated from image/layout.h.
+set(TILDOC_LAYOUT_DIR ${PROJECT_BINARY_DIR}/generated/layout)
+set(TILDOC_LAYOUT_FILES ${TILDOC_LAYOUT_DIR}/layout.ld ${TILDOC_LAYOUT_DIR}/layout.inc
+                        ${TILDOC_LAYOUT_DIR}/layout.cmake)
+add_executable(tildoc_layout_symbols ${PROJECT_SOURCE_DIR}/tools/layout_symbols.cpp)
+tildoc_host_target(tildoc_layout_symbols)
+add_custom_command(
+  OUTPUT ${TILDOC_LAYOUT_FILES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${TILDOC_LAYOUT_DIR}
+  COMMAND tildoc_layout_symbols ${TILDOC_LAYOUT_DIR}
+  DEPENDS tildoc_layout_symbols
+  COMMENT "Writing the image layout's places for the real-mode link"
+  VERBATIM)
+add_custom_target(tildoc_layout_files DEPENDS ${TILDOC_LAYOUT_FILES})
+
 # The BIOS and DOS services are optimised with the program, so that their
-# small wrappers melt into their callers; the start-up, the entry and the
-# memory functions, whose assembly and symbols must stay as written, are not.
+# small wrappers melt into their callers; the entry and the memory functions,
+# whose assembly and symbols must stay as written, are not.
 set(TILDOC_REALMODE_CALL_SOURCES
   ${PROJECT_SOURCE_DIR}/src/platform/realmode/bios.cpp
   ${PROJECT_SOURCE_DIR}/src/platform/realmode/dos.cpp)
@@ -78,8 +94,20 @@ list(REMOVE_ITEM TILDOC_REALMODE_SERVICE_SOURCES ${TILDOC_REALMODE_CALL_SOURCES}
 tildoc_realmode_objects(tildoc_realmode_calls WHOLE_PROGRAM ${TILDOC_REALMODE_CALL_SOURCES})
 tildoc_realmode_objects(tildoc_realmode_services ${TILDOC_REALMODE_SERVICE_SOURCES})
 
+# The start-up code and the main routine, assembled by the real-mode compiler.
+if(TILDOC_REALMODE_CXX)
+  set(CMAKE_ASM_COMPILER ${TILDOC_REALMODE_CXX})
+else()
+  set(CMAKE_ASM_COMPILER ${CMAKE_CXX_COMPILER})
+endif()
+enable_language(ASM)
+add_library(tildoc_realmode_startup OBJECT ${PROJECT_SOURCE_DIR}/src/platform/realmode/startup.S)
+target_include_directories(tildoc_realmode_startup PRIVATE ${TILDOC_LAYOUT_DIR})
+target_compile_options(tildoc_realmode_startup PRIVATE -m16 -Wa,--fatal-warnings)
+add_dependencies(tildoc_realmode_startup tildoc_layout_files)
+
 set(TILDOC_REALMODE_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/src/platform/realmode/realmode.ld)
-set(TILDOC_REALMODE_EMBED ${PROJECT_SOURCE_DIR}/src/platform/realmode/embed.cmake)
+set(TILDOC_REALMODE_EMBED ${PROJECT_SOURCE_DIR}/cmake/embed_program.cmake)
 
 # The stack area is 1024 bytes. Of it, the start-up chain (near call, far
 # call, the entry's call), the pushes inside the service calls and the frames
@@ -87,17 +115,18 @@ set(TILDOC_REALMODE_EMBED ${PROJECT_SOURCE_DIR}/src/platform/realmode/embed.cmak
 # given 288 bytes; the core's deepest call chain must fit in the rest.
 set(TILDOC_REALMODE_STACK_LIMIT 736)
 
-add_executable(tildoc_stack_depth src/platform/realmode/tools/stack_depth.cpp)
+add_executable(tildoc_stack_depth ${PROJECT_SOURCE_DIR}/tools/stack_depth.cpp)
 tildoc_host_target(tildoc_stack_depth)
 
 # tildoc_realmode_program(NAME FUNCTION LIBRARY OBJECT_LIBRARIES...)
 #
 # Links the object libraries (with the services) into the DOS program NAME and
 # makes the host library LIBRARY, whose tildoc::realmode::FUNCTION() returns
-# the program's blobs (platform/realmode/program.h). The build prints the
+# the program's blobs (convert/realmode_program.h). The build prints the
 # code segment's size and the deepest call chain's stack use.
 function(tildoc_realmode_program name function library)
-  set(objects $<TARGET_OBJECTS:tildoc_realmode_services> $<TARGET_OBJECTS:tildoc_realmode_calls>)
+  set(objects $<TARGET_OBJECTS:tildoc_realmode_startup> $<TARGET_OBJECTS:tildoc_realmode_services>
+              $<TARGET_OBJECTS:tildoc_realmode_calls>)
   foreach(objects_library IN LISTS ARGN)
     list(APPEND objects $<TARGET_OBJECTS:${objects_library}>)
   endforeach()
@@ -106,7 +135,8 @@ function(tildoc_realmode_program name function library)
   set_target_properties(${name} PROPERTIES
     SUFFIX .elf
     LINKER_LANGUAGE CXX
-    LINK_DEPENDS ${TILDOC_REALMODE_LINKER_SCRIPT})
+    LINK_DEPENDS "${TILDOC_REALMODE_LINKER_SCRIPT};${TILDOC_LAYOUT_DIR}/layout.ld")
+  add_dependencies(${name} tildoc_layout_files)
   tildoc_realmode_compiler(${name})
   # The code as linked (after the whole-program optimisation) has its call
   # graph in one file, which the stack check reads with the services'.
@@ -115,7 +145,7 @@ function(tildoc_realmode_program name function library)
     ${TILDOC_REALMODE_CODE_FLAGS} -flto -flto-partition=one
     -dumpdir ${CMAKE_CURRENT_BINARY_DIR}/${name}-
     -nostdlib -static -no-pie
-    -Wl,-T,${TILDOC_REALMODE_LINKER_SCRIPT}
+    -Wl,-L,${TILDOC_LAYOUT_DIR} -Wl,-T,${TILDOC_REALMODE_LINKER_SCRIPT}
     -Wl,--orphan-handling=error
     -Wl,--gc-sections
     -Wl,--build-id=none
@@ -132,13 +162,15 @@ function(tildoc_realmode_program name function library)
     OUTPUT ${generated} ${stack_report}
     COMMAND ${CMAKE_COMMAND}
       -DELF=$<TARGET_FILE:${name}> -DOBJCOPY=${CMAKE_OBJCOPY} -DNM=${CMAKE_NM}
+      -DLAYOUT=${TILDOC_LAYOUT_DIR}/layout.cmake
       -DOUTPUT=${generated} -DFUNCTION=${function} -DNAME=${name}
       -P ${TILDOC_REALMODE_EMBED}
     COMMAND $<TARGET_FILE:tildoc_stack_depth> _ZN6tildoc10ViewerMainEv
       ${TILDOC_REALMODE_STACK_LIMIT} "$<TARGET_OBJECTS:tildoc_realmode_services>" ${linked_graph}
       > ${stack_report}
     COMMAND ${CMAKE_COMMAND} -E cat ${stack_report}
-    DEPENDS ${name} tildoc_stack_depth ${TILDOC_REALMODE_EMBED}
+    DEPENDS ${name} tildoc_stack_depth ${TILDOC_REALMODE_EMBED} tildoc_layout_files
+            ${TILDOC_LAYOUT_DIR}/layout.cmake
     COMMAND_EXPAND_LISTS
     VERBATIM)
 
@@ -150,45 +182,3 @@ tildoc_realmode_program(tildoc_viewer_realmode ViewerProgram tildoc_realmode_blo
   tildoc_core_realmode)
 
 include(${CMAKE_CURRENT_LIST_DIR}/cpu.cmake)
-
-# Programs of the tests, each built both ways or run on the emulated CPU and
-# under a DOS emulator: the service probe, for the host against the emulated
-# PC's services and for real mode against the real ones; and the screen dump,
-# which saves the screen after the viewer has ended.
-set(TILDOC_PROBE_DIR ${PROJECT_SOURCE_DIR}/tests/realmode_probe)
-tildoc_realmode_objects(tildoc_probe_realmode WHOLE_PROGRAM ${TILDOC_PROBE_DIR}/probe.cpp ${TILDOC_PROBE_DIR}/entry.cpp)
-tildoc_realmode_program(tildoc_probe_program ProbeProgram tildoc_realmode_probe tildoc_probe_realmode)
-target_sources(tildoc_realmode_probe PRIVATE ${TILDOC_PROBE_DIR}/probe.cpp)
-target_link_libraries(tildoc_realmode_probe PUBLIC tildoc_pc)
-
-set(TILDOC_DOSBOX_DIR ${PROJECT_SOURCE_DIR}/tests/realmode_dosbox)
-tildoc_realmode_objects(tildoc_screen_dump_realmode WHOLE_PROGRAM ${TILDOC_DOSBOX_DIR}/dump.cpp ${TILDOC_DOSBOX_DIR}/entry.cpp)
-tildoc_realmode_program(tildoc_screen_dump ScreenDumpProgram tildoc_screen_dump_blobs
-  tildoc_screen_dump_realmode)
-
-foreach(target tildoc_probe_realmode tildoc_screen_dump_realmode)
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-endforeach()
-foreach(target tildoc_realmode_probe tildoc_screen_dump_blobs)
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/tests)
-endforeach()
-
-# The cases of the DOS emulator cross-check (tests/realmode_dosbox/run.sh).
-add_executable(tildoc_dosbox_cases ${TILDOC_DOSBOX_DIR}/cases.cpp)
-tildoc_host_target(tildoc_dosbox_cases)
-target_link_libraries(tildoc_dosbox_cases PRIVATE tildoc_screen_dump_blobs tildoc_realmode_blobs
-  tildoc_convert tildoc_pc)
-
-foreach(target tildoc_probe_realmode tildoc_probe_program tildoc_realmode_probe
-               tildoc_screen_dump_realmode tildoc_screen_dump tildoc_screen_dump_blobs
-               tildoc_dosbox_cases)
-  set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
-endforeach()
-
-# The tests are defined after this file; these programs join them once they are.
-function(tildoc_link_realmode_tests)
-  if(TARGET tildoc_tests)
-    target_link_libraries(tildoc_tests PRIVATE tildoc_realmode_probe tildoc_screen_dump_blobs)
-  endif()
-endfunction()
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tildoc_link_realmode_tests)

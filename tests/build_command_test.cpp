@@ -85,7 +85,8 @@ TEST_F(BuildCommand, AnyFileNameMakesADefaultTitle) {
 TEST_F(BuildCommand, Cp437InputIsTakenAsItIs) {
   Write("dos.txt", "\xC9\xCD\xBB\r\n");
   ASSERT_EQ(Run({Path("dos.txt"), "-o", Path("d.exe"), "--cp437"}), 0) << err_;
-  EXPECT_EQ(At(ImageFromExecutable(ReadFile(Path("d.exe"))), 0x1768, 5), "\xC9\xCD\xBB\r\n");
+  EXPECT_EQ(At(ImageFromExecutable(ReadFile(Path("d.exe"))), layout::document_start, 5),
+            "\xC9\xCD\xBB\r\n");
   // As UTF-8 the same bytes are an error; what follows the bad byte reads as
   // a character of two bytes.
   EXPECT_EQ(Run({Path("dos.txt"), "-o", Path("e.exe")}), 1);

@@ -32,8 +32,8 @@ TEST(ExeHeader, HoldsNoEndOfTextBeforeTheBanner) {
       const BuildResult result = BuildWith(viewer, text);
       const auto first = std::find(result.exe.begin(), result.exe.end(), 0x1A);
       ASSERT_GE(static_cast<size_t>(first - result.exe.begin()), banner_in_file) << size;
-      const size_t table_end =
-          size_t{ImageWord(result.image, 0x11DB)} + 2 * size_t{ImageWord(result.image, 0x11D9)};
+      const size_t table_end = size_t{ImageWord(result.image, layout::line_table_offset.offset)} +
+                               2 * size_t{ImageWord(result.image, layout::line_count.offset)};
       const size_t data = table_end - 0x100;
       const size_t unpadded = code == 0 ? data : (data + 15) / 16 * 16 + (code + 15) / 16 * 16;
       const std::vector<uint8_t> header = ExeHeader(unpadded);
@@ -82,12 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderCase{0x1C1, 1, 2, 0x1000 - 0x1D, 0xFFFE},
                     HeaderCase{0x166A, 0x0AA, 12, 0x1000 - 0x167, 0xFFFE},
                     // Up to FF00h the top of the segment is the initial stack's; an
-                    // image that reaches past starts on its stack area at 15DBh.
+                    // image that reaches past starts on its stack area.
                     HeaderCase{0xFE00, 0x040, 128, 0x20, 0xFFFE},
-                    HeaderCase{0xFE01, 0x041, 128, 0x1F, 0x15DB},
-                    HeaderCase{0xFFF0, 0x30, 129, 1, 0x15DB},
-                    HeaderCase{0xFFF1, 0x31, 129, 0, 0x15DB},
-                    HeaderCase{0x12345, 0x185, 146, 0, 0x15DB}));
+                    HeaderCase{0xFE01, 0x041, 128, 0x1F, layout::initial_stack_pointer},
+                    HeaderCase{0xFFF0, 0x30, 129, 1, layout::initial_stack_pointer},
+                    HeaderCase{0xFFF1, 0x31, 129, 0, layout::initial_stack_pointer},
+                    HeaderCase{0x12345, 0x185, 146, 0, layout::initial_stack_pointer}));
 
 // What DOS and interrupts push before the start-up sets the stack pointer
 // lands below the initial one: in the stack area, or past the image's end.
@@ -101,7 +101,7 @@ TEST(ExeHeader, InitialStackLeavesTheImageAlone) {
       if (stack_pointer == 0xFFFE) {
         EXPECT_LE(image_end, 0xFFFE - 0x100 + 2) << table_end;
       } else {
-        EXPECT_EQ(stack_pointer, 0x15DBu) << table_end;
+        EXPECT_EQ(stack_pointer, size_t{layout::initial_stack_pointer}) << table_end;
         EXPECT_GT(image_end, 0xFF00u) << table_end;
       }
       EXPECT_EQ(WordAt(result.exe, 0x0E), 0xFFF0) << table_end;  // SS is the PSP's

@@ -8,10 +8,10 @@
 #include "convert/build.h"
 #include "convert/image_check.h"
 #include "convert/image_template.h"
+#include "convert/realmode_program.h"
 #include "convert_support.h"
 #include "image/layout.h"
 #include "placeholder_viewer.h"
-#include "platform/realmode/program.h"
 
 namespace tildoc::convert {
 namespace {
@@ -37,7 +37,7 @@ std::vector<Region> ExpectedHelloImage(Viewer viewer) {
       {0x02E1, "\xBA\x03"s, "status_port"},
       {0x02E3, Zeros(2), "video_offset"},
       {0x02E5, Zeros(7), "flags and direct_video"},
-      {0x02EC, own.viewer_region, "viewer region"},
+      {layout::viewer_region.offset, own.viewer_region, "viewer region"},
       {0x0F50, Zeros(4), "zero after the viewer"},
       {0x0F54,
        "  If you want to write to a file enter the file name.\r\n"
@@ -59,15 +59,15 @@ std::vector<Region> ExpectedHelloImage(Viewer viewer) {
       {0x117A, "\x04"s + Zeros(5), "line_field"},
       {0x1180, "\rEnter string:"s + Spaces(66) + Zeros(1), "find prompt"},
       {0x11D1, Zeros(6), "top_line, column_offset, draw_row"},
-      {0x11D7, "\x07\x00"s, "document_length"},
-      {0x11D9, "\x02\x00"s, "line_count"},
+      {layout::document_length.offset, "\x07\x00"s, "document_length"},
+      {layout::line_count.offset, "\x02\x00"s, "line_count"},
       {0x11DB, "\x6F\x17"s, "line_table_offset"},
       {0x11DD, Zeros(1024), "stack"},
       {0x15DD, Zeros(8), "saved stack and zero"},
       {0x15E5, Zeros(129), "command_tail"},
       {0x1666, "\x00\x00\xE5\x15\x00\x00\x5C\x00\x00\x00\x6C\x00\x00\x00"s, "exec_block"},
       {0x1674, own.shell_region + own.code_paragraphs, "shell region; the code's size"},
-      {0x1768, "Hello\r\n", "document"},
+      {layout::document_start, "Hello\r\n", "document"},
       {0x176F, "\x68\x17\x6F\x17"s, "LineTable"},
   };
   if (!own.code.empty()) {
@@ -108,23 +108,24 @@ TEST_P(ImageLayout, StartUpCallsTheMainRoutine) {
 
 TEST_P(ImageLayout, EmptyTextHasOneLineTableEntry) {
   const BuildResult result = BuildWith(GetParam(), "");
-  EXPECT_EQ(ImageWord(result.image, 0x11D7), 0);
-  EXPECT_EQ(ImageWord(result.image, 0x11D9), 1);
-  EXPECT_EQ(ImageWord(result.image, 0x11DB), 0x1768);
-  ASSERT_GE(result.image.size(), 0x1768u - 0x100 + 2);
-  EXPECT_EQ(ImageWord(result.image, 0x1768), 0x1768);
+  EXPECT_EQ(ImageWord(result.image, layout::document_length.offset), 0);
+  EXPECT_EQ(ImageWord(result.image, layout::line_count.offset), 1);
+  EXPECT_EQ(ImageWord(result.image, layout::line_table_offset.offset), layout::document_start);
+  ASSERT_GE(result.image.size(), layout::document_start - 0x100u + 2);
+  EXPECT_EQ(ImageWord(result.image, layout::document_start), layout::document_start);
   ExpectCodeAfterTheLineTable(GetParam(), result.image, 0x176A, 0x1770);
 }
 
 TEST_P(ImageLayout, LineTableListsEveryLineStartAndTheEnd) {
   const BuildResult result = BuildWith(GetParam(), "one\n\nthree\nfour");
   const std::string text = "one\r\n\r\nthree\r\nfour\r\n";
-  EXPECT_EQ(At(result.image, 0x1768, text.size()), text);
-  EXPECT_EQ(ImageWord(result.image, 0x11D7), text.size());
-  EXPECT_EQ(ImageWord(result.image, 0x11D9), 5);
-  const size_t table = 0x1768 + text.size();
-  EXPECT_EQ(ImageWord(result.image, 0x11DB), table);
-  const std::vector<uint16_t> expected{0x1768, 0x1768 + 5, 0x1768 + 7, 0x1768 + 14,
+  constexpr uint16_t start = layout::document_start;
+  EXPECT_EQ(At(result.image, start, text.size()), text);
+  EXPECT_EQ(ImageWord(result.image, layout::document_length.offset), text.size());
+  EXPECT_EQ(ImageWord(result.image, layout::line_count.offset), 5);
+  const size_t table = start + text.size();
+  EXPECT_EQ(ImageWord(result.image, layout::line_table_offset.offset), table);
+  const std::vector<uint16_t> expected{start, start + 5, start + 7, start + 14,
                                        static_cast<uint16_t>(table)};
   ASSERT_GE(result.image.size(), table - 0x100 + 2 * expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -172,7 +173,8 @@ TEST(BuiltInViewer, ProgramPiecesAreAtTheirOffsets) {
     EXPECT_EQ(At(result.image, piece.offset, piece.bytes.size()), AsString(piece.bytes))
         << "piece at " << piece.offset;
   }
-  EXPECT_EQ(offsets, (std::set<uint16_t>{0x0100, 0x02EC, 0x1766}));
+  EXPECT_EQ(offsets, (std::set<uint16_t>{layout::startup_code.offset, layout::main_routine,
+                                         layout::code_paragraphs.offset}));
   EXPECT_EQ(At(result.image, 0x1780, realmode::ViewerProgram().code.size()),
             AsString(realmode::ViewerProgram().code));
 }
@@ -211,7 +213,7 @@ TEST(ViewerCode, DataTemplateAndCodeSegmentAreEmbedded) {
   EXPECT_EQ(result.image[0x0300 - 0x100], 0xAB);
   EXPECT_EQ(result.image[0x0101 - 0x100], 0xCD);
   // The template gave no size for the code: the converter writes its one paragraph.
-  EXPECT_EQ(ImageWord(result.image, 0x1766), 1);
+  EXPECT_EQ(ImageWord(result.image, layout::code_paragraphs.offset), 1);
   // Text 5 bytes and two entries end at 1771h; the code starts at 1780h and
   // fills its paragraph.
   ASSERT_EQ(result.image.size(), 0x1790u - 0x100);
@@ -236,7 +238,7 @@ TEST(ViewerCode, DataTemplateMustAgreeWithTheLayout) {
 
 struct CodeSizeCase {
   const char* name;
-  uint16_t template_paragraphs;  // the word at 1766h
+  uint16_t template_paragraphs;  // the word at layout::code_paragraphs
   size_t code_size;
   std::string message;  // empty: accepted
 };
@@ -245,10 +247,17 @@ void PrintTo(const CodeSizeCase& c, std::ostream* out) { *out << c.name; }
 
 class CodeSizeWord : public testing::TestWithParam<CodeSizeCase> {};
 
+// What the converter says of a template whose code-size word disagrees with
+// its code.
+std::string SizeWordDisagrees(unsigned given, unsigned has) {
+  return "the viewer's data template gives its code " + std::to_string(given) + " paragraphs at " +
+         text::Hex(layout::code_paragraphs.offset) + ", and the code has " + std::to_string(has);
+}
+
 TEST_P(CodeSizeWord, MustGiveTheCodesSize) {
   std::vector<uint8_t> data = test::PlaceholderTemplate();
-  data[0x1766 - 0x100] = static_cast<uint8_t>(GetParam().template_paragraphs);
-  data[0x1767 - 0x100] = static_cast<uint8_t>(GetParam().template_paragraphs >> 8);
+  const size_t size_word = layout::code_paragraphs.offset - layout::image_start;
+  text::SetWordAt(data, size_word, static_cast<uint16_t>(GetParam().template_paragraphs));
   const std::vector<uint8_t> code = GetParam().code_size == 0
                                         ? std::vector<uint8_t>{}
                                         : test::CodeWithEntry(GetParam().code_size);
@@ -256,7 +265,7 @@ TEST_P(CodeSizeWord, MustGiveTheCodesSize) {
     const BuildResult result =
         BuildExecutable(AsBytes("x\n"), BuildOptions{}, ViewerCode{data, code});
     EXPECT_EQ(GetParam().message, "") << "accepted";
-    EXPECT_EQ(ImageWord(result.image, 0x1766), (code.size() + 15) / 16);
+    EXPECT_EQ(ImageWord(result.image, layout::code_paragraphs.offset), (code.size() + 15) / 16);
     if (code.empty()) {
       // Only a test's viewer has none; the loader takes no such image.
       EXPECT_THROW(ImageFromExecutable(result.exe), ImageError);
@@ -274,15 +283,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CodeSizeCase{"LeftToTheConverter", 0, 33, ""},
                     CodeSizeCase{"NoCodeNoSize", 0, 0, ""},
                     CodeSizeCase{"WholeSegment", 0x1000, 0x10000, ""},
-                    CodeSizeCase{"TooFew", 1, 17,
-                                 "the viewer's data template gives its code 1 paragraphs at "
-                                 "1766h, and the code has 2"},
-                    CodeSizeCase{"TooMany", 3, 32,
-                                 "the viewer's data template gives its code 3 paragraphs at "
-                                 "1766h, and the code has 2"},
-                    CodeSizeCase{"CodeMissing", 4, 0,
-                                 "the viewer's data template gives its code 4 paragraphs at "
-                                 "1766h, and the code has 0"},
+                    CodeSizeCase{"TooFew", 1, 17, SizeWordDisagrees(1, 2)},
+                    CodeSizeCase{"TooMany", 3, 32, SizeWordDisagrees(3, 2)},
+                    CodeSizeCase{"CodeMissing", 4, 0, SizeWordDisagrees(4, 0)},
                     CodeSizeCase{"LargerThanASegment", 0, 0x10001,
                                  "the viewer's code has 65537 bytes; a code segment holds 65536"}),
     [](const testing::TestParamInfo<CodeSizeCase>& param_info) { return param_info.param.name; });

@@ -9,12 +9,12 @@
 #include "convert/build.h"
 #include "convert/image_check.h"
 #include "convert/image_template.h"
+#include "convert/realmode_program.h"
 #include "convert_support.h"
 #include "platform/cpu/cpu.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
-#include "platform/realmode/program.h"
 
 namespace tildoc::convert {
 namespace {
@@ -24,8 +24,8 @@ using namespace test;
 TEST(DocumentSize, ExactlyFillingTheSegmentIsAccepted) {
   for (Viewer viewer : {Viewer::Placeholder, Viewer::BuiltIn}) {
     const BuildResult result = BuildWith(viewer, NearlyFullDocument("ab"));
-    const size_t table = ImageWord(result.image, 0x11DB);
-    const size_t count = ImageWord(result.image, 0x11D9);
+    const size_t table = ImageWord(result.image, layout::line_table_offset.offset);
+    const size_t count = ImageWord(result.image, layout::line_count.offset);
     EXPECT_EQ(count, 7444u);
     EXPECT_EQ(table + 2 * count, 0x10000u);
     // The code segment is the one after the data segment.
@@ -72,7 +72,9 @@ class CodeBeyondTheSegment : public testing::TestWithParam<size_t> {};
 TEST_P(CodeBeyondTheSegment, IsAcceptedAndLoadsWhole) {
   const size_t table_end = GetParam();
   const BuildResult result = Build(DocumentEndingAt(table_end));
-  ASSERT_EQ(ImageWord(result.image, 0x11DB) + 2 * ImageWord(result.image, 0x11D9), table_end);
+  ASSERT_EQ(ImageWord(result.image, layout::line_table_offset.offset) +
+                2 * ImageWord(result.image, layout::line_count.offset),
+            table_end);
   const size_t code_start = RoundToParagraph(table_end);
   ExpectCodeAfterTheLineTable(Viewer::BuiltIn, result.image, table_end, code_start);
   ASSERT_GT(0x100 + result.image.size(), 0x10000u);
@@ -83,7 +85,7 @@ TEST_P(CodeBeyondTheSegment, IsAcceptedAndLoadsWhole) {
   EXPECT_EQ(result.exe.size(), pages * 512 - (last == 0 ? 0 : 512 - last));
   EXPECT_EQ(WordAt(result.exe, 0x0A), 0);
   // The top of the segment holds the code: the program starts on its own stack.
-  EXPECT_EQ(WordAt(result.exe, 0x10), 0x15DB);
+  EXPECT_EQ(WordAt(result.exe, 0x10), layout::initial_stack_pointer);
   EXPECT_EQ(ImageFromExecutable(result.exe), result.image);
 
   // On the emulated PC the whole load image lies from PSP:0100h.
@@ -102,7 +104,7 @@ TEST_P(CodeBeyondTheSegment, IsAcceptedAndLoadsWhole) {
   pc::Pc host(host_driver);
   host.Load(result.image, {});
   EXPECT_FALSE(pc::RunHostViewer(host).has_value());
-  const std::string last_line((table_end - 0x1768 - 6) % 8, 'b');
+  const std::string last_line((table_end - layout::document_start - 6) % 8, 'b');
   for (uint8_t row = 0; row < 25; ++row) {
     std::string dos_row, host_row;
     for (uint8_t column = 0; column < 80; ++column) {

@@ -14,8 +14,9 @@
 
 #include "convert/build.h"
 #include "convert/image_template.h"
+#include "convert/realmode_program.h"
 #include "placeholder_viewer.h"
-#include "platform/realmode/program.h"
+#include "text/binary.h"
 
 namespace tildoc::test {
 
@@ -31,12 +32,8 @@ inline std::string AsString(std::span<const uint8_t> bytes) { return {bytes.begi
 inline std::string At(const std::vector<uint8_t>& image, size_t offset, size_t size) {
   return AsString(std::span(image).subspan(offset - 0x100, size));
 }
-inline uint16_t WordAt(const std::vector<uint8_t>& bytes, size_t index) {
-  return static_cast<uint16_t>(bytes[index] | (bytes[index + 1] << 8));
-}
-inline uint16_t ImageWord(const std::vector<uint8_t>& image, size_t offset) {
-  return WordAt(image, offset - 0x100);
-}
+using convert::ImageWord;
+using text::WordAt;
 
 inline convert::BuildResult Build(std::string_view text, convert::BuildOptions options = {}) {
   return convert::BuildExecutable(AsBytes(text), options);
@@ -96,26 +93,28 @@ inline std::string ProgramPiece(uint16_t offset) {
 // What each viewer has of its own in the image.
 struct ViewerBytes {
   std::string startup_end;      // 010Bh to 010Dh, after the start-up's INT 21h
-  std::string viewer_region;    // 02ECh to 0F4Fh
-  std::string shell_region;     // 1674h to 1765h
-  std::string code_paragraphs;  // the word at 1766h
+  std::string viewer_region;    // the whole viewer region
+  std::string shell_region;     // 1674h up to the code-size word
+  std::string code_paragraphs;  // layout::code_paragraphs
   std::string code;             // after the LineTable, in whole paragraphs
 };
 
 inline ViewerBytes ExpectedViewer(Viewer viewer) {
   if (viewer == Viewer::Placeholder) {
-    return {"\x90\x90\x90"s, "\xC3"s + Zeros(0x0F50 - 0x02ED), "\xC3"s + Zeros(241), Zeros(2), ""};
+    return {"\x90\x90\x90"s, "\xC3"s + Zeros(layout::viewer_region.size - 1u), "\xC3"s + Zeros(241),
+            Zeros(2), ""};
   }
-  const std::string startup = ProgramPiece(0x0100);
-  const std::string region = ProgramPiece(0x02EC);
+  const std::string startup = ProgramPiece(layout::startup_code.offset);
+  const std::string region = ProgramPiece(layout::main_routine);
   const std::string code = AsString(realmode::ViewerProgram().code);
   EXPECT_EQ(startup.size(), 14u);
-  // The fixed bytes from 0F4Dh to 0F4Fh stay the layout's.
-  EXPECT_LE(region.size(), 0x0F4Du - 0x02EC);
-  EXPECT_EQ(ProgramPiece(0x1766), Word((code.size() + 15) / 16));
+  // The fixed bytes at the viewer region's end stay the layout's.
+  EXPECT_LE(region.size(), size_t{layout::fixed_viewer_items} - layout::main_routine);
+  EXPECT_EQ(ProgramPiece(layout::code_paragraphs.offset), Word((code.size() + 15) / 16));
   // The shell escape is in the code segment; its region is unused.
-  return {startup.substr(11), region + Zeros(0x0F50 - 0x02EC - region.size()), Zeros(242),
-          Word((code.size() + 15) / 16), code + Zeros(RoundToParagraph(code.size()) - code.size())};
+  return {startup.substr(11), region + Zeros(layout::viewer_region.size - region.size()),
+          Zeros(242), Word((code.size() + 15) / 16),
+          code + Zeros(RoundToParagraph(code.size()) - code.size())};
 }
 
 // The image length with the zero paragraphs after the code that keep the
@@ -159,7 +158,7 @@ inline std::string NearlyFullDocument(std::string_view last) {
 // as above, then a last line of 0 to 7 "b"s (its CR LF and entry and the end
 // entry take 6 bytes).
 inline std::string DocumentEndingAt(size_t table_end) {
-  const size_t room = table_end - 0x1768 - 6;
+  const size_t room = table_end - layout::document_start - 6;
   std::string text;
   for (size_t i = 0; i < room / 8; ++i) text += "aaaa\n";
   return text + std::string(room % 8, 'b') + "\n";

@@ -32,8 +32,8 @@ TEST_P(TextForm, BecomesCodePage437WithCrLf) {
   EXPECT_EQ(AsString(PrepareText(AsBytes(GetParam().input), options)), GetParam().expected);
   // The image holds exactly that text.
   const std::vector<uint8_t> image = BuildExecutable(AsBytes(GetParam().input), options).image;
-  EXPECT_EQ(ImageWord(image, 0x11D7), GetParam().expected.size());
-  EXPECT_EQ(At(image, 0x1768, GetParam().expected.size()), GetParam().expected);
+  EXPECT_EQ(ImageWord(image, layout::document_length.offset), GetParam().expected.size());
+  EXPECT_EQ(At(image, layout::document_start, GetParam().expected.size()), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,12 +7,13 @@
 
 #include "convert/build.h"
 #include "convert/image_template.h"
+#include "convert/realmode_program.h"
 #include "image/layout.h"
 #include "platform/cpu/cpu.h"
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
-#include "platform/realmode/program.h"
 #include "scenario.h"
+#include "text/binary.h"
 
 namespace tildoc::test {
 namespace {
@@ -23,8 +24,7 @@ Setup PresetSearch(const std::string& preset, std::optional<uint16_t> length = {
   return [fill = Preset(layout::search_field, preset), length](pc::Pc& machine) {
     fill(machine);
     if (!length) return;
-    machine.segment()[layout::search_length.offset] = static_cast<uint8_t>(*length);
-    machine.segment()[layout::search_length.offset + 1] = static_cast<uint8_t>(*length >> 8);
+    text::SetWordAt(std::span(machine.segment(), 0x10000), layout::search_length.offset, *length);
   };
 }
 
@@ -263,8 +263,8 @@ TEST(Find, ALineStartPastTheLastLineWrapsToTestEveryLine) {
 }
 
 TEST(Find, NeverScansTheLineTable) {
-  // The LineTable follows the text: its first entry, 1768h, is the bytes "h" 17h.
-  // Only a scan of the table as a line could find that text.
+  // The LineTable follows the text: its first entry, the document's start, is
+  // the bytes "h" 17h. Only a scan of the table as a line could find that text.
   RunResult screen = View(Lines({}), "N \"13\" Enter F Enter", PresetSearch("H\x17"));
   EXPECT_EQ(SearchLength(screen), 2);
   EXPECT_EQ(Top(screen), 12);

@@ -8,7 +8,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,9 +17,11 @@
 
 #include "convert/build.h"
 #include "convert/image_template.h"
+#include "convert/realmode_program.h"
+#include "image/layout.h"
 #include "placeholder_viewer.h"
-#include "platform/realmode/program.h"
 #include "temporary_directory.h"
+#include "text/binary.h"
 
 namespace tildoc::convert {
 namespace {
@@ -29,6 +30,8 @@ std::span<const uint8_t> AsBytes(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
+using text::Hex;
+
 std::vector<uint8_t> Exe(std::string_view text) {
   return BuildExecutable(AsBytes(text), BuildOptions{}).exe;
 }
@@ -36,12 +39,9 @@ std::vector<uint8_t> Exe(std::string_view text) {
 // The executable without the zero paragraphs after the code that keep 1Ah
 // out of its header: the code then ends the file, whatever its size.
 std::vector<uint8_t> Unpadded(std::vector<uint8_t> file) {
-  const size_t paragraphs =
-      size_t{file[0x40 + 0x1766 - 0x100]} | size_t{file[0x40 + 0x1767 - 0x100]} << 8;
-  const size_t table_end = size_t{file[0x40 + 0x11DB - 0x100]} | size_t{file[0x40 + 0x11DC - 0x100]}
-                                                                     << 8;
-  const size_t count = size_t{file[0x40 + 0x11D9 - 0x100]} | size_t{file[0x40 + 0x11DA - 0x100]}
-                                                                 << 8;
+  const size_t paragraphs = text::WordAt(file, 0x40 + layout::code_paragraphs.offset - 0x100);
+  const size_t table_end = text::WordAt(file, 0x40 + layout::line_table_offset.offset - 0x100);
+  const size_t count = text::WordAt(file, 0x40 + layout::line_count.offset - 0x100);
   const size_t image = (table_end + 2 * count + 15) / 16 * 16 - 0x100 + 16 * paragraphs;
   file.resize(0x40 + image);
   const std::vector<uint8_t> header = ExeHeader(image);
@@ -67,20 +67,13 @@ std::string ViewerName(Viewer viewer) {
 
 // Places of an executable built with the 40h-byte header.
 size_t FileIndex(size_t segment_offset) { return segment_offset - 0x100 + 0x40; }
-uint16_t GetWord(const std::vector<uint8_t>& file, size_t index) {
-  return static_cast<uint16_t>(file[index] | (file[index + 1] << 8));
-}
-void SetWord(std::vector<uint8_t>& file, size_t index, uint16_t value) {
-  file[index] = static_cast<uint8_t>(value);
-  file[index + 1] = static_cast<uint8_t>(value >> 8);
-}
 void SetImageWord(std::vector<uint8_t>& file, size_t offset, uint16_t value) {
-  SetWord(file, FileIndex(offset), value);
+  text::SetWordAt(file, FileIndex(offset), value);
 }
 // Makes the header's size fields cover the file again after it changed length.
 void FixSizes(std::vector<uint8_t>& file) {
-  SetWord(file, 2, static_cast<uint16_t>(file.size() % 512));
-  SetWord(file, 4, static_cast<uint16_t>((file.size() + 511) / 512));
+  text::SetWordAt(file, 2, static_cast<uint16_t>(file.size() % 512));
+  text::SetWordAt(file, 4, static_cast<uint16_t>((file.size() + 511) / 512));
 }
 
 TEST(ImageFromExecutable, GivesBackTheImageOfABuild) {
@@ -113,8 +106,8 @@ TEST(ImageFromExecutable, RefusesAnImageWithoutCode) {
       ImageFromExecutable(file);
       ADD_FAILURE() << "accepted";
     } catch (const ImageError& error) {
-      EXPECT_STREQ(error.what(),
-                   "the code-size word at 1766h is 0: the image carries no viewer code");
+      EXPECT_EQ(error.what(), "the code-size word at " + Hex(layout::code_paragraphs.offset) +
+                                  " is 0: the image carries no viewer code");
     }
   }
 }
@@ -131,7 +124,7 @@ TEST(ImageFromExecutable, AcceptsALargerHeader) {
   const BuildResult built = BuildExecutable(AsBytes("x\n"), BuildOptions{});
   std::vector<uint8_t> file = built.exe;
   file.insert(file.begin() + 0x40, 0x40, 0);
-  SetWord(file, 8, 8);
+  text::SetWordAt(file, 8, 8);
   FixSizes(file);
   EXPECT_EQ(ImageFromExecutable(file), built.image);
 }
@@ -140,11 +133,6 @@ TEST(ImageFromExecutable, AcceptsALargerHeader) {
 using Message = std::function<std::string(size_t file_size, size_t image_end)>;
 Message Is(std::string message) {
   return [message](size_t, size_t) { return message; };
-}
-std::string Hex(size_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04zXh", value);
-  return text;
 }
 
 struct RejectCase {
@@ -157,14 +145,14 @@ void PrintTo(const RejectCase& c, std::ostream* out) { *out << c.name; }
 
 class ImageRejected : public testing::TestWithParam<std::tuple<RejectCase, Viewer>> {};
 
-// "ab\r\ncd\r\n\r\n": 10 bytes, lines at 1768h, 176Ch and 1770h, four table
+// "ab\r\ncd\r\n\r\n": 10 bytes, lines at layout::document_start, 176Ch and 1770h, four table
 // entries at 1772h to 1779h. The placeholder's file ends there, 5818 bytes in
 // all; the real-mode code follows from 1780h.
 TEST_P(ImageRejected, WithAClearMessage) {
   const auto& [reject, viewer] = GetParam();
   std::vector<uint8_t> file =
       BuildExecutable(AsBytes("ab\ncd\n\n"), BuildOptions{}, CodeOf(viewer)).exe;
-  ASSERT_EQ(GetWord(file, FileIndex(0x11DB)), 0x1772);
+  ASSERT_EQ(text::WordAt(file, FileIndex(layout::line_table_offset.offset)), 0x1772);
   if (viewer == Viewer::Placeholder) {
     ASSERT_EQ(file.size(), 5818u);
   }
@@ -199,23 +187,23 @@ INSTANTIATE_TEST_SUITE_P(
                          return "truncated: the MZ header gives " + std::to_string(size) +
                                 " bytes, the file has 64";
                        }},
-            RejectCase{"LastPageCountTooBig", [](auto& f) { SetWord(f, 2, 0x200); },
+            RejectCase{"LastPageCountTooBig", [](auto& f) { text::SetWordAt(f, 2, 0x200); },
                        Is("bad MZ header: last page byte count 0200h")},
-            RejectCase{"NoPages", [](auto& f) { SetWord(f, 4, 0); },
+            RejectCase{"NoPages", [](auto& f) { text::SetWordAt(f, 4, 0); },
                        Is("bad MZ header: page count 0")},
-            RejectCase{"Relocations", [](auto& f) { SetWord(f, 6, 2); },
+            RejectCase{"Relocations", [](auto& f) { text::SetWordAt(f, 6, 2); },
                        Is("bad MZ header: 2 relocations, an image has none")},
-            RejectCase{"HeaderTooSmall", [](auto& f) { SetWord(f, 8, 1); },
+            RejectCase{"HeaderTooSmall", [](auto& f) { text::SetWordAt(f, 8, 1); },
                        Is("bad MZ header: header size of 16 bytes")},
-            RejectCase{"HeaderLargerThanTheFile", [](auto& f) { SetWord(f, 8, 0x1000); },
+            RejectCase{"HeaderLargerThanTheFile", [](auto& f) { text::SetWordAt(f, 8, 0x1000); },
                        Is("bad MZ header: header size of 65536 bytes")},
-            RejectCase{"EntryElsewhere", [](auto& f) { SetWord(f, 0x14, 0); },
+            RejectCase{"EntryElsewhere", [](auto& f) { text::SetWordAt(f, 0x14, 0); },
                        Is("bad MZ header: entry point FFF0h:0000h, an image starts at "
                           "FFF0h:0100h")},
-            RejectCase{"CodeSegmentElsewhere", [](auto& f) { SetWord(f, 0x16, 0); },
+            RejectCase{"CodeSegmentElsewhere", [](auto& f) { text::SetWordAt(f, 0x16, 0); },
                        Is("bad MZ header: entry point 0000h:0100h, an image starts at "
                           "FFF0h:0100h")},
-            RejectCase{"StackSegmentElsewhere", [](auto& f) { SetWord(f, 0x0E, 0x1000); },
+            RejectCase{"StackSegmentElsewhere", [](auto& f) { text::SetWordAt(f, 0x0E, 0x1000); },
                        Is("bad MZ header: stack segment 1000h, an image uses FFF0h")},
             RejectCase{"ImageCutBeforeTheDocument",
                        [](auto& f) {
@@ -230,25 +218,25 @@ INSTANTIATE_TEST_SUITE_P(
                          FixSizes(f);
                        },
                        Is("truncated: the LineTable ends at 177Ah, the image at 1779h")},
-            RejectCase{"DocumentLengthDisagrees", [](auto& f) { SetImageWord(f, 0x11D7, 12); },
+            RejectCase{"DocumentLengthDisagrees", [](auto& f) { SetImageWord(f, layout::document_length.offset, 12); },
                        Is("line_table_offset 1772h is not the end of the text, 1774h "
                           "(document_length 12)")},
-            RejectCase{"TableOffsetDisagrees", [](auto& f) { SetImageWord(f, 0x11DB, 0x1770); },
+            RejectCase{"TableOffsetDisagrees", [](auto& f) { SetImageWord(f, layout::line_table_offset.offset, 0x1770); },
                        Is("line_table_offset 1770h is not the end of the text, 1772h "
                           "(document_length 10)")},
-            RejectCase{"NoLines", [](auto& f) { SetImageWord(f, 0x11D9, 0); },
+            RejectCase{"NoLines", [](auto& f) { SetImageWord(f, layout::line_count.offset, 0); },
                        Is("line_count is 0; the LineTable has at least its end entry")},
-            RejectCase{"LineCountTooBig", [](auto& f) { SetImageWord(f, 0x11D9, 0x7000); },
+            RejectCase{"LineCountTooBig", [](auto& f) { SetImageWord(f, layout::line_count.offset, 0x7000); },
                        [](size_t, size_t end) {
                          return "truncated: the LineTable ends at F772h, the image at " + Hex(end);
                        }},
             RejectCase{"LineTableBeyondTheSegment",
-                       [](auto& f) { SetImageWord(f, 0x11D9, 0x7500); },
+                       [](auto& f) { SetImageWord(f, layout::line_count.offset, 0x7500); },
                        Is("the LineTable (line_count 29952) runs past the 64 KB segment")},
             RejectCase{"FirstEntryWrong", [](auto& f) { SetImageWord(f, 0x1772, 0x1769); },
-                       Is("LineTable entry 0 is 1769h, not 1768h")},
-            RejectCase{"EntryDoesNotRise", [](auto& f) { SetImageWord(f, 0x1774, 0x1768); },
-                       Is("LineTable entry 1 (1768h) does not rise above the one before it")},
+                       Is("LineTable entry 0 is 1769h, not " + Hex(layout::document_start))},
+            RejectCase{"EntryDoesNotRise", [](auto& f) { SetImageWord(f, 0x1774, layout::document_start); },
+                       Is("LineTable entry 1 (" + Hex(layout::document_start) + ") does not rise above the one before it")},
             RejectCase{"EntriesOutOfOrder",
                        [](auto& f) {
                          SetImageWord(f, 0x1774, 0x1770);
@@ -261,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                        Is("LineTable entry 2 (1774h) is past the end of the text, 1772h")},
             RejectCase{"TableEndsBeforeTheText",
                        [](auto& f) {
-                         SetImageWord(f, 0x11D9, 3);  // the table's end entry left out
+                         SetImageWord(f, layout::line_count.offset, 3);  // the table's end entry left out
                        },
                        Is("the last LineTable entry is 1770h, not the end of the text, 1772h")},
             RejectCase{"LineWithoutCr", [](auto& f) { f[FileIndex(0x176A)] = 'x'; },
@@ -286,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
              ViewerName(std::get<1>(param_info.param));
     });
 
-// The code segment that the image's size word at 1766h gives must be there
+// The code segment that the image's code-size word gives must be there
 // whole, on the paragraph after the LineTable.
 struct CodeRejectCase {
   const char* name;
@@ -301,7 +289,7 @@ class CodeRejected : public testing::TestWithParam<CodeRejectCase> {};
 
 TEST_P(CodeRejected, WithAClearMessage) {
   std::vector<uint8_t> file = Unpadded(Exe("ab\ncd\n\n"));
-  const size_t paragraphs = GetWord(file, FileIndex(0x1766));
+  const size_t paragraphs = text::WordAt(file, FileIndex(layout::code_paragraphs.offset));
   ASSERT_GT(paragraphs, 0u);
   ASSERT_EQ(file.size(), FileIndex(0x1780) + 16 * paragraphs);
   GetParam().damage(file, paragraphs);
@@ -340,31 +328,40 @@ INSTANTIATE_TEST_SUITE_P(
                          FixSizes(f);
                        },
                        [](size_t p) { return CodeCut(p, 0x177A); }},
+        CodeRejectCase{"SizeWordTooBig",
+                       [](auto& f, size_t p) {
+                         SetImageWord(f, layout::code_paragraphs.offset,
+                                      static_cast<uint16_t>(p + 1));
+                       },
+                       [](size_t p) { return CodeCut(p + 1, 0x1780 + 16 * p); }},
         CodeRejectCase{
-            "SizeWordTooBig",
-            [](auto& f, size_t p) { SetImageWord(f, 0x1766, static_cast<uint16_t>(p + 1)); },
-            [](size_t p) { return CodeCut(p + 1, 0x1780 + 16 * p); }},
-        CodeRejectCase{"NoCode", [](auto& f, size_t) { SetImageWord(f, 0x1766, 0); },
-                       [](size_t) {
-                         return std::string(
-                             "the code-size word at 1766h is 0: the image carries no "
-                             "viewer code");
-                       }},
+            "NoCode", [](auto& f, size_t) { SetImageWord(f, layout::code_paragraphs.offset, 0); },
+            [](size_t) {
+              return std::string("the code-size word at " + Hex(layout::code_paragraphs.offset) +
+                                 " is 0: the image carries no "
+                                 "viewer code");
+            }},
         // The program would run outside the memory it keeps for
         // itself once a shell command shrinks it.
-        CodeRejectCase{"OneParagraph", [](auto& f, size_t) { SetImageWord(f, 0x1766, 1); },
+        CodeRejectCase{"OneParagraph",
+                       [](auto& f, size_t) { SetImageWord(f, layout::code_paragraphs.offset, 1); },
                        [](size_t p) {
-                         return "the code-size word at 1766h gives 1 paragraph; the "
+                         return "the code-size word at " + Hex(layout::code_paragraphs.offset) +
+                                " gives 1 paragraph; the "
                                 "code the start-up jumps into needs " +
                                 std::to_string(p);
                        }},
-        CodeRejectCase{
-            "OneParagraphShort",
-            [](auto& f, size_t p) { SetImageWord(f, 0x1766, static_cast<uint16_t>(p - 1)); },
-            [](size_t p) {
-              return "the code-size word at 1766h gives " + std::to_string(p - 1) +
-                     " paragraphs; the code the start-up jumps into needs " + std::to_string(p);
-            }},
+        CodeRejectCase{"OneParagraphShort",
+                       [](auto& f, size_t p) {
+                         SetImageWord(f, layout::code_paragraphs.offset,
+                                      static_cast<uint16_t>(p - 1));
+                       },
+                       [](size_t p) {
+                         return "the code-size word at " + Hex(layout::code_paragraphs.offset) +
+                                " gives " + std::to_string(p - 1) +
+                                " paragraphs; the code the start-up jumps into needs " +
+                                std::to_string(p);
+                       }},
         CodeRejectCase{"NoEntry", [](auto& f, size_t) { f[FileIndex(0x1780)] = 0x90; },
                        [](size_t) {
                          return std::string(
@@ -380,13 +377,14 @@ INSTANTIATE_TEST_SUITE_P(
                          return std::string(
                              "the code's entry at 1780h gives its size as 0 paragraphs");
                        }},
-        CodeRejectCase{"LargerThanASegment",
-                       [](auto& f, size_t) { SetImageWord(f, 0x1766, 0x1001); },
-                       [](size_t) {
-                         return std::string(
-                             "the code's size at 1766h is 4097 paragraphs, more than a 64 KB "
-                             "segment");
-                       }}),
+        CodeRejectCase{
+            "LargerThanASegment",
+            [](auto& f, size_t) { SetImageWord(f, layout::code_paragraphs.offset, 0x1001); },
+            [](size_t) {
+              return std::string("the code's size at " + Hex(layout::code_paragraphs.offset) +
+                                 " is 4097 paragraphs, more than a 64 KB "
+                                 "segment");
+            }}),
     [](const testing::TestParamInfo<CodeRejectCase>& param_info) { return param_info.param.name; });
 
 TEST(ImageFromExecutable, CodeOfAFullSegmentStartsInTheNextOne) {
@@ -394,7 +392,7 @@ TEST(ImageFromExecutable, CodeOfAFullSegmentStartsInTheNextOne) {
   std::string text;
   for (int i = 0; i < 7442; ++i) text += "aaaa\n";
   std::vector<uint8_t> file = Exe(text + "ab\n");
-  const size_t paragraphs = GetWord(file, FileIndex(0x1766));
+  const size_t paragraphs = text::WordAt(file, FileIndex(layout::code_paragraphs.offset));
   ASSERT_EQ(file.size(), FileIndex(0x10000) + 16 * paragraphs);
   EXPECT_EQ(ImageFromExecutable(file).size(), 0x10000 - 0x100 + 16 * paragraphs);
   file.pop_back();

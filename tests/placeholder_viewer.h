@@ -9,6 +9,7 @@
 
 #include "convert/image_template.h"
 #include "image/layout.h"
+#include "text/binary.h"
 
 namespace tildoc::test {
 
@@ -34,8 +35,7 @@ inline std::vector<uint8_t> CodeWithEntry(size_t size) {
   code[0] = 0xEB;
   code[1] = 4;
   code[2] = code[3] = 0;
-  code[4] = static_cast<uint8_t>(paragraphs);
-  code[5] = static_cast<uint8_t>(paragraphs >> 8);
+  text::SetWordAt(code, 4, static_cast<uint16_t>(paragraphs));
   return code;
 }
 

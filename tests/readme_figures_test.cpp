@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "convert/realmode_program.h"
 #include "file_text.h"
-#include "platform/realmode/program.h"
 #if defined(TILDOC_HAVE_WEB)
 #include "platform/web/assets.h"
 #endif

@@ -14,11 +14,11 @@
 
 #include "convert/build.h"
 #include "convert/image_template.h"
+#include "convert/realmode_program.h"
 #include "file_text.h"
 #include "image/layout.h"
 #include "platform/cpu/cpu.h"
 #include "platform/pc/script.h"
-#include "platform/realmode/program.h"
 #include "realmode_build.h"
 #include "realmode_probe/probe.h"
 #include "scenario.h"

@@ -9,6 +9,7 @@
 
 #include "convert/build.h"
 #include "convert/image_template.h"
+#include "convert/realmode_program.h"
 #include "image/layout.h"
 #include "platform/cpu/cpu.h"
 #include "platform/pc/script.h"

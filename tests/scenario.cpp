@@ -9,12 +9,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "convert/realmode_program.h"
 #include "image/layout.h"
 #include "platform/cpu/cpu.h"
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
-#include "platform/realmode/program.h"
 #include "realmode_build.h"
+#include "text/binary.h"
 
 namespace tildoc::test {
 
@@ -83,11 +84,7 @@ bool PrivateToABuild(size_t offset) {
          (offset >= layout::stack_area.offset && offset < layout::zero_after_save.offset);
 }
 
-std::string Hex(unsigned value) {
-  std::ostringstream out;
-  out << std::hex << std::uppercase << value << 'h';
-  return out.str();
-}
+using text::Hex;
 
 }  // namespace
 

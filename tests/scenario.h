@@ -16,6 +16,7 @@
 #include "platform/cpu/cpu.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/script.h"
+#include "text/binary.h"
 
 namespace tildoc::test {
 
@@ -64,9 +65,7 @@ struct RunResult {
     return characters[static_cast<size_t>(row * 80 + column)];
   }
   uint8_t Byte(uint16_t offset) const { return segment[offset]; }
-  uint16_t Word(uint16_t offset) const {
-    return static_cast<uint16_t>(segment[offset] | segment[offset + 1u] << 8);
-  }
+  uint16_t Word(uint16_t offset) const { return text::WordAt(segment, offset); }
   // Row 24's "Row=" and "Col=" fields, e.g. "Row=0001,Col=001".
   std::string Position() const { return FullRow(24).substr(63, 16); }
 };

@@ -5,8 +5,10 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "terminal/frame_writer.h"
+#include "text/utf8.h"
 
 namespace tildoc::terminal {
 namespace {
@@ -104,17 +106,10 @@ class Emulator {
         ++i;
       } else {
         ASSERT_GE(c, 0x20) << "a control byte reached the terminal";
-        char32_t glyph = c;
-        size_t length = 1;
-        if (c >= 0xC0) {
-          length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-          glyph = c & (0x3F >> (length - 1));
-          for (size_t k = 1; k < length; ++k) {
-            glyph = glyph << 6 | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-          }
-        }
-        Put(glyph);
-        i += length;
+        const text::Utf8Step step = text::DecodeUtf8(std::string_view(bytes).substr(i));
+        ASSERT_EQ(step.kind, text::Utf8Step::Kind::Character) << "not UTF-8 at byte " << i;
+        Put(step.character);
+        i += step.length;
       }
     }
   }

@@ -6,6 +6,7 @@
 
 #include "platform/pc/pc_keyboard.h"
 #include "terminal/key_decoder.h"
+#include "text/binary.h"
 
 namespace tildoc::terminal {
 namespace {
@@ -13,13 +14,14 @@ namespace {
 using bios::Key;
 
 std::string Show(const std::vector<Key>& keys) {
-  std::string text;
-  char buffer[8];
+  std::string shown;
   for (const Key& key : keys) {
-    snprintf(buffer, sizeof buffer, "%02X/%02X ", key.ascii, key.scan);
-    text += buffer;
+    text::AppendHexDigits(shown, key.ascii, 2);
+    shown += '/';
+    text::AppendHexDigits(shown, key.scan, 2);
+    shown += ' ';
   }
-  return text;
+  return shown;
 }
 
 std::string Show(std::optional<Key> key) {

@@ -7,6 +7,7 @@
 #include "platform/pc/pc_keyboard.h"
 #include "terminal/pager_keys.h"
 #include "terminal/size_notice.h"
+#include "text/binary.h"
 
 namespace tildoc::terminal {
 namespace {
@@ -16,9 +17,7 @@ using bios::Key;
 constexpr bios::CursorPosition waiting_for_a_command{24, 79};
 
 std::string Name(Key key) {
-  char text[8];
-  snprintf(text, sizeof text, "%02X/%02X", key.ascii, key.scan);
-  return text;
+  return text::HexDigits(key.ascii, 2) + "/" + text::HexDigits(key.scan, 2);
 }
 
 struct PagerCase {

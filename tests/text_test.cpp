@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "text/binary.h"
 #include "text/cp437.h"
 #include "text/host_text.h"
+#include "text/json.h"
 #include "text/utf8.h"
 
 namespace tildoc::text {
@@ -156,11 +158,7 @@ struct GlyphCase {
   char32_t glyph;
 };
 
-void PrintTo(const GlyphCase& c, std::ostream* out) {
-  char text[8];
-  snprintf(text, sizeof text, "byte %02X", c.byte);
-  *out << text;
-}
+void PrintTo(const GlyphCase& c, std::ostream* out) { *out << "byte " << HexDigits(c.byte, 2); }
 
 class Cp437Glyph : public testing::TestWithParam<GlyphCase> {};
 
@@ -245,11 +243,7 @@ struct PolicyCase {
   std::optional<char32_t> screen, text, print, file_name;
 };
 
-void PrintTo(const PolicyCase& c, std::ostream* out) {
-  char text[8];
-  snprintf(text, sizeof text, "byte %02X", c.byte);
-  *out << text;
-}
+void PrintTo(const PolicyCase& c, std::ostream* out) { *out << "byte " << HexDigits(c.byte, 2); }
 
 class Policy : public testing::TestWithParam<PolicyCase> {};
 
@@ -277,9 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, Policy,
                                          PolicyCase{0x9B, U'¢', U'¢', U'¢', U'¢'},
                                          PolicyCase{0xFF, U' ', U'\u00A0', U'\u00A0', U'\u00A0'}),
                          [](const testing::TestParamInfo<PolicyCase>& param_info) {
-                           static constexpr char hex[] = "0123456789ABCDEF";
-                           const uint8_t byte = param_info.param.byte;
-                           return std::string("Byte") + hex[byte >> 4] + hex[byte & 0x0F];
+                           return "Byte" + HexDigits(param_info.param.byte, 2);
                          });
 
 bool IsControlCharacter(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
@@ -333,6 +325,78 @@ INSTANTIATE_TEST_SUITE_P(
         HostTextCase{"FileNameWithTab", "a\tb", HostUse::FileName, std::nullopt},
         HostTextCase{"Screen", std::string("\0\x09\xFF", 3), HostUse::Screen, " \xE2\x97\x8B "}),
     [](const testing::TestParamInfo<HostTextCase>& param_info) { return param_info.param.name; });
+
+// ---- binary data -------------------------------------------------------
+
+struct HexCase {
+  uint64_t value;
+  int digits;
+  const char* text;
+};
+
+TEST(Hex, PadsToTheDigitsAskedAndWidensForMore) {
+  const HexCase cases[] = {
+      {0x2EC, 4, "02ECh"},
+      {0x1A, 2, "1Ah"},
+      {0, 1, "0h"},
+      {0, 4, "0000h"},
+      {0xF, 1, "Fh"},
+      {0x12345, 4, "12345h"},
+      {0xABCDEF01, 2, "ABCDEF01h"},
+      {0xAB, 10, "00000000ABh"},
+      {0xFFFFFFFFFFFFFFFF, 4, "FFFFFFFFFFFFFFFFh"},
+      {uint64_t{1} << 32, 1, "100000000h"},
+  };
+  for (const HexCase& c : cases) {
+    EXPECT_EQ(Hex(c.value, c.digits), c.text) << c.value;
+    EXPECT_EQ(HexDigits(c.value, c.digits) + "h", c.text) << c.value;
+  }
+}
+
+TEST(Hex, AppendsAfterWhatIsThere) {
+  std::string out = "attr ";
+  AppendHexDigits(out, 0x1F, 2);
+  AppendHexDigits(out, 0x7, 2);
+  EXPECT_EQ(out, "attr 1F07");
+}
+
+TEST(Words, AreLowByteFirst) {
+  const std::vector<uint8_t> bytes = {0x34, 0x12, 0xCD, 0xAB, 0xFF};
+  const std::pair<size_t, uint16_t> cases[] = {{0, 0x1234}, {1, 0xCD12}, {2, 0xABCD}, {3, 0xFFAB}};
+  for (const auto& [index, word] : cases) EXPECT_EQ(WordAt(bytes, index), word) << index;
+}
+
+struct SetWordCase {
+  size_t index;
+  uint16_t word;
+  std::vector<uint8_t> bytes;  // after, in a buffer of 55h
+};
+
+TEST(Words, SetTwoBytesAndNoOthers) {
+  const SetWordCase cases[] = {
+      {0, 0x1234, {0x34, 0x12, 0x55, 0x55, 0x55}},
+      {1, 0xFF00, {0x55, 0x00, 0xFF, 0x55, 0x55}},
+      {3, 0x00FF, {0x55, 0x55, 0x55, 0xFF, 0x00}},
+  };
+  for (const SetWordCase& c : cases) {
+    std::vector<uint8_t> bytes(5, 0x55);
+    SetWordAt(bytes, c.index, c.word);
+    EXPECT_EQ(bytes, c.bytes) << c.index;
+  }
+}
+
+TEST(Json, StringsEscapeWhatWouldEndThemOrTheLine) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", R"("")"},
+      {"plain text", R"("plain text")"},
+      {"say \"hi\"", R"("say \"hi\"")"},
+      {"C:\\DOS", R"("C:\\DOS")"},
+      {"a\nb\tc", R"("a\u000Ab\u0009c")"},
+      {std::string("\0\x1B\x1F", 3), R"("\u0000\u001B\u001F")"},
+      {"\x7F caf\xC3\xA9 \xE2\x99\xAA", "\"\x7F caf\xC3\xA9 \xE2\x99\xAA\""},
+  };
+  for (const auto& [text, json] : cases) EXPECT_EQ(JsonString(text), json) << json;
+}
 
 }  // namespace
 }  // namespace tildoc::text

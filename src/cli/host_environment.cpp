@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/pc/shell_exec.h"
+
 extern char** environ;
 
 namespace tildoc::cli {
@@ -20,6 +22,21 @@ std::vector<std::string> HostEnvironment() {
     entries.push_back(text);
   }
   return entries;
+}
+
+void Prepare(pc::Pc& machine, std::span<const uint8_t> image, const PcSetup& setup,
+             std::function<bool(pc::Pc&, pc::ExecRequest&)>& execute) {
+  machine.set_video_mode(setup.video_mode);
+  machine.Load(image, HostEnvironment());
+  // A document's shell commands are its author's code: without the reader's
+  // consent the request is only recorded and fails.
+  if (setup.allow_commands) {
+    pc::ShellOptions shell;
+    shell.consent = [](const pc::ShellCommand&) { return true; };
+    execute = [run = pc::ShellExecHandler(machine, shell)](pc::Pc&, pc::ExecRequest& request) {
+      return run(request);
+    };
+  }
 }
 
 }  // namespace tildoc::cli

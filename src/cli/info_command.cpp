@@ -1,5 +1,4 @@
 // tildoc info: what a document holds and whose code would show it on DOS.
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -10,6 +9,7 @@
 #include "convert/document_info.h"
 #include "convert/image_check.h"
 #include "image/keys.h"
+#include "text/json.h"
 
 namespace tildoc::cli {
 namespace {
@@ -75,23 +75,7 @@ void PrintText(const convert::DocumentInfo& info, std::ostream& out) {
   out << convert::ViewerOriginDescription(info.viewer) << '\n';
 }
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(c);
-    } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out + "\"";
-}
+using text::JsonString;
 
 std::string JsonLines(const std::vector<size_t>& lines) { return "[" + LineList(lines) + "]"; }
 

@@ -54,9 +54,7 @@ std::vector<convert::LoopSeen> FindLoops(std::span<const uint8_t> document,
     } catch (const Looping&) {
       looped = true;
     }
-    const uint8_t* segment = machine.segment();
-    const auto top = static_cast<int16_t>(segment[layout::top_line.offset] |
-                                          segment[layout::top_line.offset + 1] << 8);
+    const auto top = static_cast<int16_t>(machine.SegmentWord(layout::top_line.offset));
     const size_t top_line = top < 0 ? 0 : static_cast<size_t>(top);
     if (looped) {
       loops.push_back({top_line, false});

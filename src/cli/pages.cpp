@@ -6,11 +6,9 @@
 #include <set>
 #include <utility>
 
-#include "cli/host_environment.h"
 #include "image/keys.h"
 #include "image/layout.h"
 #include "platform/pc/run.h"
-#include "platform/pc/shell_exec.h"
 #include "text/cp437.h"
 
 namespace tildoc::cli {
@@ -212,20 +210,6 @@ render::TextScreen CaptureScreen(const pc::Pc& pc, bool with_cursor) {
     screen.cursor = render::TextScreen::Cursor{cursor.row, cursor.column};
   }
   return screen;
-}
-
-void Prepare(pc::Pc& machine, std::span<const uint8_t> image, const PcSetup& setup,
-             std::function<bool(pc::Pc&, pc::ExecRequest&)>& execute) {
-  machine.set_video_mode(setup.video_mode);
-  machine.Load(image, HostEnvironment());
-  // As for tildoc run: a document's shell commands run only when allowed.
-  if (setup.allow_commands) {
-    pc::ShellOptions shell;
-    shell.consent = [](const pc::ShellCommand&) { return true; };
-    execute = [run = pc::ShellExecHandler(machine, shell)](pc::Pc&, pc::ExecRequest& request) {
-      return run(request);
-    };
-  }
 }
 
 std::vector<Page> CollectPages(std::span<const uint8_t> image,

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "cli/host_environment.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/script.h"
 #include "render/picture.h"
@@ -29,18 +29,6 @@ class NoRest : public std::runtime_error {
 
 // The PC's screen, and its cursor when with_cursor.
 render::TextScreen CaptureScreen(const pc::Pc& pc, bool with_cursor);
-
-// How the emulated PC runs a document for pages and pictures.
-struct PcSetup {
-  uint8_t video_mode = 3;
-  bool allow_commands = false;  // else a document's DOS command is recorded and fails
-  bool with_cursor = false;     // the screens keep the cursor's place
-};
-
-// Loads the image on a PC set up so; execute is its host's DOS EXEC, which
-// runs a document's command only when the setup allows commands.
-void Prepare(pc::Pc& machine, std::span<const uint8_t> image, const PcSetup& setup,
-             std::function<bool(pc::Pc&, pc::ExecRequest&)>& execute);
 
 // Runs the keys first (as tildoc run does), then pages. Throws NoRest, or
 // what the run throws.

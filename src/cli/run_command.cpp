@@ -53,16 +53,10 @@ int Run(const RunOptions& options) {
     std::vector<uint8_t> image = LoadImage(options.document);
     pc::ScriptHost host(pc::ParseKeyScript(options.keys));
     pc::Pc machine(host);
-    machine.set_video_mode(static_cast<uint8_t>(options.document.mode));
-    machine.Load(image, HostEnvironment());
-    // A document's shell commands are its author's code: without the reader's
-    // consent the request is only recorded and fails.
-    if (options.document.allow_commands) {
-      pc::ShellOptions shell;
-      shell.consent = [](const pc::ShellCommand&) { return true; };
-      host.execute = [run = pc::ShellExecHandler(machine, shell)](
-                         pc::Pc&, pc::ExecRequest& request) { return run(request); };
-    }
+    PcSetup setup;
+    setup.video_mode = static_cast<uint8_t>(options.document.mode);
+    setup.allow_commands = options.document.allow_commands;
+    Prepare(machine, image, setup, host.execute);
     std::optional<int> exit_code = pc::RunHostViewer(machine);
     if (!options.document.allow_commands) ReportRefusedCommands(machine);
     std::cout << ScreenText(machine);

@@ -1,6 +1,7 @@
 #include "cli/screen_dump.h"
 
 #include "cli/pages.h"
+#include "text/binary.h"
 #include "text/host_text.h"
 #include "text/utf8.h"
 
@@ -19,13 +20,10 @@ std::string ScreenText(const render::TextScreen& screen) {
 }
 
 std::string ScreenAttributes(const render::TextScreen& screen) {
-  static constexpr char hex[] = "0123456789ABCDEF";
   std::string out;
   for (size_t row = 0; row < render::text_rows; ++row) {
     for (size_t column = 0; column < render::text_columns; ++column) {
-      uint8_t attribute = screen.attributes[row * render::text_columns + column];
-      out.push_back(hex[attribute >> 4]);
-      out.push_back(hex[attribute & 0x0F]);
+      text::AppendHexDigits(out, screen.attributes[row * render::text_columns + column], 2);
     }
     out.push_back('\n');
   }

@@ -1,28 +1,18 @@
 #include "convert/build.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <optional>
 
 #include "convert/unicode_tables.h"
+#include "text/binary.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
 
 namespace tildoc::convert {
 namespace {
 
-std::string Hex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*Xh", digits, value);
-  return text;
-}
-
-std::string CodePointName(char32_t character) {
-  char text[16];
-  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(character));
-  return text;
-}
+std::string CodePointName(char32_t character) { return "U+" + text::HexDigits(character, 4); }
 
 struct Encoding {
   bool cp437;
@@ -39,7 +29,8 @@ std::optional<std::string> NoticeByteProblem(uint8_t byte) {
   // A listing would stop at it, hiding the rest of the banner.
   if (byte == end_of_text) return "the byte 1Ah would end the banner's listing";
   if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
-    return "the control byte " + Hex(byte, 2) + " would act on the console of a listing with TYPE";
+    return "the control byte " + text::Hex(byte, 2) +
+           " would act on the console of a listing with TYPE";
   }
   return std::nullopt;
 }
@@ -99,8 +90,8 @@ std::vector<Unit> Decode(std::span<const uint8_t> text, const Encoding& encoding
       if (step.kind != text::Utf8Step::Kind::Character) {
         // The bytes no character starts with are one mistake; the text
         // resumes at the byte that broke them.
-        report({line, column, Severity::Error, "byte " + Hex(text[at], 2) + " is not valid UTF-8",
-                "invalid-utf-8"});
+        report({line, column, Severity::Error,
+                "byte " + text::Hex(text[at], 2) + " is not valid UTF-8", "invalid-utf-8"});
         i += step.length;
         ++column;
         continue;
@@ -228,7 +219,7 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
       // stand; the viewer can never show them.
       if (*byte == '\r' || *byte == '\n') {
         report({unit.line, unit.column, Severity::Error,
-                CodePointName(character) + " is the glyph of the byte " + Hex(*byte, 2) +
+                CodePointName(character) + " is the glyph of the byte " + text::Hex(*byte, 2) +
                     ", which ends a line and cannot be shown",
                 "line-end-glyph"});
         continue;
@@ -286,11 +277,6 @@ void CheckTabs(int tabs) {
   }
 }
 
-void PutWord(std::vector<uint8_t>& bytes, size_t index, uint16_t value) {
-  bytes[index] = static_cast<uint8_t>(value);
-  bytes[index + 1] = static_cast<uint8_t>(value >> 8);
-}
-
 // The code segment's size in paragraphs, which the program reads to keep its
 // code when it shrinks its memory: a data template that gives one must give
 // the size of the code it comes with.
@@ -301,13 +287,13 @@ void SetCodeParagraphs(std::vector<uint8_t>& image, size_t code_size) {
   }
   const size_t paragraphs = (code_size + 15) / 16;
   const size_t index = ImageIndex(layout::code_paragraphs.offset);
-  const size_t given = size_t{image[index]} | size_t{image[index + 1]} << 8;
+  const size_t given = text::WordAt(image, index);
   if (given != 0 && given != paragraphs) {
     throw ConvertError("the viewer's data template gives its code " + std::to_string(given) +
-                       " paragraphs at " + Hex(layout::code_paragraphs.offset, 4) +
+                       " paragraphs at " + text::Hex(layout::code_paragraphs.offset, 4) +
                        ", and the code has " + std::to_string(paragraphs));
   }
-  PutWord(image, index, static_cast<uint16_t>(paragraphs));
+  text::SetWordAt(image, index, static_cast<uint16_t>(paragraphs));
 }
 
 bool HasEndOfText(std::span<const uint8_t> bytes) {
@@ -386,21 +372,21 @@ std::vector<uint8_t> ExeHeader(size_t image_length) {
   std::vector<uint8_t> header(exe_header_size, 0);
   header[0] = 'M';
   header[1] = 'Z';
-  PutWord(header, 0x02, static_cast<uint16_t>(file_size % 512));
-  PutWord(header, 0x04, static_cast<uint16_t>(pages));
-  PutWord(header, 0x06, 0);  // relocations
-  PutWord(header, 0x08, exe_header_size / 16);
-  PutWord(header, 0x0A, static_cast<uint16_t>(min_extra));
-  PutWord(header, 0x0C, 0xFFFF);
+  text::SetWordAt(header, 0x02, static_cast<uint16_t>(file_size % 512));
+  text::SetWordAt(header, 0x04, static_cast<uint16_t>(pages));
+  text::SetWordAt(header, 0x06, 0);  // relocations
+  text::SetWordAt(header, 0x08, exe_header_size / 16);
+  text::SetWordAt(header, 0x0A, static_cast<uint16_t>(min_extra));
+  text::SetWordAt(header, 0x0C, 0xFFFF);
   // FFF0h relative to the load segment is the PSP's segment: CS, DS, ES and
   // SS all equal it, as for a COM program.
-  PutWord(header, 0x0E, 0xFFF0);               // SS
-  PutWord(header, 0x10, stack_pointer);        // SP
-  PutWord(header, 0x12, 0);                    // checksum
-  PutWord(header, 0x14, layout::image_start);  // IP
-  PutWord(header, 0x16, 0xFFF0);               // CS
-  PutWord(header, 0x18, exe_header_size);      // relocation table, empty
-  PutWord(header, 0x1A, 0);                    // overlay
+  text::SetWordAt(header, 0x0E, 0xFFF0);               // SS
+  text::SetWordAt(header, 0x10, stack_pointer);        // SP
+  text::SetWordAt(header, 0x12, 0);                    // checksum
+  text::SetWordAt(header, 0x14, layout::image_start);  // IP
+  text::SetWordAt(header, 0x16, 0xFFF0);               // CS
+  text::SetWordAt(header, 0x18, exe_header_size);      // relocation table, empty
+  text::SetWordAt(header, 0x1A, 0);                    // overlay
   return header;
 }
 
@@ -454,15 +440,15 @@ BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& o
   WriteTitle(image, title);
 
   const auto table_offset = static_cast<uint16_t>(layout::document_start + document.size());
-  PutWord(image, ImageIndex(layout::document_length.offset),
-          static_cast<uint16_t>(document.size()));
-  PutWord(image, ImageIndex(layout::line_count.offset), static_cast<uint16_t>(line_count));
-  PutWord(image, ImageIndex(layout::line_table_offset.offset), table_offset);
+  text::SetWordAt(image, ImageIndex(layout::document_length.offset),
+                  static_cast<uint16_t>(document.size()));
+  text::SetWordAt(image, ImageIndex(layout::line_count.offset), static_cast<uint16_t>(line_count));
+  text::SetWordAt(image, ImageIndex(layout::line_table_offset.offset), table_offset);
 
   image.insert(image.end(), document.begin(), document.end());
   auto add_word = [&image](size_t value) {
-    image.push_back(static_cast<uint8_t>(value));
-    image.push_back(static_cast<uint8_t>(value >> 8));
+    image.resize(image.size() + 2);
+    text::SetWordAt(image, image.size() - 2, static_cast<uint16_t>(value));
   };
   add_word(layout::document_start);
   for (size_t i = 0; i < document.size(); ++i) {

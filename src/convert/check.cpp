@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdio>
 #include <optional>
 
 #include "image/layout.h"
 #include "output/shell.h"
 #include "text/host_text.h"
+#include "text/json.h"
 #include "text/utf8.h"
 #include "view/markup.h"
 
@@ -404,23 +404,7 @@ void Checker::CheckLoops(const LoopFinder& find_loops) {
   }
 }
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
+using text::JsonString;
 
 }  // namespace
 

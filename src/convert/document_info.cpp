@@ -55,26 +55,21 @@ struct CommandFinder {
   }
 };
 
-size_t WordAt(std::span<const uint8_t> image, WordField field) {
-  const size_t index = ImageIndex(field.offset);
-  return static_cast<size_t>(image[index] | image[index + 1] << 8);
-}
-
 }  // namespace
 
 DocumentInfo DescribeImage(std::span<const uint8_t> image) {
   DocumentInfo info;
   info.contents = ReadImageContents(image);
   info.viewer = IdentifyViewer(image);
-  const size_t count = WordAt(image, layout::line_count);
-  const size_t table = WordAt(image, layout::line_table_offset);
-  info.document_bytes = WordAt(image, layout::document_length);
+  const size_t count = ImageWord(image, layout::line_count.offset);
+  const size_t table = ImageWord(image, layout::line_table_offset.offset);
+  info.document_bytes = ImageWord(image, layout::document_length.offset);
   info.lines = count - 1;
   const size_t used = info.document_bytes + 2 * count;
   info.bytes_left = used < document_room ? document_room - used : 0;
 
-  auto entry = [&](size_t i) {
-    return WordAt(image, WordField{static_cast<uint16_t>(table + 2 * i)}) - layout::image_start;
+  auto entry = [&](size_t i) -> size_t {
+    return size_t{ImageWord(image, table + 2 * i)} - layout::image_start;
   };
   for (size_t line = 0; line + 1 < count; ++line) {
     const size_t start = entry(line);

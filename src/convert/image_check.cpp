@@ -1,23 +1,12 @@
 #include "convert/image_check.h"
 
-#include <cstdio>
-
-#include "platform/realmode/program.h"
+#include "convert/realmode_program.h"
+#include "text/binary.h"
 
 namespace tildoc::convert {
 namespace {
 
-std::string Hex(size_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04zXh", value);
-  return text;
-}
-
 std::string Number(size_t value) { return std::to_string(value); }
-
-uint16_t WordAt(std::span<const uint8_t> bytes, size_t index) {
-  return static_cast<uint16_t>(bytes[index] | (bytes[index + 1] << 8));
-}
 
 [[noreturn]] void Fail(const std::string& message) { throw ImageError(message); }
 
@@ -31,30 +20,31 @@ std::span<const uint8_t> LoadImageOf(std::span<const uint8_t> file) {
   if (file.size() < formatted_header) {
     Fail("truncated: " + Number(file.size()) + " bytes, less than an MZ header");
   }
-  const size_t last_page = WordAt(file, 0x02);
-  const size_t pages = WordAt(file, 0x04);
-  if (last_page >= 512) Fail("bad MZ header: last page byte count " + Hex(last_page));
+  const size_t last_page = text::WordAt(file, 0x02);
+  const size_t pages = text::WordAt(file, 0x04);
+  if (last_page >= 512) Fail("bad MZ header: last page byte count " + text::Hex(last_page));
   if (pages == 0) Fail("bad MZ header: page count 0");
   const size_t size = pages * 512 - (last_page == 0 ? 0 : 512 - last_page);
   if (size > file.size()) {
     Fail("truncated: the MZ header gives " + Number(size) + " bytes, the file has " +
          Number(file.size()));
   }
-  if (const size_t relocations = WordAt(file, 0x06); relocations != 0) {
+  if (const size_t relocations = text::WordAt(file, 0x06); relocations != 0) {
     Fail("bad MZ header: " + Number(relocations) + " relocations, an image has none");
   }
-  const size_t header_size = size_t{WordAt(file, 0x08)} * 16;
+  const size_t header_size = size_t{text::WordAt(file, 0x08)} * 16;
   if (header_size < formatted_header || header_size > size) {
     Fail("bad MZ header: header size of " + Number(header_size) + " bytes");
   }
   // Relative to the load segment, FFF0h is the PSP's segment: the program
   // addresses its data through CS, DS, ES and SS alike.
-  const uint16_t ip = WordAt(file, 0x14), cs = WordAt(file, 0x16), ss = WordAt(file, 0x0E);
+  const uint16_t ip = text::WordAt(file, 0x14), cs = text::WordAt(file, 0x16),
+                 ss = text::WordAt(file, 0x0E);
   if (cs != 0xFFF0 || ip != layout::image_start) {
-    Fail("bad MZ header: entry point " + Hex(cs) + ":" + Hex(ip) +
+    Fail("bad MZ header: entry point " + text::Hex(cs) + ":" + text::Hex(ip) +
          ", an image starts at FFF0h:0100h");
   }
-  if (ss != 0xFFF0) Fail("bad MZ header: stack segment " + Hex(ss) + ", an image uses FFF0h");
+  if (ss != 0xFFF0) Fail("bad MZ header: stack segment " + text::Hex(ss) + ", an image uses FFF0h");
   return file.subspan(header_size, size - header_size);
 }
 
@@ -66,15 +56,14 @@ void CheckDocument(std::span<const uint8_t> image) {
   // Byte at segment offset o is image[o - 0100h].
   const size_t end = layout::image_start + image.size();
   auto byte = [image](size_t offset) { return image[offset - layout::image_start]; };
-  auto word = [image](size_t offset) { return WordAt(image, offset - layout::image_start); };
 
-  const size_t length = word(layout::document_length.offset);
-  const size_t count = word(layout::line_count.offset);
-  const size_t table = word(layout::line_table_offset.offset);
+  const size_t length = ImageWord(image, layout::document_length.offset);
+  const size_t count = ImageWord(image, layout::line_count.offset);
+  const size_t table = ImageWord(image, layout::line_table_offset.offset);
   const size_t text_end = layout::document_start + length;
   if (table != text_end) {
-    Fail("line_table_offset " + Hex(table) + " is not the end of the text, " + Hex(text_end) +
-         " (document_length " + Number(length) + ")");
+    Fail("line_table_offset " + text::Hex(table) + " is not the end of the text, " +
+         text::Hex(text_end) + " (document_length " + Number(length) + ")");
   }
   if (count == 0) Fail("line_count is 0; the LineTable has at least its end entry");
   const size_t table_end = table + 2 * count;
@@ -82,18 +71,20 @@ void CheckDocument(std::span<const uint8_t> image) {
     Fail("the LineTable (line_count " + Number(count) + ") runs past the 64 KB segment");
   }
   if (table_end > end) {
-    Fail("truncated: the LineTable ends at " + Hex(table_end) + ", the image at " + Hex(end));
+    Fail("truncated: the LineTable ends at " + text::Hex(table_end) + ", the image at " +
+         text::Hex(end));
   }
 
-  size_t previous = word(table);
+  size_t previous = ImageWord(image, table);
   if (previous != layout::document_start) {
-    Fail("LineTable entry 0 is " + Hex(previous) + ", not " + Hex(layout::document_start));
+    Fail("LineTable entry 0 is " + text::Hex(previous) + ", not " +
+         text::Hex(layout::document_start));
   }
   for (size_t i = 1; i < count; ++i) {
-    const size_t entry = word(table + 2 * i);
-    const std::string name = "LineTable entry " + Number(i) + " (" + Hex(entry) + ")";
+    const size_t entry = ImageWord(image, table + 2 * i);
+    const std::string name = "LineTable entry " + Number(i) + " (" + text::Hex(entry) + ")";
     if (entry <= previous) Fail(name + " does not rise above the one before it");
-    if (entry > text_end) Fail(name + " is past the end of the text, " + Hex(text_end));
+    if (entry > text_end) Fail(name + " is past the end of the text, " + text::Hex(text_end));
     if (byte(entry - 1) != '\n') Fail(name + " does not follow a LF");
     if (entry - previous < 2 || byte(entry - 2) != '\r') {
       Fail("line " + Number(i - 1) + " does not end with CR LF");
@@ -101,34 +92,36 @@ void CheckDocument(std::span<const uint8_t> image) {
     previous = entry;
   }
   if (previous != text_end) {
-    Fail("the last LineTable entry is " + Hex(previous) + ", not the end of the text, " +
-         Hex(text_end));
+    Fail("the last LineTable entry is " + text::Hex(previous) + ", not the end of the text, " +
+         text::Hex(text_end));
   }
 
   // The start-up far-calls the code segment on the paragraph after the
-  // LineTable; the word at 1766h says how much of the image it is, which
+  // LineTable; the code-size word says how much of the image it is, which
   // the program keeps for itself when it shrinks its memory for EXEC.
-  const size_t code_paragraphs = word(layout::code_paragraphs.offset);
-  const std::string size_word = "the code-size word at " + Hex(layout::code_paragraphs.offset);
+  const size_t code_paragraphs = ImageWord(image, layout::code_paragraphs.offset);
+  const std::string size_word =
+      "the code-size word at " + text::Hex(layout::code_paragraphs.offset);
   if (code_paragraphs == 0) Fail(size_word + " is 0: the image carries no viewer code");
   if (code_paragraphs > 0x1000) {
-    Fail("the code's size at " + Hex(layout::code_paragraphs.offset) + " is " +
+    Fail("the code's size at " + text::Hex(layout::code_paragraphs.offset) + " is " +
          Number(code_paragraphs) + " paragraphs, more than a 64 KB segment");
   }
   const size_t code_start = (table_end + 15) / 16 * 16;
   const size_t code_end = code_start + 16 * code_paragraphs;
   if (code_end > end) {
     Fail("truncated: the code of " + Number(code_paragraphs) + " paragraphs from " +
-         Hex(code_start) + " ends at " + Hex(code_end) + ", the image at " + Hex(end));
+         text::Hex(code_start) + " ends at " + text::Hex(code_end) + ", the image at " +
+         text::Hex(end));
   }
   // Its entry jumps over the program's segment and the code's own size.
   const size_t size_in_entry = code_start + realmode::code_size_in_entry_word;
   if (byte(code_start) != 0xEB || byte(code_start + 1) < 4) {
-    Fail("the code at " + Hex(code_start) + " does not start with a viewer's entry");
+    Fail("the code at " + text::Hex(code_start) + " does not start with a viewer's entry");
   }
-  const size_t needed = word(size_in_entry);
+  const size_t needed = ImageWord(image, size_in_entry);
   if (needed == 0 || needed > 0x1000) {
-    Fail("the code's entry at " + Hex(code_start) + " gives its size as " + Number(needed) +
+    Fail("the code's entry at " + text::Hex(code_start) + " gives its size as " + Number(needed) +
          " paragraphs");
   }
   if (code_paragraphs < needed) {

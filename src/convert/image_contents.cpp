@@ -56,11 +56,7 @@ std::vector<std::vector<uint8_t>> NoticeLines(std::span<const uint8_t> banner) {
 
 ImageContents ReadImageContents(std::span<const uint8_t> image) {
   ImageContents contents;
-  auto word = [image](WordField field) {
-    const size_t index = ImageIndex(field.offset);
-    return static_cast<size_t>(image[index] | image[index + 1] << 8);
-  };
-  const size_t length = word(layout::document_length);
+  const size_t length = ImageWord(image, layout::document_length.offset);
   contents.text.assign(
       image.begin() + ImageIndex(layout::document_start),
       image.begin() + ImageIndex(layout::document_start) + static_cast<ptrdiff_t>(length));

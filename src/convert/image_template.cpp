@@ -2,28 +2,27 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 #include "convert/errors.h"
+#include "convert/realmode_program.h"
 #include "image/keys.h"
-#include "platform/realmode/program.h"
 
 namespace tildoc::convert {
 namespace {
 
 using namespace std::string_view_literals;
 
-// Start-up at 0100h: MOV SP,15DBh; CALL main routine; MOV AX,4C00h; INT 21h,
+// The start-up: MOV SP,initial stack; CALL main routine; MOV AX,4C00h; INT 21h,
 // so a main routine that returns ends the program with exit code 0.
 constexpr uint16_t call_next = layout::startup_code.offset + 6;  // just past the CALL
 constexpr uint16_t call_displacement = static_cast<uint16_t>(layout::main_routine - call_next);
 constexpr std::array<uint8_t, 11> startup_code{
     0xBC,
     static_cast<uint8_t>(layout::initial_stack_pointer),
-    static_cast<uint8_t>(layout::initial_stack_pointer >> 8),  // MOV SP,15DBh
+    static_cast<uint8_t>(layout::initial_stack_pointer >> 8),  // MOV SP,initial stack
     0xE8,
     static_cast<uint8_t>(call_displacement),
-    static_cast<uint8_t>(call_displacement >> 8),  // CALL 02ECh
+    static_cast<uint8_t>(call_displacement >> 8),  // CALL main routine
     0xB8,
     0x00,
     0x4C,  // MOV AX,4C00h
@@ -88,10 +87,7 @@ class Writer {
     std::fill_n(image_.begin() + static_cast<ptrdiff_t>(ImageIndex(offset)), count, value);
   }
   void Byte(uint16_t offset, uint8_t value) { image_[ImageIndex(offset)] = value; }
-  void Word(uint16_t offset, uint16_t value) {
-    Byte(offset, static_cast<uint8_t>(value));
-    Byte(static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
-  }
+  void Word(uint16_t offset, uint16_t value) { text::SetWordAt(image_, ImageIndex(offset), value); }
   // A capacity byte; the cells and the spare byte stay NUL.
   void Field(FieldArea field) { Byte(field.offset, field.capacity); }
   void Prompt(Area area, std::string_view question) {
@@ -177,11 +173,8 @@ std::vector<uint8_t> ImageTemplate(std::span<const uint8_t> data_template) {
   for (size_t i = 0; i < template_size; ++i) {
     const auto offset = static_cast<uint16_t>(layout::image_start + i);
     if (!IsFree(offset) && data_template[i] != image[i]) {
-      char message[96];
-      std::snprintf(message, sizeof message,
-                    "the viewer's data template differs from the image layout at %04Xh",
-                    static_cast<unsigned>(offset));
-      throw ConvertError(message);
+      throw ConvertError("the viewer's data template differs from the image layout at " +
+                         text::Hex(offset));
     }
   }
   image.assign(data_template.begin(), data_template.end());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/layout.h"
+#include "text/binary.h"
 
 namespace tildoc::convert {
 
@@ -17,6 +18,11 @@ inline constexpr size_t template_size = layout::template_end - layout::image_sta
 
 // Index into an image (or a template) of a segment offset.
 constexpr size_t ImageIndex(uint16_t offset) { return size_t{offset} - layout::image_start; }
+
+// The word of an image (or a template) at a segment offset.
+constexpr uint16_t ImageWord(std::span<const uint8_t> image, size_t offset) {
+  return text::WordAt(image, offset - layout::image_start);
+}
 
 // The viewer an image carries. In real mode the core's data (0100h to 1767h,
 // its variables and constants in the viewer region) and its code segment are

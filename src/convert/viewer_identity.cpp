@@ -29,11 +29,6 @@ bool IsDocumentArea(size_t index) {
       [offset](const Area& area) { return offset >= area.offset && offset < area.end(); });
 }
 
-size_t WordAt(std::span<const uint8_t> image, WordField field) {
-  const size_t index = ImageIndex(field.offset);
-  return static_cast<size_t>(image[index] | image[index + 1] << 8);
-}
-
 bool SameViewerData(std::span<const uint8_t> image, std::span<const uint8_t> data) {
   for (size_t i = 0; i < template_size; ++i) {
     if (!IsDocumentArea(i) && image[i] != data[i]) return false;
@@ -44,10 +39,10 @@ bool SameViewerData(std::span<const uint8_t> image, std::span<const uint8_t> dat
 // The code segment on the paragraph after the LineTable, as long as the
 // image's size word says, and what follows it in the file.
 bool SameCode(std::span<const uint8_t> image, std::span<const uint8_t> code) {
-  const size_t table_end =
-      WordAt(image, layout::line_table_offset) + 2 * WordAt(image, layout::line_count);
+  const size_t table_end = ImageWord(image, layout::line_table_offset.offset) +
+                           2 * size_t{ImageWord(image, layout::line_count.offset)};
   const size_t code_start = (table_end + 15) / 16 * 16 - layout::image_start;
-  const size_t given = 16 * WordAt(image, layout::code_paragraphs);
+  const size_t given = 16 * size_t{ImageWord(image, layout::code_paragraphs.offset)};
   if (given < code.size() || code_start + given > image.size()) return false;
   const std::span<const uint8_t> segment = image.subspan(code_start);
   if (!std::equal(code.begin(), code.end(), segment.begin())) return false;

@@ -16,6 +16,7 @@
 #include "terminal/pager_keys.h"
 #include "terminal/screen.h"
 #include "terminal/signals.h"
+#include "text/binary.h"
 #include "text/cp437.h"
 
 namespace tildoc::terminal {
@@ -184,10 +185,9 @@ class TerminalSession {
     } else {
       top = std::min(top, static_cast<int>(LastTopLine(count)));
     }
-    auto put = [this](uint16_t offset, uint16_t value) {
-      pc_.At(pc::Pc::program_segment, offset) = static_cast<uint8_t>(value);
-      pc_.At(pc::Pc::program_segment, static_cast<uint16_t>(offset + 1)) =
-          static_cast<uint8_t>(value >> 8);
+    const std::span<uint8_t> segment(pc_.segment(), 0x10000);
+    auto put = [segment](uint16_t offset, uint16_t value) {
+      text::SetWordAt(segment, offset, value);
     };
     put(layout::top_line.offset, static_cast<uint16_t>(top));
     put(layout::column_offset.offset, kept.column_offset);

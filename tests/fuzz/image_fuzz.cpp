@@ -6,6 +6,7 @@
 
 #include "convert/image_check.h"
 #include "harness.h"
+#include "text/binary.h"
 
 using namespace tildoc;
 
@@ -13,8 +14,9 @@ namespace {
 
 // The file size the MZ header gives; the loader has checked it.
 size_t ExecutableSize(const uint8_t* data) {
-  size_t last_page = data[2] | size_t{data[3]} << 8;
-  size_t pages = data[4] | size_t{data[5]} << 8;
+  const std::span<const uint8_t> header(data, 6);
+  const size_t last_page = text::WordAt(header, 2);
+  const size_t pages = text::WordAt(header, 4);
   return pages * 512 - (last_page ? 512 - last_page : 0);
 }
 

@@ -14,10 +14,10 @@
 
 #include "convert/build.h"
 #include "convert/image_template.h"
+#include "convert/realmode_program.h"
 #include "image/layout.h"
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
-#include "platform/realmode/program.h"
 #include "realmode_build.h"
 #include "realmode_dosbox/dump.h"
 
@@ -92,14 +92,9 @@ std::vector<Case> Cases() {
   };
 }
 
-uint16_t ImageWord(std::span<const uint8_t> image, uint16_t offset) {
-  const size_t at = offset - layout::image_start;
-  return static_cast<uint16_t>(image[at] | image[at + 1] << 8);
-}
-
 size_t TableEnd(std::span<const uint8_t> image) {
-  return layout::document_start + ImageWord(image, layout::document_length.offset) +
-         2 * size_t{ImageWord(image, layout::line_count.offset)};
+  return layout::document_start + convert::ImageWord(image, layout::document_length.offset) +
+         2 * size_t{convert::ImageWord(image, layout::line_count.offset)};
 }
 
 void Write(const std::filesystem::path& path, std::span<const uint8_t> bytes) {

@@ -41,5 +41,5 @@ fi
 cmake --build "$build" --target tildoc_dosbox_cases
 cases=$(mktemp -d)
 trap 'rm -rf "$cases"' EXIT
-"$build/tildoc_dosbox_cases" "$cases"
+"$build/tests/tildoc_dosbox_cases" "$cases"
 NODE_PATH=$modules/node_modules node "$here/run.js" "$cases"

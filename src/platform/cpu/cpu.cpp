@@ -3,30 +3,19 @@
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
 
 #include "image/layout.h"
+#include "platform/cpu/machine.h"
+#include "text/binary.h"
 
 namespace tildoc::cpu {
 
 namespace {
 
-constexpr uint32_t page_size = 0x1000;
-constexpr uint32_t RoundUp(uint32_t value) { return (value + page_size - 1) & ~(page_size - 1); }
-constexpr uint32_t Linear(uint16_t segment, uint32_t offset) {
-  return (static_cast<uint32_t>(segment) << 4) + offset;
-}
-
 std::string Bytes(int count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
-
-std::string Hex(uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
-  return text;
-}
 
 // What the MZ header says about loading and starting the program.
 struct ExeHeader {
@@ -35,31 +24,27 @@ struct ExeHeader {
   uint16_t cs, ip, ss, sp;
 };
 
-uint16_t Word(std::span<const uint8_t> bytes, size_t at) {
-  return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
 ExeHeader ReadHeader(std::span<const uint8_t> exe) {
   if (exe.size() < 0x1C || exe[0] != 'M' || exe[1] != 'Z') {
     throw std::invalid_argument("not an MZ executable");
   }
-  const uint32_t last_page = Word(exe, 0x02);
-  const uint32_t pages = Word(exe, 0x04);
-  const uint32_t header_size = uint32_t{Word(exe, 0x08)} * 16;
+  const uint32_t last_page = text::WordAt(exe, 0x02);
+  const uint32_t pages = text::WordAt(exe, 0x04);
+  const uint32_t header_size = uint32_t{text::WordAt(exe, 0x08)} * 16;
   const uint32_t file_size = pages * 512 - (last_page ? 512 - last_page : 0);
-  if (Word(exe, 0x06) != 0) throw std::invalid_argument("the executable has relocations");
+  if (text::WordAt(exe, 0x06) != 0) throw std::invalid_argument("the executable has relocations");
   if (file_size > exe.size() || header_size > file_size) {
     throw std::invalid_argument("the executable's header does not match its size");
   }
   ExeHeader header{};
   header.load_size = file_size - header_size;
-  const uint32_t paragraphs = (header.load_size + 15) / 16 + Word(exe, 0x0A);
+  const uint32_t paragraphs = (header.load_size + 15) / 16 + text::WordAt(exe, 0x0A);
   header.block_size = 0x100 + paragraphs * 16;
   const auto load_segment = static_cast<uint16_t>(pc::Pc::program_segment + 0x10);
-  header.ss = static_cast<uint16_t>(load_segment + Word(exe, 0x0E));
-  header.sp = Word(exe, 0x10);
-  header.ip = Word(exe, 0x14);
-  header.cs = static_cast<uint16_t>(load_segment + Word(exe, 0x16));
+  header.ss = static_cast<uint16_t>(load_segment + text::WordAt(exe, 0x0E));
+  header.sp = text::WordAt(exe, 0x10);
+  header.ip = text::WordAt(exe, 0x14);
+  header.cs = static_cast<uint16_t>(load_segment + text::WordAt(exe, 0x16));
   return header;
 }
 
@@ -68,14 +53,14 @@ struct Ended {
   std::optional<int> exit_code;
 };
 
-class Run {
+class Run : public Machine {
  public:
   Run(pc::Pc& pc, std::span<const uint8_t> exe, const CpuOptions& options)
-      : pc_(pc), options_(options), header_(ReadHeader(exe)) {
+      : Machine(pc), options_(options), header_(ReadHeader(exe)) {
     if (pc.SegmentWord(0) != 0x20CD) {
       throw std::logic_error("the emulated PC holds no loaded program");
     }
-    load_image_ = exe.subspan(size_t{Word(exe, 0x08)} * 16, header_.load_size);
+    load_image_ = exe.subspan(size_t{text::WordAt(exe, 0x08)} * 16, header_.load_size);
 
     uc_engine* engine = nullptr;
     if (uc_open(UC_ARCH_X86, UC_MODE_16, &engine) != UC_ERR_OK) {
@@ -102,30 +87,6 @@ class Run {
   }
 
  private:
-  // Registers.
-  uint32_t Get(int reg) {
-    uint32_t value = 0;
-    uc_reg_read(uc_, reg, &value);
-    return value;
-  }
-  uint16_t Get16(int reg) { return static_cast<uint16_t>(Get(reg)); }
-  uint8_t High(int reg) { return static_cast<uint8_t>(Get(reg) >> 8); }
-  uint8_t Low(int reg) { return static_cast<uint8_t>(Get(reg)); }
-  void Set(int reg, uint32_t value) { uc_reg_write(uc_, reg, &value); }
-  // The low 16 bits of a register; the high ones stay.
-  void Set16(int reg, uint16_t value) { Set(reg, (Get(reg) & 0xFFFF0000u) | value); }
-  void SetFlag(uint32_t flag, bool on) {
-    uint32_t flags = Get(UC_X86_REG_EFLAGS);
-    Set(UC_X86_REG_EFLAGS, on ? flags | flag : flags & ~flag);
-  }
-  void SetCarry(bool on) { SetFlag(0x0001, on); }
-  void SetZero(bool on) { SetFlag(0x0040, on); }
-
-  std::string Place() {
-    return " at " + Hex(Get16(UC_X86_REG_CS), 4) + ":" + Hex(Get16(UC_X86_REG_IP), 4);
-  }
-  [[noreturn]] void Fault(const std::string& what) { throw CpuFault(what + Place()); }
-
   void MapMemory() {
     uint8_t* memory = pc_.memory().data();
     const uint32_t block = Linear(pc::Pc::program_segment, 0);
@@ -182,7 +143,7 @@ class Run {
     Guard(layout::goto_prompt.offset, layout::goto_prompt.end(), "the go-to prompt");
     Guard(layout::find_prompt.offset, layout::find_prompt.end(), "the find prompt");
     Guard(layout::document_length.offset, layout::stack_area.offset, "the document's fields");
-    Guard(realmode::code_paragraphs_word, layout::document_start, "the code's size");
+    Guard(layout::code_paragraphs.offset, layout::document_start, "the code's size");
     const uint32_t text_end =
         layout::document_start + pc_.SegmentWord(layout::document_length.offset);
     const uint32_t table_end = text_end + 2u * pc_.SegmentWord(layout::line_count.offset);
@@ -266,7 +227,7 @@ class Run {
   }
   static void OnOut(uc_engine*, uint32_t port, int, uint32_t, void* self) {
     auto* run = static_cast<Run*>(self);
-    run->Guarded([&] { run->Fault("an OUT to port " + Hex(port, 4) + "h"); });
+    run->Guarded([&] { run->Fault("an OUT to port " + text::Hex(port, 4)); });
   }
   static bool OnInvalid(uc_engine*, void* self) {
     auto* run = static_cast<Run*>(self);
@@ -280,8 +241,8 @@ class Run {
                        : type == UC_MEM_WRITE_UNMAPPED ? "write"
                                                        : "read";
     run->access_ = ": a " + std::string(what) + " of " + Bytes(size) + " at " +
-                   Hex(static_cast<uint32_t>(address), 5) +
-                   "h, outside the program's block, the frame buffer and page 0";
+                   text::Hex(address, 5) +
+                   ", outside the program's block, the frame buffer and page 0";
     return false;
   }
   // After each PUSHF of the data segment's code, the pushed FLAGS as the older
@@ -313,8 +274,8 @@ class Run {
     run->Guarded([&] {
       const uint32_t offset = static_cast<uint32_t>(address) - Linear(run->pc_.frame_segment(), 0);
       if (size != 2 || offset % 2 != 0) {
-        throw CpuFault("a store of " + Bytes(size) + " into the frame buffer at " + Hex(offset, 4) +
-                       "h, not one cell");
+        throw CpuFault("a store of " + Bytes(size) + " into the frame buffer at " +
+                       text::Hex(offset, 4) + ", not one cell");
       }
       run->pc_.StoreWord(run->pc_.frame_segment(), static_cast<uint16_t>(offset),
                          static_cast<uint16_t>(value));
@@ -326,10 +287,9 @@ class Run {
     run->Guarded([&] {
       for (const GuardRange& range : run->guards_) {
         if (address + static_cast<uint64_t>(size) > range.first && address < range.end) {
-          throw CpuFault(
-              "a write of " + Bytes(size) + " at " +
-              Hex(static_cast<uint32_t>(address - Linear(pc::Pc::program_segment, 0)), 4) +
-              "h into " + range.what);
+          throw CpuFault("a write of " + Bytes(size) + " at " +
+                         text::Hex(address - Linear(pc::Pc::program_segment, 0), 4) + " into " +
+                         range.what);
         }
       }
     });
@@ -346,174 +306,18 @@ class Run {
     }
     switch (number) {
       case 0x10:
-        return Video();
+        return VideoService(*this);
       case 0x16:
-        return Keyboard();
+        return KeyboardService(*this);
       case 0x1A:
-        if (High(UC_X86_REG_EAX) != 0x00) Unsupported(number);
-        {
-          const bios::TickCount ticks = pc_.TimerRead();
-          Set16(UC_X86_REG_CX, ticks.high);
-          Set16(UC_X86_REG_DX, ticks.low);
-          Set16(UC_X86_REG_AX, 0);  // AL: midnight not passed
-        }
-        return;
+        return ClockService(*this);
       case 0x20:
-        // DOS takes the program to end from the CS of the interrupt.
-        if (Get16(UC_X86_REG_CS) != pc::Pc::program_segment) {
-          Fault("interrupt 20h with CS other than the PSP's segment");
-        }
-        pc_.DosTerminate();
-        return Stop({0});
+        return TerminateService(*this);
       case 0x21:
-        return Dos();
+        return DosService(*this);
       default:
         Unsupported(number);
     }
-  }
-
-  [[noreturn]] void Unsupported(uint32_t number) {
-    Fault("interrupt " + Hex(number, 2) + "h service " + Hex(High(UC_X86_REG_EAX), 2) +
-          "h, which the emulated PC does not give");
-  }
-
-  void PageZero() {
-    if (High(UC_X86_REG_EBX) != 0)
-      Fault("a video call for page " + std::to_string(High(UC_X86_REG_EBX)));
-  }
-
-  void Video() {
-    const uint8_t al = Low(UC_X86_REG_EAX);
-    switch (High(UC_X86_REG_EAX)) {
-      case 0x0F: {
-        const uint8_t mode = pc_.VideoGetMode();
-        Set16(UC_X86_REG_AX, static_cast<uint16_t>((mode <= 1 ? 40 : 80) << 8 | mode));
-        Set16(UC_X86_REG_BX, static_cast<uint16_t>(Get16(UC_X86_REG_BX) & 0x00FF));  // BH: page 0
-        return;
-      }
-      case 0x02:
-        PageZero();
-        return pc_.VideoSetCursor(High(UC_X86_REG_EDX), Low(UC_X86_REG_EDX));
-      case 0x03: {
-        PageZero();
-        const bios::CursorPosition cursor = pc_.VideoReadCursor();
-        Set16(UC_X86_REG_DX, static_cast<uint16_t>(cursor.row << 8 | cursor.column));
-        Set16(UC_X86_REG_CX, 0x0607);  // the cursor's scan lines
-        return;
-      }
-      case 0x09:
-        PageZero();
-        return pc_.VideoWriteCharAttr(al, Low(UC_X86_REG_EBX), Get16(UC_X86_REG_CX));
-      case 0x0E:
-        PageZero();
-        return pc_.VideoTeletype(al);
-      case 0x06:
-      case 0x07:
-        return pc_.VideoScroll(High(UC_X86_REG_EAX) == 0x06, al, High(UC_X86_REG_EBX),
-                               High(UC_X86_REG_ECX), Low(UC_X86_REG_ECX), High(UC_X86_REG_EDX),
-                               Low(UC_X86_REG_EDX));
-      default:
-        Unsupported(0x10);
-    }
-  }
-
-  void Keyboard() {
-    switch (High(UC_X86_REG_EAX)) {
-      case 0x00: {
-        const bios::Key key = pc_.KeyboardRead();
-        Set16(UC_X86_REG_AX, static_cast<uint16_t>(key.scan << 8 | key.ascii));
-        return;
-      }
-      case 0x01: {
-        bios::Key key{};
-        const bool waiting = pc_.KeyboardStatus(key);
-        if (waiting) Set16(UC_X86_REG_AX, static_cast<uint16_t>(key.scan << 8 | key.ascii));
-        SetZero(!waiting);
-        return;
-      }
-      default:
-        Unsupported(0x16);
-    }
-  }
-
-  // DOS's error codes, in AX with the carry set.
-  static constexpr uint16_t file_not_found = 2;
-  static constexpr uint16_t access_denied = 5;
-  static constexpr uint16_t invalid_handle = 6;
-  static constexpr uint16_t not_enough_memory = 8;
-
-  void Result(bool ok, uint16_t value, uint16_t error) {
-    Set16(UC_X86_REG_AX, ok ? value : error);
-    SetCarry(!ok);
-  }
-
-  void Dos() {
-    const uint16_t ds = Get16(UC_X86_REG_DS);
-    const uint16_t dx = Get16(UC_X86_REG_DX);
-    uint16_t handle = 0;
-    switch (High(UC_X86_REG_EAX)) {
-      case 0x09:
-        pc_.DosDisplayString(ds, dx);
-        Set16(UC_X86_REG_AX, static_cast<uint16_t>(0x0900 | '$'));
-        return;
-      case 0x3C: {
-        const bool ok = pc_.DosCreate(ds, dx, handle);
-        return Result(ok, handle, access_denied);
-      }
-      case 0x3D: {
-        const bool ok = pc_.DosOpen(ds, dx, Low(UC_X86_REG_EAX), handle);
-        return Result(ok, handle, file_not_found);
-      }
-      case 0x40: {
-        uint16_t written = 0;
-        const bool ok = pc_.DosWrite(Get16(UC_X86_REG_BX), ds, dx, Get16(UC_X86_REG_CX), written);
-        return Result(ok, written, invalid_handle);
-      }
-      case 0x3E:
-        pc_.DosClose(Get16(UC_X86_REG_BX));
-        return Result(true, Get16(UC_X86_REG_AX), 0);
-      case 0x4A:
-        return Resize(Get16(UC_X86_REG_ES), Get16(UC_X86_REG_BX));
-      case 0x4B:
-        return Execute(ds, dx);
-      case 0x4C: {
-        const uint8_t code = Low(UC_X86_REG_EAX);
-        pc_.DosTerminate();
-        return Stop({code});
-      }
-      default:
-        Unsupported(0x21);
-    }
-  }
-
-  void Resize(uint16_t segment, uint16_t paragraphs) {
-    const bool ok = pc_.DosResize(segment, paragraphs);
-    Result(ok, Get16(UC_X86_REG_AX), not_enough_memory);
-    if (!ok) return;
-    // What the block gives up is no longer the program's: unmap it, so any
-    // later access stops the run.
-    const uint32_t end = RoundUp(Linear(segment, uint32_t{paragraphs} * 16));
-    if (end < block_end_) {
-      if (uc_mem_unmap(uc_, end, block_end_ - end) != UC_ERR_OK) {
-        throw std::runtime_error("the CPU emulator cannot unmap the freed memory");
-      }
-      block_end_ = end;
-    }
-  }
-
-  void Execute(uint16_t ds, uint16_t dx) {
-    if (Low(UC_X86_REG_EAX) != 0x00) Unsupported(0x21);
-    const bool ran = pc_.DosExecute(ds, dx, Get16(UC_X86_REG_ES), Get16(UC_X86_REG_BX));
-    // DOS keeps CS:IP and nothing else; garbage everywhere else shows a caller
-    // that relies on more.
-    for (int reg : {UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_ESI, UC_X86_REG_EDI,
-                    UC_X86_REG_EBP, UC_X86_REG_ESP}) {
-      Set(reg, 0xDEADBEEF);
-    }
-    for (int reg : {UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS, UC_X86_REG_FS, UC_X86_REG_GS}) {
-      Set(reg, 0xDEAD);
-    }
-    Result(ran, 0xBEEF, file_not_found);
   }
 
   struct GuardRange {
@@ -525,13 +329,10 @@ class Run {
     void operator()(uc_engine* engine) const { uc_close(engine); }
   };
 
-  pc::Pc& pc_;
   const CpuOptions& options_;
   const ExeHeader header_;
   std::span<const uint8_t> load_image_;
   std::unique_ptr<uc_engine, Close> engine_;
-  uc_engine* uc_ = nullptr;
-  uint32_t block_end_ = 0;
   std::vector<GuardRange> guards_;
   std::optional<Ended> ended_;
   std::exception_ptr failure_;

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "convert/realmode_program.h"
 #include "platform/pc/pc.h"
-#include "platform/realmode/program.h"
 
 namespace tildoc::cpu {
 

@@ -4,7 +4,7 @@
 // It keeps DS in the word at offset 2, the one place a caller can still reach
 // after DOS EXEC, which keeps only CS:IP. The word at offset 4 gives the
 // code's own size in paragraphs, so that a loader can tell whether an image
-// keeps all of it (its code-size word at 1766h may say anything).
+// keeps all of it (the image's code-size word may say anything).
 asm(R"(
   .pushsection .text.entry, "ax", @progbits
   .code16

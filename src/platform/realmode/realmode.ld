@@ -1,10 +1,11 @@
 /* The DOS program: one link, two blobs.
  *
  * The data template's pieces have their segment offsets as addresses: the
- * start-up code at 0100h and the viewer region from 02ECh (the main routine,
- * then every constant, variable and table of the core). Everything else of the
- * template (texts, fields, the three bytes from 0F4Dh to 0F4Fh) is the
- * converter's.
+ * start-up code at the image's start and the viewer region (the main routine,
+ * then every constant, variable and table of the core). Everything else of
+ * the template (texts, fields, the fixed items at the viewer region's end) is
+ * the converter's. The places come from the image layout (layout.ld,
+ * generated).
  *
  * The code is its own segment, linked at 0 with the entry first. The last
  * word of the shell region gives its size in paragraphs, so that the block
@@ -13,18 +14,18 @@
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(tildoc_startup)
+INCLUDE layout.ld
 
-VIEWER_LIMIT = 0x0F4D;  /* continuations_without_key, autoscroll_direction, insert_mode */
 CODE_LIMIT = 0x10000;
 /* What the code may grow to: 5.5 KiB. Every executable carries it. */
 CODE_BUDGET = 5632;
 
 SECTIONS
 {
-  .startup 0x0100 : AT(0x0100) { KEEP(*(.startup)) }
-  ASSERT(SIZEOF(.startup) == 14, "the start-up code is not 14 bytes")
+  .startup layout_startup_code : AT(layout_startup_code) { KEEP(*(.startup)) }
+  ASSERT(SIZEOF(.startup) == layout_startup_code_size, "the start-up code does not fill its area")
 
-  .viewer 0x02EC : AT(0x02EC) {
+  .viewer layout_main_routine : AT(layout_main_routine) {
     KEEP(*(.trampoline))
     tildoc_rodata_start = .;
     *(.rodata .rodata.*)
@@ -33,10 +34,11 @@ SECTIONS
     *(.bss .bss.*)
     tildoc_viewer_end = .;
   }
-  ASSERT(tildoc_main_routine == 0x02EC, "the main routine is not at 02ECh")
-  ASSERT(tildoc_viewer_end <= VIEWER_LIMIT, "the core's data do not fit the viewer region")
+  ASSERT(tildoc_main_routine == layout_main_routine, "the main routine is not where the layout has it")
+  /* The fixed items at the region's end stay the layout's. */
+  ASSERT(tildoc_viewer_end <= layout_fixed_viewer_items, "the core's data do not fit the viewer region")
 
-  .code_size 0x1766 : AT(0x1766) { SHORT(tildoc_code_paragraphs) }
+  .code_size layout_code_paragraphs : AT(layout_code_paragraphs) { SHORT(tildoc_code_paragraphs) }
 
   .code 0 : AT(0x10000) {
     KEEP(*(.text.entry))

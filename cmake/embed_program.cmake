@@ -2,9 +2,12 @@
 # into its blobs and writes them into a C++ source for the host.
 #
 #   ELF, OBJCOPY, NM: the linked program and the tools
+#   LAYOUT: the image layout's places as CMake variables (generated)
 #   OUTPUT: the C++ source to write
 #   FUNCTION: the name of the function (in tildoc::realmode) that returns it
 #   NAME: how the build's message names the program
+
+include(${LAYOUT})
 
 function(extract section file)
   execute_process(
@@ -51,15 +54,17 @@ symbol(tildoc_rodata_start rodata_start)
 symbol(tildoc_rodata_end rodata_end)
 symbol(tildoc_viewer_end viewer_end)
 
-if(NOT startup_size EQUAL 14)
-  message(FATAL_ERROR "the start-up code has ${startup_size} bytes, not 14")
+math(EXPR layout_startup_size "${LAYOUT_STARTUP_CODE_SIZE}")
+if(NOT startup_size EQUAL layout_startup_size)
+  message(FATAL_ERROR "the start-up code has ${startup_size} bytes, not ${layout_startup_size}")
 endif()
 if(NOT code_paragraphs_size EQUAL 2)
   message(FATAL_ERROR "the code's size in paragraphs is not one word")
 endif()
 
 file(WRITE ${OUTPUT}.new "// Generated from ${NAME} by the build; do not edit.
-#include \"platform/realmode/program.h\"
+#include \"convert/realmode_program.h\"
+#include \"image/layout.h\"
 
 namespace tildoc::realmode {
 namespace {
@@ -77,11 +82,11 @@ constexpr uint8_t code_paragraphs[] = {
     ${code_paragraphs}
 };
 constexpr TemplatePiece pieces[] = {
-    {0x0100, startup_code},
-    {0x02EC, viewer_data},
-    {0x1766, code_paragraphs},
+    {layout::startup_code.offset, startup_code},
+    {layout::main_routine, viewer_data},
+    {layout::code_paragraphs.offset, code_paragraphs},
 };
-constexpr Program program{pieces, code, 0x02EC, ${rodata_end}};
+constexpr Program program{pieces, code, layout::main_routine, ${rodata_end}};
 
 }  // namespace
 
@@ -93,7 +98,7 @@ const Program& ${FUNCTION}() { return program; }
 file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
 file(REMOVE ${OUTPUT}.new)
 
-math(EXPR viewer_room "0x0F4D - 0x02EC")
+math(EXPR viewer_room "${LAYOUT_FIXED_VIEWER_ITEMS} - ${LAYOUT_MAIN_ROUTINE}")
 math(EXPR constants "${rodata_end} - ${rodata_start}")
 math(EXPR variables "${viewer_end} - ${rodata_end}")
 message("${NAME}: code segment ${code_size} bytes; viewer region ${viewer_size} of "
