@@ -196,6 +196,15 @@ async function main() {
   const {chrome, tools} = launch(chromium, path.join(work, 'profile'));
   let passed = 0;
   let failed = 0;
+  const report = (test, problems) => {
+    if (problems.length === 0) {
+      passed++;
+      console.log(`ok: ${test.name}`);
+    } else {
+      failed++;
+      console.log(`FAILED: ${test.name}\n  ${problems.join('\n  ')}`);
+    }
+  };
   const pages = new Map();
   try {
     for (const test of cases) {
@@ -263,18 +272,11 @@ async function main() {
           const frame = document.querySelector('iframe');
           return frame ? frame.contentDocument.body.textContent : null;
         })()`);
-        const problems = [];
         if (printed === null) problems.push('no print frame');
         else if (!printed.includes(test.prints)) problems.push(`printed "${printed.slice(0, 80)}"`);
         else if (printed.includes('\r')) problems.push('CR in the printed text');
         await tools.send('Target.closeTarget', {targetId});
-        if (problems.length === 0) {
-          passed++;
-          console.log(`ok: ${test.name}`);
-        } else {
-          failed++;
-          console.log(`FAILED: ${test.name}\n  ${problems.join('\n  ')}`);
-        }
+        report(test, problems);
         continue;
       }
       const screen = await pageScreen(tools, sessionId);
@@ -354,13 +356,7 @@ async function main() {
         }
       }
       await tools.send('Target.closeTarget', {targetId});
-      if (problems.length === 0) {
-        passed++;
-        console.log(`ok: ${test.name}`);
-      } else {
-        failed++;
-        console.log(`FAILED: ${test.name}\n  ${problems.join('\n  ')}`);
-      }
+      report(test, problems);
     }
   } finally {
     const exited = new Promise((resolve) => chrome.on('exit', resolve));
