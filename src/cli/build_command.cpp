@@ -78,15 +78,9 @@ int Build(const BuildCommandOptions& options) {
     convert::RefuseOutputOverInput(options.input, options.output);
     if (!options.notice.empty()) convert::RefuseOutputOverInput(options.notice, options.output);
     const std::vector<uint8_t> text = convert::ReadInput(options.input);
-    if (options.html && text.size() >= 2 && text[0] == 'M' && text[1] == 'Z') {
+    if (options.html && convert::IsExecutableFile(text)) {
       // An executable already built: its image as it is.
-      std::vector<uint8_t> image;
-      try {
-        image = convert::ImageFromExecutable(text);
-      } catch (const convert::ImageError& error) {
-        throw convert::ImageError(convert::InputName(options.input) + ": " + error.what());
-      }
-      return WritePage(options, image);
+      return WritePage(options, convert::ImageFromExecutableFile(options.input, text));
     }
     // The checks of tildoc check: errors stop the build, warnings are shown
     // (and with --strict stop it too); notes are left to tildoc check.
@@ -106,17 +100,8 @@ int Build(const BuildCommandOptions& options) {
     } catch (const convert::ConvertError& error) {
       throw convert::ConvertError(convert::InputName(options.input) + ": " + error.what());
     }
-    if (options.html) {
-      for (const std::string& warning : result.warnings) {
-        std::cerr << "tildoc build: warning: " << warning << '\n';
-      }
-      if (options.strict && !result.warnings.empty()) {
-        std::cerr << "tildoc build: --strict: nothing written\n";
-        return 1;
-      }
-      return WritePage(options, result.image);
-    }
-    if (auto problem = convert::DosProgramNameProblem(options.output)) {
+    // A page needs no name DOS can start.
+    if (auto problem = convert::DosProgramNameProblem(options.output); problem && !options.html) {
       result.warnings.push_back(*problem);
     }
     for (const std::string& warning : result.warnings) {
@@ -126,6 +111,7 @@ int Build(const BuildCommandOptions& options) {
       std::cerr << "tildoc build: --strict: nothing written\n";
       return 1;
     }
+    if (options.html) return WritePage(options, result.image);
     convert::WriteOutput(options.output, result.exe);
     if (!options.quiet) {
       std::cerr << "wrote "

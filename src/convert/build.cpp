@@ -339,15 +339,23 @@ std::string DefaultTitle(std::string_view file_name, bool cp437) {
   return title;
 }
 
+namespace {
+
+// How a document's text is encoded, once its tab stops are known to be good.
+Encoding DocumentEncoding(const BuildOptions& options) {
+  CheckTabs(options.tabs);
+  return {options.cp437, options.tabs, true, options.replace};
+}
+
+}  // namespace
+
 Encoded EncodeDocument(std::span<const uint8_t> text, const BuildOptions& options,
                        const Report& report) {
-  CheckTabs(options.tabs);
-  return Encode(text, {options.cp437, options.tabs, true, options.replace}, report);
+  return Encode(text, DocumentEncoding(options), report);
 }
 
 std::vector<uint8_t> PrepareText(std::span<const uint8_t> text, const BuildOptions& options) {
-  CheckTabs(options.tabs);
-  Encoding encoding{options.cp437, options.tabs, true, options.replace};
+  Encoding encoding = DocumentEncoding(options);
   encoding.columns = false;
   return Encode(text, encoding, ThrowAtFirstError([](size_t line, size_t column) {
                   return "line " + std::to_string(line) + ", column " + std::to_string(column);

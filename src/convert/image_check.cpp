@@ -139,15 +139,22 @@ std::vector<uint8_t> ImageFromExecutable(std::span<const uint8_t> file) {
   return {image.begin(), image.end()};
 }
 
+bool IsExecutableFile(std::span<const uint8_t> file) {
+  return file.size() >= 2 && file[0] == 'M' && file[1] == 'Z';
+}
+
+std::vector<uint8_t> ImageFromExecutableFile(const std::string& path,
+                                             std::span<const uint8_t> file) {
+  try {
+    return ImageFromExecutable(file);
+  } catch (const ImageError& error) {
+    throw ImageError(InputName(path) + ": " + error.what());
+  }
+}
+
 std::vector<uint8_t> LoadDocument(const std::string& path, const BuildOptions& options_for_text) {
   const std::vector<uint8_t> file = ReadInput(path);
-  if (file.size() >= 2 && file[0] == 'M' && file[1] == 'Z') {
-    try {
-      return ImageFromExecutable(file);
-    } catch (const ImageError& error) {
-      throw ImageError(InputName(path) + ": " + error.what());
-    }
-  }
+  if (IsExecutableFile(file)) return ImageFromExecutableFile(path, file);
   try {
     return BuildExecutable(file, options_for_text).image;
   } catch (const ConvertError& error) {

@@ -32,6 +32,11 @@ inline constexpr std::string_view standard_stream = "-";
 // ("MZ") is checked as above; any other file is a text, built into an image
 // in memory with the given options. Throws FileError, ImageError or
 // ConvertError, their messages starting with the path.
+// Whether a file is an executable rather than a text: it starts with "MZ".
+bool IsExecutableFile(std::span<const uint8_t> file);
+// ImageFromExecutable, with its errors naming the file.
+std::vector<uint8_t> ImageFromExecutableFile(const std::string& path,
+                                             std::span<const uint8_t> file);
 std::vector<uint8_t> LoadDocument(const std::string& path, const BuildOptions& options_for_text);
 
 // The whole of a file. Throws FileError naming the path.
