@@ -398,5 +398,18 @@ TEST(Json, StringsEscapeWhatWouldEndThemOrTheLine) {
   for (const auto& [text, json] : cases) EXPECT_EQ(JsonString(text), json) << json;
 }
 
+TEST(Json, ScriptStringsAlsoEscapeWhatWouldEndTheScript) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain \"text\"", R"("plain \"text\"")"},
+      {"</script><b>&amp;", R"("\u003C/script\u003E\u003Cb\u003E\u0026amp;")"},
+      {"a\nb", R"("a\u000Ab")"},
+      {"\x7F", R"("\u007F")"},
+      // U+2028 and U+2029; other three-byte characters stay as they are.
+      {"\xE2\x80\xA8|\xE2\x80\xA9|\xE2\x80\xA6", "\"\\u2028|\\u2029|\xE2\x80\xA6\""},
+      {"caf\xC3\xA9 \xE2\x80", "\"caf\xC3\xA9 \xE2\x80\""},
+  };
+  for (const auto& [text, json] : cases) EXPECT_EQ(ScriptJsonString(text), json) << json;
+}
+
 }  // namespace
 }  // namespace tildoc::text

@@ -12,6 +12,7 @@
 #include "render/glyphs.h"
 #include "render/picture.h"
 #include "text/cp437.h"
+#include "text/json.h"
 #include "text/utf8.h"
 
 namespace tildoc::cli {
@@ -36,30 +37,6 @@ std::string Base64(std::span<const uint8_t> bytes) {
 }
 
 // A JSON string; "<" escaped too, so that nothing in it ends the script.
-std::string JsonString(std::u32string_view text) {
-  std::string out = "\"";
-  for (char32_t character : text) {
-    if (character == '"' || character == '\\') {
-      out.push_back('\\');
-      out.push_back(static_cast<char>(character));
-    } else if (character < 0x20 || character == '<' || character == '>' || character == '&' ||
-               character == 0x2028 || character == 0x2029 || character == 0x7F) {
-      static constexpr std::string_view hex = "0123456789abcdef";
-      out += "\\u00";
-      if (character > 0xFF) {
-        out.resize(out.size() - 2);
-        out.push_back(hex[(character >> 12) & 15]);
-        out.push_back(hex[(character >> 8) & 15]);
-      }
-      out.push_back(hex[(character >> 4) & 15]);
-      out.push_back(hex[character & 15]);
-    } else {
-      text::AppendUtf8(out, character);
-    }
-  }
-  return out + "\"";
-}
-
 std::string HtmlEscaped(const std::string& utf8) {
   std::string out;
   for (char c : utf8) {
@@ -188,17 +165,18 @@ std::string HtmlPage(std::span<const uint8_t> image) {
                std::to_string(colour.green) + "," + std::to_string(colour.blue) + "]";
   }
   palette += "]";
-  std::u32string cp437;
+  std::string cp437;
   for (int byte = 0; byte < 256; ++byte)
-    cp437.push_back(text::Cp437ToUnicode(static_cast<uint8_t>(byte)));
+    text::AppendUtf8(cp437, text::Cp437ToUnicode(static_cast<uint8_t>(byte)));
 
   std::string title;
   for (char32_t character : loaded.title) text::AppendUtf8(title, character);
   const std::string data =
-      "{\"title\":" + JsonString(loaded.title) + ",\"module\":\"" + Base64(web::ViewerModule()) +
-      "\",\"segment\":\"" + Base64(loaded.segment) + "\",\"environment\":\"" +
-      Base64(loaded.environment) + "\",\"glyphs\":\"" + Base64(glyph_bytes) +
-      "\",\"palette\":" + palette + ",\"cp437\":" + JsonString(cp437) + ",\"cursorLines\":[" +
+      "{\"title\":" + text::ScriptJsonString(title) + ",\"module\":\"" +
+      Base64(web::ViewerModule()) + "\",\"segment\":\"" + Base64(loaded.segment) +
+      "\",\"environment\":\"" + Base64(loaded.environment) + "\",\"glyphs\":\"" +
+      Base64(glyph_bytes) + "\",\"palette\":" + palette +
+      ",\"cp437\":" + text::ScriptJsonString(cp437) + ",\"cursorLines\":[" +
       std::to_string(render::cursor_first_line) + "," + std::to_string(render::cursor_last_line) +
       "],\"keys\":" + KeyTable() + "}";
   const std::string script = Compact(Text(web::MachineScript())) + Compact(Text(web::PageScript()));
