@@ -34,6 +34,8 @@ TEST_P(TextForm, BecomesCodePage437WithCrLf) {
   const std::vector<uint8_t> image = BuildExecutable(AsBytes(GetParam().input), options).image;
   EXPECT_EQ(ImageWord(image, layout::document_length.offset), GetParam().expected.size());
   EXPECT_EQ(At(image, layout::document_start, GetParam().expected.size()), GetParam().expected);
+  // The image for showing here is the executable's.
+  EXPECT_EQ(BuildImage(AsBytes(GetParam().input), options), image);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,6 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"TabsOfFour", "ab\tc\td\n", "ab  c   d\r\n", false, 4},
         TextCase{"TabsOfOne", "a\tb\n", "a b\r\n", false, 1},
         TextCase{"TabsKept", "a\tb\n", "a\tb\r\n", false, 0},
+        // Past the first 64 bytes, which are all plain.
+        TextCase{"TabFarIntoALine", std::string(100, 'a') + "\tb\n",
+                 std::string(100, 'a') + Spaces(4) + "b\r\n"},
         TextCase{"TabAfterMultibyteCountsOneColumn", "\u00e9\tx\n", "\x82" + Spaces(7) + "x\r\n"},
         TextCase{"GlyphsToControlBytes", "\u263A\u263B\u2302\u25CB\u2192\n",
                  "\x01\x02\x7F\x09\x1A\r\n"},

@@ -1,6 +1,7 @@
 #include "convert/build.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -139,43 +140,63 @@ void Compose(std::vector<Unit>& units) {
   units.resize(kept);
 }
 
+// Whether every byte is printable ASCII or LF. Blocks of a fixed size with
+// no early exit, so the compiler can test many bytes at once.
+bool IsPlainText(std::span<const uint8_t> text) {
+  constexpr size_t block = 64;
+  const uint8_t* at = text.data();
+  const uint8_t* const end = at + text.size();
+  auto outside = [](uint8_t byte) {
+    return static_cast<uint8_t>(static_cast<uint8_t>(byte - 0x20) > 0x5E && byte != '\n');
+  };
+  for (; end - at >= static_cast<ptrdiff_t>(block); at += block) {
+    uint8_t found = 0;
+    for (size_t i = 0; i < block; ++i) found |= outside(at[i]);
+    if (found != 0) return false;
+  }
+  uint8_t found = 0;
+  for (; at < end; ++at) found |= outside(*at);
+  return found == 0;
+}
+
 // Printable ASCII and LF, as most documents are, in either encoding: each
 // byte is its own character, column and code page 437 byte, and nothing in
 // it is reported, so the general decoding would only cost time and memory.
 std::optional<Encoded> EncodePlain(std::span<const uint8_t> text, const Encoding& encoding) {
-  if (!encoding.line_breaks || !encoding.controls) return std::nullopt;
-  for (uint8_t byte : text) {
-    if ((byte < 0x20 || byte > 0x7E) && byte != '\n') return std::nullopt;
+  if (!encoding.line_breaks || !encoding.controls || !IsPlainText(text)) return std::nullopt;
+  const uint8_t* const begin = text.data();
+  const uint8_t* const end = begin + text.size();
+  size_t line_feeds = 0;
+  for (const uint8_t* at = begin; at < end; ++line_feeds) {
+    const void* found = std::memchr(at, '\n', static_cast<size_t>(end - at));
+    if (found == nullptr) break;
+    at = static_cast<const uint8_t*>(found) + 1;
   }
-  size_t size = text.size() + 2;
-  for (uint8_t byte : text) size += byte == '\n' ? 1 : 0;
+  const bool ends_open = !text.empty() && text.back() != '\n';
   Encoded out;
-  out.bytes.resize(size);
-  if (encoding.columns) out.columns.resize(size);
+  out.bytes.resize(text.size() + line_feeds + (ends_open ? 2 : 0));
+  if (encoding.columns) out.columns.resize(out.bytes.size());
   // Through plain pointers: a byte store could alias the vectors' own.
-  uint8_t* const bytes = out.bytes.data();
-  uint32_t* const columns = encoding.columns ? out.columns.data() : nullptr;
-  size_t at = 0;
-  uint32_t column = 1;
-  auto put = [&](uint8_t byte, uint32_t where) {
-    if (columns != nullptr) columns[at] = where;
-    bytes[at++] = byte;
-  };
-  for (uint8_t byte : text) {
-    if (byte == '\n') {
-      put('\r', column);
-      put('\n', column);
-      column = 1;
-    } else {
-      put(byte, column++);
+  uint8_t* bytes = out.bytes.data();
+  uint32_t* columns = encoding.columns ? out.columns.data() : nullptr;
+  for (const uint8_t* at = begin; at < end;) {
+    const auto* found =
+        static_cast<const uint8_t*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+    const uint8_t* const line_end = found != nullptr ? found : end;
+    const auto length = static_cast<size_t>(line_end - at);
+    std::memcpy(bytes, at, length);
+    bytes += length;
+    *bytes++ = '\r';
+    *bytes++ = '\n';
+    if (columns != nullptr) {
+      for (uint32_t column = 1; column <= length; ++column) *columns++ = column;
+      const auto past = static_cast<uint32_t>(length + 1);
+      *columns++ = past;
+      *columns++ = past;
     }
+    if (found == nullptr) break;
+    at = found + 1;
   }
-  if (at > 0 && bytes[at - 1] != '\n') {
-    put('\r', column);
-    put('\n', column);
-  }
-  out.bytes.resize(at);
-  if (encoding.columns) out.columns.resize(at);
   return out;
 }
 
@@ -398,12 +419,11 @@ std::vector<uint8_t> ExeHeader(size_t image_length) {
   return header;
 }
 
-BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& options) {
-  return BuildExecutable(text, options, BuiltInViewerCode());
-}
+namespace {
 
-BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& options,
-                            const ViewerCode& viewer) {
+// The image, and the executable file too when wanted.
+BuildResult Build(std::span<const uint8_t> text, const BuildOptions& options,
+                  const ViewerCode& viewer, bool executable_wanted) {
   BuildResult result;
   const std::vector<uint8_t> document = PrepareText(text, options);
 
@@ -428,8 +448,16 @@ BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& o
                          .bytes);
   }
 
-  const size_t line_count =
-      1 + static_cast<size_t>(std::count(document.begin(), document.end(), '\n'));
+  // Each line starts at the document's start or after a line feed.
+  std::vector<size_t> line_starts{0};
+  for (const uint8_t* at = document.data(); at < document.data() + document.size();) {
+    const void* found =
+        std::memchr(at, '\n', static_cast<size_t>(document.data() + document.size() - at));
+    if (found == nullptr) break;
+    at = static_cast<const uint8_t*>(found) + 1;
+    line_starts.push_back(static_cast<size_t>(at - document.data()));
+  }
+  const size_t line_count = line_starts.size();
   const size_t needed = document.size() + 2 * line_count;
   if (needed > document_room) {
     throw ConvertError("the document is too big: its text and line table take " +
@@ -453,14 +481,13 @@ BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& o
   text::SetWordAt(image, ImageIndex(layout::line_count.offset), static_cast<uint16_t>(line_count));
   text::SetWordAt(image, ImageIndex(layout::line_table_offset.offset), table_offset);
 
+  const size_t table_index = image.size() + document.size();
+  image.reserve(table_index + 2 * line_count + viewer.code.size() + 32);
   image.insert(image.end(), document.begin(), document.end());
-  auto add_word = [&image](size_t value) {
-    image.resize(image.size() + 2);
-    text::SetWordAt(image, image.size() - 2, static_cast<uint16_t>(value));
-  };
-  add_word(layout::document_start);
-  for (size_t i = 0; i < document.size(); ++i) {
-    if (document[i] == '\n') add_word(layout::document_start + i + 1);
+  image.resize(table_index + 2 * line_count);
+  for (size_t line = 0; line < line_count; ++line) {
+    text::SetWordAt(image, table_index + 2 * line,
+                    static_cast<uint16_t>(layout::document_start + line_starts[line]));
   }
 
   if (!viewer.code.empty()) {
@@ -482,9 +509,28 @@ BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& o
     image.resize(image.size() + 16, 0);
     result.exe = ExeHeader(image.size());
   }
-  result.exe.insert(result.exe.end(), image.begin(), image.end());
+  if (executable_wanted) {
+    result.exe.insert(result.exe.end(), image.begin(), image.end());
+  } else {
+    result.exe.clear();
+  }
   result.image = std::move(image);
   return result;
+}
+
+}  // namespace
+
+BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& options) {
+  return Build(text, options, BuiltInViewerCode(), true);
+}
+
+BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& options,
+                            const ViewerCode& viewer) {
+  return Build(text, options, viewer, true);
+}
+
+std::vector<uint8_t> BuildImage(std::span<const uint8_t> text, const BuildOptions& options) {
+  return Build(text, options, BuiltInViewerCode(), false).image;
 }
 
 }  // namespace tildoc::convert

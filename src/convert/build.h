@@ -44,6 +44,8 @@ BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& o
 // The same with a given viewer.
 BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& options,
                             const ViewerCode& viewer);
+// Only the load image, as BuildExecutable lays it out, for showing it here.
+std::vector<uint8_t> BuildImage(std::span<const uint8_t> text, const BuildOptions& options);
 
 // The document in the image's form: code page 437, CR LF after every line,
 // tabs expanded. Throws ConvertError naming the line and column of a character

@@ -24,15 +24,26 @@ std::string SystemError(const std::string& what, const std::string& path, int er
 }
 
 std::vector<uint8_t> ReadAll(int fd, const std::string& name) {
+  // Read straight into the result, in one piece where the file tells its size:
+  // every page a copy would touch first costs a fault.
+  struct stat info {};
+  size_t step = 65536;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    step = static_cast<size_t>(info.st_size) + 1;  // the one more shows the end
+  }
   std::vector<uint8_t> bytes;
-  uint8_t buffer[65536];
+  size_t used = 0;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (bytes.size() == used) bytes.resize(used + step);
+    const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw FileError(SystemError("read", name, errno));
-    if (got == 0) return bytes;
-    bytes.insert(bytes.end(), buffer, buffer + got);
+    if (got == 0) break;
+    used += static_cast<size_t>(got);
+    step = 65536;
   }
+  bytes.resize(used);
+  return bytes;
 }
 
 // Returns 0, or the errno of the failed write.

@@ -156,7 +156,7 @@ std::vector<uint8_t> LoadDocument(const std::string& path, const BuildOptions& o
   const std::vector<uint8_t> file = ReadInput(path);
   if (IsExecutableFile(file)) return ImageFromExecutableFile(path, file);
   try {
-    return BuildExecutable(file, options_for_text).image;
+    return BuildImage(file, options_for_text);
   } catch (const ConvertError& error) {
     throw ConvertError(InputName(path) + ": " + error.what());
   }

@@ -113,12 +113,6 @@ constexpr std::array<Area, 8> free_areas{
     layout::shell_region,
 };
 
-bool IsFree(uint16_t offset) {
-  return std::any_of(free_areas.begin(), free_areas.end(), [offset](const Area& area) {
-    return offset >= area.offset && offset < area.end();
-  });
-}
-
 }  // namespace
 
 ViewerCode BuiltInViewerCode() {
@@ -170,12 +164,31 @@ std::vector<uint8_t> ImageTemplate(std::span<const uint8_t> data_template) {
     throw ConvertError("the viewer's data template has " + std::to_string(data_template.size()) +
                        " bytes instead of " + std::to_string(template_size));
   }
-  for (size_t i = 0; i < template_size; ++i) {
+  // Compared a run at a time, from one free area to the next.
+  for (size_t i = 0; i < template_size;) {
     const auto offset = static_cast<uint16_t>(layout::image_start + i);
-    if (!IsFree(offset) && data_template[i] != image[i]) {
-      throw ConvertError("the viewer's data template differs from the image layout at " +
-                         text::Hex(offset));
+    size_t run_end = template_size;
+    bool free = false;
+    for (const Area& area : free_areas) {
+      if (offset >= area.offset && offset < area.end()) {
+        free = true;
+        i = area.end() - layout::image_start;
+        break;
+      }
+      if (area.offset > offset)
+        run_end = std::min<size_t>(run_end, area.offset - layout::image_start);
     }
+    if (free) continue;
+    const auto first = data_template.begin() + static_cast<ptrdiff_t>(i);
+    const auto last = data_template.begin() + static_cast<ptrdiff_t>(run_end);
+    const auto differs =
+        std::mismatch(first, last, image.begin() + static_cast<ptrdiff_t>(i)).first;
+    if (differs != last) {
+      throw ConvertError("the viewer's data template differs from the image layout at " +
+                         text::Hex(static_cast<uint16_t>(layout::image_start +
+                                                         (differs - data_template.begin()))));
+    }
+    i = run_end;
   }
   image.assign(data_template.begin(), data_template.end());
   return image;
