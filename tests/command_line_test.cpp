@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/commands.h"
 #include "cli/subcommand_names.h"
 #include "cli/version.h"
 #include "file_text.h"
@@ -110,6 +111,29 @@ TEST(CommandLine, AnUnknownWordPointsToTheHelp) {
   const Output result = Tildoc("frobnicate");
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.err, "tildoc: unknown subcommand 'frobnicate' (see tildoc --help)\n");
+}
+
+std::vector<std::string> Registered(std::string_view first_argument) {
+  CLI::App app;
+  AddSubcommands(app, first_argument);
+  std::vector<std::string> names;
+  for (const CLI::App* command : app.get_subcommands({})) names.push_back(command->get_name());
+  return names;
+}
+
+TEST(CommandLine, ASubcommandNamedFirstIsTheOnlyOneSetUp) {
+  const std::vector<std::string> all = Registered("");
+  ASSERT_GE(all.size(), 3u);
+  EXPECT_EQ(Registered("--help"), all);
+  EXPECT_EQ(Registered("buidl"), all);
+  for (const std::string& name : all) {
+    const std::vector<std::string> alone = Registered(name);
+    if (name == "version") {
+      EXPECT_EQ(alone, std::vector<std::string>{"version"});
+    } else {
+      EXPECT_EQ(alone, (std::vector<std::string>{name, "version"})) << name;
+    }
+  }
 }
 
 TEST(CommandLine, VersionFlagAndSubcommandPrintTheProjectVersion) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <string_view>
 
 namespace tildoc::cli {
 
@@ -17,5 +18,10 @@ void AddExtractCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);
 void AddPagesCommand(CLI::App& app);
 void AddRenderCommand(CLI::App& app);
+
+// Every subcommand, in the order of the help; only the one named when the
+// first argument names one exactly, as setting up the others would take
+// longer than a short run itself. The version flag is always there.
+void AddSubcommands(CLI::App& app, std::string_view first_argument);
 
 }  // namespace tildoc::cli

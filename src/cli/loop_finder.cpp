@@ -35,7 +35,7 @@ std::vector<convert::LoopSeen> FindLoops(std::span<const uint8_t> document,
   convert::BuildOptions options;
   options.cp437 = true;  // the document is in the image's form already
   options.tabs = 0;
-  const std::vector<uint8_t> image = convert::BuildExecutable(document, options).image;
+  const std::vector<uint8_t> image = convert::BuildImage(document, options);
 
   std::vector<size_t> starts{0};
   starts.insert(starts.end(), start_lines.begin(), start_lines.end());

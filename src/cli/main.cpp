@@ -6,17 +6,7 @@
 int main(int argc, char** argv) {
   CLI::App app{"tildoc: build and show self-displaying text documents"};
   app.require_subcommand(1);
-  tildoc::cli::AddBuildCommand(app);
-  tildoc::cli::AddCheckCommand(app);
-  tildoc::cli::AddRunCommand(app);
-  tildoc::cli::AddExtractCommand(app);
-  tildoc::cli::AddInfoCommand(app);
-  tildoc::cli::AddPagesCommand(app);
-  tildoc::cli::AddRenderCommand(app);
-#if defined(TILDOC_HAVE_TERMINAL)
-  tildoc::cli::AddViewCommand(app);
-#endif
-  tildoc::cli::AddVersionCommand(app);
+  tildoc::cli::AddSubcommands(app, argc > 1 ? argv[1] : "");
   if (argc > 1) {
     if (const auto error = tildoc::cli::UnknownSubcommandError(app, argv[1])) {
       std::cerr << "tildoc: " << *error << '\n';
