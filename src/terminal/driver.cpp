@@ -27,6 +27,11 @@ TerminalHost::TerminalHost(Display& screen, SignalWatch& signals, KeyDecoder& de
 uint32_t TerminalHost::Ticks() { return clock_.Ticks(); }
 
 void TerminalHost::Look(pc::Pc& pc) {
+  // Reading the clock costs more than most services do; a few services
+  // together take far less than the interval.
+  constexpr int calls_per_clock_reading = 16;
+  if (++looks_unclocked_ < calls_per_clock_reading) return;
+  looks_unclocked_ = 0;
   const uint64_t now = Now();
   if (now - last_look_ < static_cast<uint64_t>(options_.look_interval_us)) return;
   last_look_ = now;

@@ -100,6 +100,7 @@ class TerminalHost : public pc::PcHost {
   std::function<void(pc::Pc&, bool)> watch_;
   uint64_t escape_deadline_ = 0;  // when a held Esc is taken alone; 0: none held
   uint64_t last_look_ = 0;
+  int looks_unclocked_ = 0;  // calls of Look since it last read the clock
   uint64_t last_draw_ = 0;
   uint64_t last_idle_ = 0;             // when the program last waited
   std::optional<pc::Poll> last_poll_;  // the poll just before, with nothing since
