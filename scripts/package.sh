@@ -32,7 +32,7 @@ for path in ./usr/bin/tildoc ./usr/share/man/man1/tildoc.1.gz \
   grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
 depends=$(dpkg-deb --field "$deb" Depends)
-grep -q libncursesw6 <<<"$depends" || fail "the package does not depend on ncursesw: $depends"
+grep -q libtinfo6 <<<"$depends" || fail "the package does not depend on the terminfo library: $depends"
 grep -q libpng16-16 <<<"$depends" || fail "the package does not depend on libpng: $depends"
 
 if command -v lintian >/dev/null; then

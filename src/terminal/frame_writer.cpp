@@ -1,11 +1,10 @@
 #include "terminal/frame_writer.h"
 
-#include <curses.h>
-
 #include <algorithm>
 #include <stdexcept>
 
 #include "terminal/glyphs.h"
+#include "terminal/terminfo.h"
 
 namespace tildoc::terminal {
 namespace {
@@ -146,12 +145,8 @@ void TerminalState::Forget() {
 }
 
 TerminalCapabilities TerminalCapabilities::FromTerminfo() {
-  auto text = [](const char* name) -> std::string {
-    const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-    return value;
-  };
-  auto flag = [](const char* name) { return tigetflag(name) > 0; };
+  auto text = [](const char* name) { return terminfo::String(name); };
+  auto flag = [](const char* name) { return terminfo::Flag(name); };
   TerminalCapabilities c;
   c.cursor_address = text("cup");
   c.cursor_home = text("home");
@@ -205,20 +200,14 @@ FrameWriter::FrameWriter(TerminalCapabilities capabilities) : caps_(std::move(ca
 std::string FrameWriter::Expand(const std::string& format, int first) const {
   if (format.empty()) return {};
   auto [at, fresh] = expanded_.try_emplace({&format, first, -1});
-  if (fresh) {
-    const char* value = tiparm(format.c_str(), first);
-    if (value != nullptr) at->second = value;
-  }
+  if (fresh) at->second = terminfo::Expand(format, first);
   return at->second;
 }
 
 std::string FrameWriter::Expand(const std::string& format, int first, int second) const {
   if (format.empty()) return {};
   auto [at, fresh] = expanded_.try_emplace({&format, first, second});
-  if (fresh) {
-    const char* value = tiparm(format.c_str(), first, second);
-    if (value != nullptr) at->second = value;
-  }
+  if (fresh) at->second = terminfo::Expand(format, first, second);
   return at->second;
 }
 

@@ -1,60 +1,29 @@
 #include "terminal/screen.h"
 
-#include <curses.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
-#include <term.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-// term.h names every capability as a macro; these two collide with ordinary words.
-#undef columns
-#undef lines
 
 #include "platform/pc/pc_keyboard.h"
 #include "terminal/glyphs.h"
 #include "terminal/size_notice.h"
+#include "terminal/terminfo.h"
+#include "text/utf8.h"
 
 namespace tildoc::terminal {
 namespace {
 
-// A terminfo string capability, empty when the terminal has none.
-std::string Capability(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  return value;
-}
+using terminfo::AppendPadded;
+using terminfo::Padded;
 
-// Where tputs puts its bytes: the frame being sent.
-std::string* tputs_target = nullptr;
-
-int AppendByte(int byte) {
-  tputs_target->push_back(static_cast<char>(byte));
-  return byte;
-}
-
-// A terminfo string as the terminal is to get it: its padding done by
-// tputs, never sent as text.
-void AppendPadded(std::string& out, const std::string& capability) {
-  if (capability.empty()) return;
-  tputs_target = &out;
-  tputs(capability.c_str(), 1, AppendByte);
-  tputs_target = nullptr;
-}
-
-std::string Padded(const std::string& capability) {
-  std::string out;
-  AppendPadded(out, capability);
-  return out;
-}
+std::string Capability(const char* name) { return terminfo::String(name); }
 
 std::string WithNumber(const char* name, int number) {
-  const std::string format = Capability(name);
-  if (format.empty()) return {};
-  const char* value = tiparm(format.c_str(), number);
-  return value != nullptr ? Padded(value) : std::string();
+  return Padded(terminfo::Expand(Capability(name), number));
 }
 
 void WriteAll(const std::string& bytes) {
@@ -101,76 +70,96 @@ Display::Display() {
   const char* type = std::getenv("TERM");
   const std::string refused =
       std::string("cannot use the terminal type '") + (type ? type : "") + "'";
-  curses_ = newterm(nullptr, stdout, stdin);
-  if (curses_ == nullptr) throw TerminalError(refused);
-  set_term(curses_);
-  // A terminal that cannot place its cursor cannot show a page. Such a
-  // type has nothing for ncurses to send on starting, or on leaving.
-  if (Capability("cup").empty()) {
-    delscreen(curses_);
-    curses_ = nullptr;
-    tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes_);
-    throw TerminalError(refused + " (it cannot place the cursor)");
-  }
-  open_ = true;
+  // Only the terminfo entry: the frames are this program's own, and the
+  // screen library's set-up costs more than the rest of the start.
+  if (!terminfo::SetUp()) throw TerminalError(refused);
+  // A terminal that cannot place its cursor cannot show a page.
+  if (Capability("cup").empty()) throw TerminalError(refused + " (it cannot place the cursor)");
   writer_ = std::make_unique<FrameWriter>(TerminalCapabilities::FromTerminfo());
-  // Starting, ncurses has reset the terminal's colours and scroll region.
-  terminal_.style_known = true;
-  if (!Capability("csr").empty()) {
-    terminal_.region_top = 0;
-    terminal_.region_bottom = LINES - 1;
-  }
-  // Every key reaches the viewer: no signals from Ctrl-C or Ctrl-\, no flow
-  // control eating Ctrl-S and Ctrl-Q, CR as Enter, all eight bits.
-  raw();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  termios modes{};
-  tcgetattr(STDIN_FILENO, &modes);
-  modes.c_iflag &= ~static_cast<tcflag_t>(ISTRIP | IXON | IXOFF | INLCR | IGNCR | ICRNL);
-  modes.c_cflag |= CS8;
-  tcsetattr(STDIN_FILENO, TCSANOW, &modes);
-  def_prog_mode();
-  // Cursor keys in application mode, as terminfo describes them.
-  keypad(stdscr, TRUE);
-  // Let ncurses scroll the terminal when a window's lines move.
-  idlok(stdscr, TRUE);
-  idcok(stdscr, TRUE);
-  scrollok(stdscr, FALSE);
-  leaveok(stdscr, FALSE);
-  if (has_colors()) {
-    start_color();
-    // Pair 0 is the terminal's own colours: the notice and the space beyond
-    // 80x25 look like the rest of the terminal, and resetting to it costs less.
-    use_default_colors();
-    depth_ = COLORS >= 256  ? ColourDepth::Full
-             : COLORS >= 16 ? ColourDepth::Sixteen
-             : COLORS >= 8  ? ColourDepth::Eight
-                            : ColourDepth::None;
+  const int colours = terminfo::Number("colors");
+  const bool can_colour = (!Capability("setaf").empty() && !Capability("setab").empty()) ||
+                          (!Capability("setf").empty() && !Capability("setb").empty());
+  if (colours > 0 && can_colour) {
+    depth_ = colours >= 256  ? ColourDepth::Full
+             : colours >= 16 ? ColourDepth::Sixteen
+             : colours >= 8  ? ColourDepth::Eight
+                             : ColourDepth::None;
   }
   alternate_screen_ = !Capability("smcup").empty();
+  ReadSize();
+  // Every key reaches the viewer: no signals from Ctrl-C or Ctrl-\, no flow
+  // control eating Ctrl-S and Ctrl-Q, CR as Enter, all eight bits; and no
+  // LF turned into CR LF on the way out.
+  program_modes_ = shell_modes_;
+  program_modes_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+  program_modes_.c_lflag |= NOFLSH;
+  program_modes_.c_iflag &=
+      ~static_cast<tcflag_t>(IXON | IXOFF | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL);
+  program_modes_.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  program_modes_.c_cflag |= CS8;
+  program_modes_.c_cc[VMIN] = 1;
+  program_modes_.c_cc[VTIME] = 0;
   std::string whole_region;
   if (const std::string region = Capability("csr"); !region.empty()) {
-    if (const char* text = tiparm(region.c_str(), 0, LINES - 1)) whole_region = text;
+    whole_region = terminfo::Expand(region, 0, rows_ - 1);
   }
   reset_ = Padded(whole_region) + Padded(Capability("sgr0")) + Padded(Capability("cnorm")) +
            Padded(Capability("rmkx")) + Padded(Capability("rmcup"));
-  erase();
+  Enter();
+  open_ = true;
 }
 
 Display::~Display() { Close(nullptr); }
 
-short Display::PairFor(int16_t foreground, int16_t background) {
-  const auto key = std::make_pair(foreground, background);
-  if (auto found = pairs_.find(key); found != pairs_.end()) return found->second;
-  const int next = static_cast<int>(pairs_.size()) + 1;
-  // Out of pairs (an 8-colour terminal with all 64 in use): the default pair.
-  if (next >= COLOR_PAIRS || next > 0x7FFF) return 0;
-  const short pair = static_cast<short>(next);
-  init_pair(pair, foreground, background);
-  pairs_.emplace(key, pair);
-  return pair;
+void Display::ReadSize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows_ = size.ws_row;
+    columns_ = size.ws_col;
+    return;
+  }
+  // No size from the terminal: what the environment or the entry says.
+  auto number = [](const char* variable, const char* capability, int fallback) {
+    if (const char* text = std::getenv(variable)) {
+      const int value = std::atoi(text);
+      if (value > 0) return value;
+    }
+    const int value = terminfo::Number(capability);
+    return value > 0 ? value : fallback;
+  };
+  rows_ = number("LINES", "lines", 24);
+  columns_ = number("COLUMNS", "cols", 80);
+}
+
+void Display::Enter() {
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &program_modes_);
+  // The alternate screen, plain text attributes, no insert mode, wrapping at
+  // the margin and the cursor keys in application mode, as terminfo says.
+  std::string out;
+  for (const char* name : {"smcup", "sgr0", "rmir", "smam", "smkx"}) {
+    AppendPadded(out, Capability(name));
+  }
+  WriteAll(out);
+  terminal_.Forget();
+  terminal_.style_known = true;
+  frame_valid_ = false;
+  notice_shown_ = false;
+}
+
+void Display::Leave() {
+  terminal_.rows = rows_;
+  terminal_.columns = columns_;
+  Emit(writer_->Release(terminal_));
+  terminal_.Forget();
+  // The cursor to the bottom line first: without an alternate screen, what
+  // follows goes below the page.
+  std::string out = Padded(Capability("rmkx"));
+  if (const std::string move = Capability("cup"); !move.empty()) {
+    AppendPadded(out, terminfo::Expand(move, rows_ - 1, 0));
+  }
+  AppendPadded(out, Capability("rmcup"));
+  WriteAll(out);
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &shell_modes_);
 }
 
 const Display::Look& Display::LookOf(uint8_t attribute, bool monochrome) {
@@ -179,13 +168,6 @@ const Display::Look& Display::LookOf(uint8_t attribute, bool monochrome) {
   if (look_known_[mode][attribute]) return look;
   const CellStyle style =
       monochrome ? MonochromeStyle(attribute, depth_) : ColourStyle(attribute, depth_);
-  attr_t attributes = A_NORMAL;
-  if (style.bold) attributes |= A_BOLD;
-  if (style.blink) attributes |= A_BLINK;
-  if (style.underline) attributes |= A_UNDERLINE;
-  if (style.reverse) attributes |= A_REVERSE;
-  look.attributes = static_cast<unsigned>(attributes);
-  look.pair = style.foreground >= 0 ? PairFor(style.foreground, style.background) : short{0};
   look.visible = style.visible;
   look.style = style;
   look.style.visible = true;
@@ -195,8 +177,7 @@ const Display::Look& Display::LookOf(uint8_t attribute, bool monochrome) {
 
 void Display::Draw(const pc::Pc& pc, bool force) {
   if (!open_ || suspended_) return;
-  int rows = 0, columns = 0;
-  getmaxyx(stdscr, rows, columns);
+  const int rows = rows_, columns = columns_;
   if (rows < text_rows || columns < text_columns) {
     if (!notice_shown_ || rows != notice_rows_ || columns != notice_columns_)
       DrawNotice(rows, columns);
@@ -205,7 +186,6 @@ void Display::Draw(const pc::Pc& pc, bool force) {
   if (notice_shown_) {
     notice_shown_ = false;
     frame_valid_ = false;
-    erase();
   }
   const bool monochrome = pc.video_mode() == 7;
   if (monochrome != monochrome_ || force) frame_valid_ = false;
@@ -258,7 +238,6 @@ void Display::Emit(const TerminalBytes& bytes) {
       out += piece.bytes;
     }
   }
-  // Whatever ncurses still holds goes first.
   std::fflush(stdout);
   WriteAll(out);
 }
@@ -268,45 +247,32 @@ char32_t Display::GlyphOf(pc::Cell cell, const Look& look) const {
   return utf8_ ? CellGlyph(cell.character) : static_cast<char32_t>(AsciiGlyph(cell.character));
 }
 
-void Display::MirrorIntoCurses() {
-  if (!frame_valid_) return;
-  for (int row = 0; row < text_rows; ++row) {
-    for (int column = 0; column < text_columns; ++column) {
-      const pc::Cell cell = frame_[static_cast<size_t>(row * text_columns + column)];
-      const Look& look = LookOf(cell.attribute, monochrome_);
-      wchar_t text[2] = {static_cast<wchar_t>(GlyphOf(cell, look)), L'\0'};
-      cchar_t wide{};
-      setcchar(&wide, text, static_cast<attr_t>(look.attributes), look.pair, nullptr);
-      mvadd_wch(row, column, &wide);
-    }
-  }
-}
-
-void Display::BeforeCursesDraws() {
-  getmaxyx(stdscr, terminal_.rows, terminal_.columns);
-  Emit(writer_->Release(terminal_));
-  terminal_.Forget();
-  // ncurses' idea of the screen is stale: it draws all of it afresh, and
-  // finds the cursor visible, as the release left it.
-  clearok(curscr, TRUE);
-  curs_set(1);
+void Display::ShowFrame(const TerminalFrame& frame) {
+  terminal_.rows = rows_;
+  terminal_.columns = columns_;
+  Emit(writer_->Write(terminal_, frame));
 }
 
 void Display::DrawNotice(int rows, int columns) {
-  BeforeCursesDraws();
-  erase();
   const std::vector<std::string> sentences = SizeNotice(rows, columns, HaveResizeProgram());
   std::vector<std::string> lines;
   for (const std::string& sentence : sentences) {
     for (std::string& line : Wrap(sentence, columns)) lines.push_back(std::move(line));
   }
+  TerminalFrame notice(rows, columns);
   const int top = std::max(0, (rows - static_cast<int>(lines.size())) / 2);
   for (size_t i = 0; i < lines.size() && top + static_cast<int>(i) < rows; ++i) {
-    const int left = std::max(0, (columns - static_cast<int>(lines[i].size())) / 2);
-    mvaddnstr(top + static_cast<int>(i), left, lines[i].c_str(), columns - left);
+    const std::string& line = lines[i];
+    const int length = std::min(columns, static_cast<int>(line.size()));
+    const int left = std::max(0, (columns - length) / 2);
+    for (int c = 0; c < length && left + c < columns; ++c) {
+      // The notice is ASCII; anything else would not be one column.
+      const auto byte = static_cast<unsigned char>(line[static_cast<size_t>(c)]);
+      notice.at(top + static_cast<int>(i), left + c).glyph =
+          byte >= 0x20 && byte < 0x7F ? static_cast<char32_t>(byte) : U'?';
+    }
   }
-  curs_set(0);
-  refresh();
+  ShowFrame(notice);
   notice_shown_ = true;
   notice_rows_ = rows;
   notice_columns_ = columns;
@@ -315,12 +281,7 @@ void Display::DrawNotice(int rows, int columns) {
 
 void Display::Resize() {
   if (!open_ || suspended_) return;
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    resize_term(size.ws_row, size.ws_col);
-  }
-  clearok(curscr, TRUE);
-  erase();
+  ReadSize();
   frame_valid_ = false;
   notice_shown_ = false;
   terminal_.Forget();
@@ -330,58 +291,72 @@ void Display::Beep() {
   if (suspended_) {
     WriteText("\a");
   } else if (open_) {
-    beep();
+    const std::string bell = Padded(Capability("bel"));
+    WriteAll(bell.empty() ? std::string("\a") : bell);
   }
 }
 
 bool Display::ShowQuestion(const std::vector<std::string>& lines) {
   if (!open_ || suspended_) return false;
-  int rows = 0, columns = 0;
-  getmaxyx(stdscr, rows, columns);
-  const int width = std::max(1, std::min(columns, text_columns));
+  const int rows = std::min(rows_, text_rows);
+  const int width = std::max(1, std::min(columns_, text_columns));
   // Every glyph is one column wide: lines break after width characters.
-  std::vector<std::string> broken;
+  std::vector<std::u32string> broken;
   for (const std::string& line : lines) {
-    std::string part;
-    int length = 0;
-    for (size_t i = 0; i < line.size(); ++i) {
-      const bool starts_character = (static_cast<uint8_t>(line[i]) & 0xC0) != 0x80;
-      if (starts_character && length == width) {
+    std::u32string part;
+    for (size_t i = 0; i < line.size();) {
+      const text::Utf8Step step = text::DecodeUtf8(std::string_view(line).substr(i));
+      const bool character = step.kind == text::Utf8Step::Kind::Character;
+      if (static_cast<int>(part.size()) == width) {
         broken.push_back(part);
         part.clear();
-        length = 0;
       }
-      if (starts_character) ++length;
-      part += line[i];
+      const char32_t glyph = character ? step.character : U'?';
+      part.push_back(glyph < 0x20 || glyph == 0x7F ? U'?' : glyph);
+      i += std::max<size_t>(1, step.length);
     }
     broken.push_back(part);
   }
-  // ncurses draws the whole screen again: the document under the question.
-  MirrorIntoCurses();
-  BeforeCursesDraws();
+  // The document stays under the question where it is on the terminal.
+  TerminalFrame frame(rows, width);
+  if (frame_valid_ && !notice_shown_ && rows == text_rows && width == text_columns) {
+    frame.cells = next_.cells;
+  }
+  CellStyle question;
+  question.reverse = true;
   int row = 0;
-  attrset(A_REVERSE);
-  for (const std::string& line : broken) {
+  for (const std::u32string& line : broken) {
     if (row >= rows) break;
-    mvhline(row, 0, ' ', width);
-    mvaddstr(row, 0, line.c_str());
+    for (int column = 0; column < width; ++column) {
+      TerminalCell& cell = frame.at(row, column);
+      cell.glyph =
+          column < static_cast<int>(line.size()) ? line[static_cast<size_t>(column)] : U' ';
+      cell.style = question;
+    }
     ++row;
   }
-  attrset(A_NORMAL);
-  curs_set(1);
-  refresh();
+  // The cursor waits after the last line's text.
+  if (row > 0) {
+    const int length = static_cast<int>(broken[static_cast<size_t>(row - 1)].size());
+    if (length < width) {
+      frame.cursor_row = row - 1;
+      frame.cursor_column = length;
+    } else if (row < rows) {
+      frame.cursor_row = row;
+      frame.cursor_column = 0;
+    } else {
+      frame.cursor_row = row - 1;
+      frame.cursor_column = width - 1;
+    }
+  }
+  ShowFrame(frame);
   frame_valid_ = false;
   return static_cast<int>(broken.size()) <= rows;
 }
 
 void Display::Suspend() {
   if (!open_ || suspended_) return;
-  getmaxyx(stdscr, terminal_.rows, terminal_.columns);
-  Emit(writer_->Release(terminal_));
-  terminal_.Forget();
-  keypad(stdscr, FALSE);
-  def_prog_mode();
-  endwin();
+  Leave();
   suspended_ = true;
 }
 
@@ -397,17 +372,9 @@ void Display::RawInput() {
 void Display::Resume() {
   if (!open_ || !suspended_) return;
   suspended_ = false;
-  reset_prog_mode();
-  keypad(stdscr, TRUE);
-  clearok(curscr, TRUE);
-  frame_valid_ = false;
-  notice_shown_ = false;
+  Enter();
   // The terminal may have changed size while another program had it.
   Resize();
-  // ncurses takes its modes back (alternate screen, keypad) at its next
-  // update; it clears the screen for the frame that follows.
-  refresh();
-  terminal_.Forget();
 }
 
 void Display::WriteText(const std::string& bytes) {
@@ -434,7 +401,7 @@ std::string Display::StyleSequence(const CellStyle& style) const {
 std::string Display::FinalScreen(const pc::Pc& pc) const {
   const bool monochrome = pc.video_mode() == 7;
   const int last_row = std::min<int>(pc.cursor().row, text_rows - 1);
-  const int width = std::min(COLS, text_columns);
+  const int width = std::min(columns_, text_columns);
   const std::string plain = Padded(Capability("sgr0"));
   std::string out;
   for (int row = 0; row <= last_row; ++row) {
@@ -464,12 +431,7 @@ std::string Display::FinalScreen(const pc::Pc& pc) const {
 
 void Display::Close(const pc::Pc* final_screen) {
   if (!open_) return;
-  if (!suspended_) {
-    getmaxyx(stdscr, terminal_.rows, terminal_.columns);
-    Emit(writer_->Release(terminal_));
-    keypad(stdscr, FALSE);
-    endwin();
-  }
+  if (!suspended_) Leave();
   tcsetattr(STDIN_FILENO, TCSANOW, &shell_modes_);
   if (final_screen != nullptr && alternate_screen_) {
     WriteText(FinalScreen(*final_screen));
@@ -477,14 +439,12 @@ void Display::Close(const pc::Pc* final_screen) {
     // Without an alternate screen the terminal shows the last screen
     // already; the shell's prompt goes below the cursor's row, as on DOS.
     const std::string move = Capability("cup");
-    const int row = std::min<int>(final_screen->cursor().row + 1, std::min(LINES, text_rows) - 1);
+    const int row = std::min<int>(final_screen->cursor().row + 1, std::min(rows_, text_rows) - 1);
     if (!move.empty()) {
-      if (const char* text = tiparm(move.c_str(), row, 0)) WriteText(Padded(text));
+      WriteText(Padded(terminfo::Expand(move, row, 0)));
     }
   }
   std::fflush(stdout);
-  delscreen(curses_);
-  curses_ = nullptr;
   open_ = false;
   suspended_ = false;
 }

@@ -1,5 +1,5 @@
-// The emulated PC's text screen on the controlling terminal, through
-// ncursesw: every cell of the 80x25 frame buffer at the top left, the cursor
+// The emulated PC's text screen on the controlling terminal, through its
+// terminfo entry: every cell of the 80x25 frame buffer at the top left, the cursor
 // where the BIOS cursor is, and only what changed sent to the terminal.
 #pragma once
 
@@ -17,9 +17,6 @@
 #include "terminal/colours.h"
 #include "terminal/frame_writer.h"
 #include "terminal/key_decoder.h"
-
-// ncurses' SCREEN, kept out of this header so its macros stay out of the core's.
-struct screen;
 
 namespace tildoc::terminal {
 
@@ -59,7 +56,7 @@ class Display {
   void Suspend();
   void Resume();
   bool suspended() const { return suspended_; }
-  // Raw modes without curses, for reading a key while suspended.
+  // Raw modes, for reading a key while suspended.
   void RawInput();
 
   // Gives the terminal back for good. With a PC, its screen is left on the
@@ -70,35 +67,35 @@ class Display {
   const termios& shell_modes() const { return shell_modes_; }
   const std::string& reset_string() const { return reset_; }
   bool utf8() const { return utf8_; }
-  // Writes to the terminal while curses is suspended.
+  // Writes to the terminal while suspended.
   void WriteText(const std::string& bytes);
-  // Clears the terminal while curses is suspended.
+  // Clears the terminal while suspended.
   void ClearTerminal();
 
  private:
   struct Look {
-    unsigned attributes;  // curses attributes without the colour pair
-    short pair;
     bool visible;
     CellStyle style;  // for the frame writer
   };
   using Frame = std::array<pc::Cell, text_rows * text_columns>;
 
   const Look& LookOf(uint8_t attribute, bool monochrome);
-  short PairFor(int16_t foreground, int16_t background);
+  // The terminal's size, from the terminal where it tells it.
+  void ReadSize();
+  // Takes the terminal for the viewer's screen, and gives it back.
+  void Enter();
+  void Leave();
   void DrawNotice(int rows, int columns);
+  void ShowFrame(const TerminalFrame& frame);
   std::string FinalScreen(const pc::Pc& pc) const;
   std::string StyleSequence(const CellStyle& style) const;
   // Sends bytes to the terminal, terminfo strings through tputs.
   void Emit(const TerminalBytes& bytes);
-  // Hands the terminal to ncurses for a drawing of its own.
-  void BeforeCursesDraws();
-  // Puts the frame shown into ncurses' window, which nothing else fills.
-  void MirrorIntoCurses();
   char32_t GlyphOf(pc::Cell cell, const Look& look) const;
 
-  ::screen* curses_ = nullptr;
   termios shell_modes_{};
+  termios program_modes_{};
+  int rows_ = text_rows, columns_ = text_columns;
   std::string reset_;
   bool utf8_ = true;
   bool alternate_screen_ = false;
@@ -117,10 +114,9 @@ class Display {
 
   std::array<Look, 256> looks_[2]{};
   std::array<bool, 256> look_known_[2]{};
-  std::map<std::pair<int16_t, int16_t>, short> pairs_;
 
-  // The document's frames go to the terminal through the frame writer;
-  // ncurses' own window gets them only for a drawing of its own (a question).
+  // Every frame goes to the terminal through the frame writer: the
+  // document's, the notice and a question over the document.
   std::unique_ptr<FrameWriter> writer_;
   TerminalState terminal_;
   TerminalFrame next_{text_rows, text_columns};
