@@ -120,9 +120,11 @@ void Display::ReadSize() {
   }
   // No size from the terminal: what the environment or the entry says.
   auto number = [](const char* variable, const char* capability, int fallback) {
-    if (const char* text = std::getenv(variable)) {
-      const int value = std::atoi(text);
-      if (value > 0) return value;
+    if (const char* text = std::getenv(variable); text != nullptr) {
+      char* end = nullptr;
+      const long value = std::strtol(text, &end, 10);
+      if (end != text && *end == '\0' && value > 0 && value <= 0x7FFF)
+        return static_cast<int>(value);
     }
     const int value = terminfo::Number(capability);
     return value > 0 ? value : fallback;
