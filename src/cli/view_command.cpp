@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -38,8 +37,6 @@ int EscapeDelay() {
 }
 
 int View(const ViewOptions& options) {
-  // The terminal's character set: glyphs in UTF-8 when it is UTF-8.
-  std::setlocale(LC_CTYPE, "");
   // A document piped in is read to its end first; the keys then come from
   // the controlling terminal, as a pager takes them.
   const bool piped = options.file == convert::standard_stream;

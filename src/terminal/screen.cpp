@@ -1,6 +1,5 @@
 #include "terminal/screen.h"
 
-#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 
 #include "platform/pc/pc_keyboard.h"
 #include "terminal/glyphs.h"
+#include "terminal/locale_charset.h"
 #include "terminal/size_notice.h"
 #include "terminal/terminfo.h"
 #include "text/utf8.h"
@@ -66,7 +66,7 @@ Display::Display() {
   if (tcgetattr(STDIN_FILENO, &shell_modes_) != 0) {
     throw TerminalError(std::string("cannot read the terminal's modes: ") + std::strerror(errno));
   }
-  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  utf8_ = LocaleIsUtf8();
   const char* type = std::getenv("TERM");
   const std::string refused =
       std::string("cannot use the terminal type '") + (type ? type : "") + "'";
