@@ -162,24 +162,30 @@ bool IsPlainText(std::span<const uint8_t> text) {
 // Printable ASCII and LF, as most documents are, in either encoding: each
 // byte is its own character, column and code page 437 byte, and nothing in
 // it is reported, so the general decoding would only cost time and memory.
-std::optional<Encoded> EncodePlain(std::span<const uint8_t> text, const Encoding& encoding) {
+struct PlainForm {
+  size_t size;        // bytes in the image's form
+  size_t line_feeds;  // of them LF
+};
+
+std::optional<PlainForm> PlainFormOf(std::span<const uint8_t> text, const Encoding& encoding) {
   if (!encoding.line_breaks || !encoding.controls || !IsPlainText(text)) return std::nullopt;
-  const uint8_t* const begin = text.data();
-  const uint8_t* const end = begin + text.size();
+  const uint8_t* const end = text.data() + text.size();
   size_t line_feeds = 0;
-  for (const uint8_t* at = begin; at < end; ++line_feeds) {
+  for (const uint8_t* at = text.data(); at < end; ++line_feeds) {
     const void* found = std::memchr(at, '\n', static_cast<size_t>(end - at));
     if (found == nullptr) break;
     at = static_cast<const uint8_t*>(found) + 1;
   }
-  const bool ends_open = !text.empty() && text.back() != '\n';
-  Encoded out;
-  out.bytes.resize(text.size() + line_feeds + (ends_open ? 2 : 0));
-  if (encoding.columns) out.columns.resize(out.bytes.size());
-  // Through plain pointers: a byte store could alias the vectors' own.
-  uint8_t* bytes = out.bytes.data();
-  uint32_t* columns = encoding.columns ? out.columns.data() : nullptr;
-  for (const uint8_t* at = begin; at < end;) {
+  // A CR before every LF, and CR LF after a last line without an end.
+  if (!text.empty() && text.back() != '\n')
+    return PlainForm{text.size() + line_feeds + 2, line_feeds + 1};
+  return PlainForm{text.size() + line_feeds, line_feeds};
+}
+
+// Writes plain text in the image's form, and the columns when wanted.
+void WritePlain(std::span<const uint8_t> text, uint8_t* bytes, uint32_t* columns) {
+  const uint8_t* const end = text.data() + text.size();
+  for (const uint8_t* at = text.data(); at < end;) {
     const auto* found =
         static_cast<const uint8_t*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
     const uint8_t* const line_end = found != nullptr ? found : end;
@@ -197,6 +203,16 @@ std::optional<Encoded> EncodePlain(std::span<const uint8_t> text, const Encoding
     if (found == nullptr) break;
     at = found + 1;
   }
+}
+
+std::optional<Encoded> EncodePlain(std::span<const uint8_t> text, const Encoding& encoding) {
+  const std::optional<PlainForm> form = PlainFormOf(text, encoding);
+  if (!form) return std::nullopt;
+  Encoded out;
+  out.bytes.resize(form->size);
+  if (encoding.columns) out.columns.resize(form->size);
+  // Through plain pointers: a byte store could alias the vectors' own.
+  WritePlain(text, out.bytes.data(), encoding.columns ? out.columns.data() : nullptr);
   return out;
 }
 
@@ -384,6 +400,30 @@ std::vector<uint8_t> PrepareText(std::span<const uint8_t> text, const BuildOptio
       .bytes;
 }
 
+namespace {
+
+// The document's text in the image's form after what image holds, with room
+// kept for its line table and room_after bytes more; plain text goes there
+// straight, without a copy of its own on the way.
+void AppendDocumentText(std::vector<uint8_t>& image, std::span<const uint8_t> text,
+                        const BuildOptions& options, size_t room_after) {
+  Encoding encoding = DocumentEncoding(options);
+  encoding.columns = false;
+  const size_t at = image.size();
+  if (const std::optional<PlainForm> form = PlainFormOf(text, encoding)) {
+    image.reserve(at + form->size + 2 * (form->line_feeds + 1) + room_after);
+    image.resize(at + form->size);
+    WritePlain(text, image.data() + at, nullptr);
+    return;
+  }
+  const std::vector<uint8_t> document = PrepareText(text, options);
+  const auto line_feeds = static_cast<size_t>(std::count(document.begin(), document.end(), '\n'));
+  image.reserve(at + document.size() + 2 * (line_feeds + 1) + room_after);
+  image.insert(image.end(), document.begin(), document.end());
+}
+
+}  // namespace
+
 std::vector<uint8_t> ExeHeader(size_t image_length) {
   const size_t file_size = exe_header_size + image_length;
   const size_t pages = (file_size + 511) / 512;
@@ -425,7 +465,12 @@ namespace {
 BuildResult Build(std::span<const uint8_t> text, const BuildOptions& options,
                   const ViewerCode& viewer, bool executable_wanted) {
   BuildResult result;
-  const std::vector<uint8_t> document = PrepareText(text, options);
+  // The document goes where it stays, after the template's room; the
+  // template is laid over the front once the document is known to fit.
+  std::vector<uint8_t> image(template_size);
+  AppendDocumentText(image, text, options, viewer.code.size() + 32);
+  const std::span<const uint8_t> document(image.data() + template_size,
+                                          image.size() - template_size);
 
   const std::vector<uint8_t> title =
       Encode(Bytes(options.title), {options.cp437, options.tabs, false, options.replace},
@@ -465,7 +510,8 @@ BuildResult Build(std::span<const uint8_t> text, const BuildOptions& options,
                        " fit in the 64 KB segment");
   }
 
-  std::vector<uint8_t> image = ImageTemplate(viewer.data_template);
+  const std::vector<uint8_t> head = ImageTemplate(viewer.data_template);
+  std::copy(head.begin(), head.end(), image.begin());
   SetCodeParagraphs(image, viewer.code.size());
   const size_t kept = WriteBanner(image, notice);
   if (kept < notice.size()) {
@@ -481,9 +527,7 @@ BuildResult Build(std::span<const uint8_t> text, const BuildOptions& options,
   text::SetWordAt(image, ImageIndex(layout::line_count.offset), static_cast<uint16_t>(line_count));
   text::SetWordAt(image, ImageIndex(layout::line_table_offset.offset), table_offset);
 
-  const size_t table_index = image.size() + document.size();
-  image.reserve(table_index + 2 * line_count + viewer.code.size() + 32);
-  image.insert(image.end(), document.begin(), document.end());
+  const size_t table_index = image.size();
   image.resize(table_index + 2 * line_count);
   for (size_t line = 0; line < line_count; ++line) {
     text::SetWordAt(image, table_index + 2 * line,
