@@ -155,7 +155,7 @@ void Display::Leave() {
   terminal_.Forget();
   // The cursor to the bottom line first: without an alternate screen, what
   // follows goes below the page.
-  std::string out = Padded(Capability("rmkx"));
+  std::string out = Padded(Capability("op")) + Padded(Capability("rmkx"));
   if (const std::string move = Capability("cup"); !move.empty()) {
     AppendPadded(out, terminfo::Expand(move, rows_ - 1, 0));
   }
