@@ -125,6 +125,11 @@ void TerminalBytes::Text(std::string_view bytes) {
   }
 }
 
+void TerminalBytes::Glyph(char32_t glyph) {
+  if (pieces_.empty() || pieces_.back().capability) pieces_.push_back({false, {}});
+  AppendUtf8(pieces_.back().bytes, glyph);
+}
+
 void TerminalBytes::Capability(std::string_view bytes) {
   if (bytes.empty()) return;
   pieces_.push_back({true, std::string(bytes)});
@@ -197,15 +202,15 @@ FrameWriter::FrameWriter(TerminalCapabilities capabilities) : caps_(std::move(ca
                  Expand(caps_.cursor_address, 11, 22) == "\x1b[12;23H";
 }
 
-std::string FrameWriter::Expand(const std::string& format, int first) const {
-  if (format.empty()) return {};
+const std::string& FrameWriter::Expand(const std::string& format, int first) const {
+  if (format.empty()) return format;
   auto [at, fresh] = expanded_.try_emplace({&format, first, -1});
   if (fresh) at->second = terminfo::Expand(format, first);
   return at->second;
 }
 
-std::string FrameWriter::Expand(const std::string& format, int first, int second) const {
-  if (format.empty()) return {};
+const std::string& FrameWriter::Expand(const std::string& format, int first, int second) const {
+  if (format.empty()) return format;
   auto [at, fresh] = expanded_.try_emplace({&format, first, second});
   if (fresh) at->second = terminfo::Expand(format, first, second);
   return at->second;
@@ -305,9 +310,9 @@ std::string FrameWriter::MoveBytes(const TerminalState& state, int row, int colu
   std::string best;
   bool best_capability = true;
   bool found = false;
-  auto consider = [&](std::string candidate, bool is_capability) {
+  auto consider = [&](std::string_view candidate, bool is_capability) {
     if (!found || candidate.size() < best.size()) {
-      best = std::move(candidate);
+      best = candidate;
       best_capability = is_capability;
       found = true;
     }
@@ -394,9 +399,7 @@ void FrameWriter::PutCell(TerminalBytes& out, TerminalState& state,
         BlankLookOf(state.style) == BlankLookOf(cell.style))) {
     SetStyle(out, state, cell.style);
   }
-  std::string glyph;
-  AppendUtf8(glyph, cell.glyph);
-  out.Text(glyph);
+  out.Glyph(cell.glyph);
   TerminalCell& shown = state.shown.at(state.cursor_row, state.cursor_column);
   shown.glyph = cell.glyph;
   shown.style = state.style;

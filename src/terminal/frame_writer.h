@@ -72,6 +72,8 @@ class TerminalBytes {
   };
   void Text(std::string_view bytes);
   void Capability(std::string_view bytes);
+  // One glyph in UTF-8, as text.
+  void Glyph(char32_t glyph);
   const std::vector<Piece>& pieces() const { return pieces_; }
   // Everything in order, padding as terminfo wrote it.
   std::string Joined() const;
@@ -113,8 +115,9 @@ class FrameWriter {
 
  private:
   struct Sgr;
-  std::string Expand(const std::string& format, int first) const;
-  std::string Expand(const std::string& format, int first, int second) const;
+  // The expanded string, kept for the writer's lifetime.
+  const std::string& Expand(const std::string& format, int first) const;
+  const std::string& Expand(const std::string& format, int first, int second) const;
   void SetStyle(TerminalBytes& out, TerminalState& state, const CellStyle& style) const;
   void Reset(TerminalBytes& out, TerminalState& state) const;
   void MoveTo(TerminalBytes& out, TerminalState& state, int row, int column) const;
