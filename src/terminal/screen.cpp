@@ -313,8 +313,10 @@ bool Display::ShowQuestion(const std::vector<std::string>& lines) {
         broken.push_back(part);
         part.clear();
       }
+      // No control character reaches the terminal: a tab is a space here.
       const char32_t glyph = character ? step.character : U'?';
-      part.push_back(glyph < 0x20 || glyph == 0x7F ? U'?' : glyph);
+      const bool control = glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0);
+      part.push_back(glyph == U'\t' ? U' ' : control ? U'?' : glyph);
       i += std::max<size_t>(1, step.length);
     }
     broken.push_back(part);
