@@ -364,14 +364,7 @@ void Display::Suspend() {
   suspended_ = true;
 }
 
-void Display::RawInput() {
-  termios modes = shell_modes_;
-  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
-  modes.c_cc[VMIN] = 1;
-  modes.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &modes);
-}
+void Display::RawInput() { tcsetattr(STDIN_FILENO, TCSANOW, &program_modes_); }
 
 void Display::Resume() {
   if (!open_ || !suspended_) return;

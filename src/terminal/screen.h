@@ -56,7 +56,7 @@ class Display {
   void Suspend();
   void Resume();
   bool suspended() const { return suspended_; }
-  // Raw modes, for reading a key while suspended.
+  // The viewer's own terminal modes, for reading a key while suspended.
   void RawInput();
 
   // Gives the terminal back for good. With a PC, its screen is left on the
