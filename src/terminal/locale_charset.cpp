@@ -40,7 +40,8 @@ bool LocaleIsUtf8() {
           Utf8ByLocaleName(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"))) {
     return *by_name;
   }
-  std::setlocale(LC_CTYPE, "");
+  // A locale that is not installed leaves the C locale, which is not UTF-8.
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
   return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 

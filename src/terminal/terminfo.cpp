@@ -23,6 +23,8 @@ bool SetUp() {
 
 std::string String(const char* name) {
   const char* value = tigetstr(name);
+  // The library's own mark for a name that is not a string capability.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
   return value;
 }
