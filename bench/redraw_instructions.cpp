@@ -8,9 +8,9 @@
 #include <string>
 
 #include "convert/build.h"
-#include "convert/realmode_program.h"
-#include "platform/cpu/cpu.h"
-#include "platform/pc/script.h"
+#include "cpu/cpu.h"
+#include "dos/program.h"
+#include "pc/script.h"
 
 namespace {
 

@@ -63,8 +63,8 @@ if(NOT code_paragraphs_size EQUAL 2)
 endif()
 
 file(WRITE ${OUTPUT}.new "// Generated from ${NAME} by the build; do not edit.
-#include \"convert/realmode_program.h\"
-#include \"image/layout.h\"
+#include \"dos/program.h\"
+#include \"core/image/layout.h\"
 
 namespace tildoc::realmode {
 namespace {

@@ -67,7 +67,7 @@ endfunction()
 tildoc_realmode_objects(tildoc_core_realmode WHOLE_PROGRAM ${TILDOC_CORE_SOURCES})
 
 # The places of the image layout that the linker script, the start-up
-# assembly and the embedding script use, generated from image/layout.h.
+# assembly and the embedding script use, generated from core/image/layout.h.
 set(TILDOC_LAYOUT_DIR ${PROJECT_BINARY_DIR}/generated/layout)
 set(TILDOC_LAYOUT_FILES ${TILDOC_LAYOUT_DIR}/layout.ld ${TILDOC_LAYOUT_DIR}/layout.inc
                         ${TILDOC_LAYOUT_DIR}/layout.cmake)
@@ -86,10 +86,10 @@ add_custom_target(tildoc_layout_files DEPENDS ${TILDOC_LAYOUT_FILES})
 # small wrappers melt into their callers; the entry and the memory functions,
 # whose assembly and symbols must stay as written, are not.
 set(TILDOC_REALMODE_CALL_SOURCES
-  ${PROJECT_SOURCE_DIR}/src/platform/realmode/bios.cpp
-  ${PROJECT_SOURCE_DIR}/src/platform/realmode/dos.cpp)
+  ${PROJECT_SOURCE_DIR}/src/dos/bios.cpp
+  ${PROJECT_SOURCE_DIR}/src/dos/dos.cpp)
 file(GLOB TILDOC_REALMODE_SERVICE_SOURCES CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/src/platform/realmode/*.cpp)
+  ${PROJECT_SOURCE_DIR}/src/dos/*.cpp)
 list(REMOVE_ITEM TILDOC_REALMODE_SERVICE_SOURCES ${TILDOC_REALMODE_CALL_SOURCES})
 tildoc_realmode_objects(tildoc_realmode_calls WHOLE_PROGRAM ${TILDOC_REALMODE_CALL_SOURCES})
 tildoc_realmode_objects(tildoc_realmode_services ${TILDOC_REALMODE_SERVICE_SOURCES})
@@ -101,12 +101,12 @@ else()
   set(CMAKE_ASM_COMPILER ${CMAKE_CXX_COMPILER})
 endif()
 enable_language(ASM)
-add_library(tildoc_realmode_startup OBJECT ${PROJECT_SOURCE_DIR}/src/platform/realmode/startup.S)
+add_library(tildoc_realmode_startup OBJECT ${PROJECT_SOURCE_DIR}/src/dos/startup.S)
 target_include_directories(tildoc_realmode_startup PRIVATE ${TILDOC_LAYOUT_DIR})
 target_compile_options(tildoc_realmode_startup PRIVATE -m16 -Wa,--fatal-warnings)
 add_dependencies(tildoc_realmode_startup tildoc_layout_files)
 
-set(TILDOC_REALMODE_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/src/platform/realmode/realmode.ld)
+set(TILDOC_REALMODE_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/src/dos/realmode.ld)
 set(TILDOC_REALMODE_EMBED ${PROJECT_SOURCE_DIR}/cmake/embed_program.cmake)
 
 # The stack area is 1024 bytes. Of it, the start-up chain (near call, far

@@ -14,7 +14,7 @@ find_program(TILDOC_WASM_LD NAMES wasm-ld wasm-ld-14 REQUIRED
 find_program(TILDOC_WASM_OPT NAMES wasm-opt REQUIRED
   DOC "binaryen's wasm-opt (Debian package binaryen)")
 
-set(TILDOC_WEB_DIR ${PROJECT_SOURCE_DIR}/src/platform/web)
+set(TILDOC_WEB_DIR ${PROJECT_SOURCE_DIR}/src/web)
 set(TILDOC_WEB_FLAGS
   --target=wasm32 -std=c++20 -Oz -ffreestanding -nostdlib -nostdlibinc
   -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-common
@@ -23,7 +23,7 @@ set(TILDOC_WEB_FLAGS
 set(TILDOC_WEB_ASYNC_IMPORTS env.polled,env.wait_key)
 
 set(TILDOC_WEB_SOURCES ${TILDOC_CORE_SOURCES}
-  ${PROJECT_SOURCE_DIR}/src/platform/pc/text_video.cpp
+  ${PROJECT_SOURCE_DIR}/src/pc/text_video.cpp
   ${TILDOC_WEB_DIR}/services.cpp
   ${TILDOC_WEB_DIR}/memory.cpp)
 set(TILDOC_WEB_BINARY_DIR ${PROJECT_BINARY_DIR}/web)
@@ -80,9 +80,9 @@ add_library(tildoc_web_assets STATIC ${TILDOC_WEB_ASSETS})
 tildoc_host_target(tildoc_web_assets)
 target_compile_definitions(tildoc_web_assets PUBLIC TILDOC_HAVE_WEB=1)
 
-# tildoc build --html embeds the page; the command-line library is defined
+# tildoc build --html embeds the page; the tools' library is defined
 # after this file.
 function(tildoc_link_web_page)
-  target_link_libraries(tildoc_cli PUBLIC tildoc_web_assets)
+  target_link_libraries(tildoc_author PUBLIC tildoc_web_assets)
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tildoc_link_web_page)

@@ -2,7 +2,7 @@
 // each run here is exact.
 #include <gtest/gtest.h>
 
-#include "image/layout.h"
+#include "core/image/layout.h"
 #include "scenario.h"
 
 namespace tildoc::test {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/loop_finder.h"
+#include "author/loop_finder.h"
 #include "convert/build.h"
 #include "convert/unicode_tables.h"
 #include "file_text.h"

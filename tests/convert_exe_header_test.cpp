@@ -10,7 +10,7 @@
 #include "convert/image_check.h"
 #include "convert/image_template.h"
 #include "convert_support.h"
-#include "image/layout.h"
+#include "core/image/layout.h"
 
 namespace tildoc::convert {
 namespace {

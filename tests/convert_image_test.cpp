@@ -8,9 +8,9 @@
 #include "convert/build.h"
 #include "convert/image_check.h"
 #include "convert/image_template.h"
-#include "convert/realmode_program.h"
 #include "convert_support.h"
-#include "image/layout.h"
+#include "core/image/layout.h"
+#include "dos/program.h"
 #include "placeholder_viewer.h"
 
 namespace tildoc::convert {

@@ -9,12 +9,12 @@
 #include "convert/build.h"
 #include "convert/image_check.h"
 #include "convert/image_template.h"
-#include "convert/realmode_program.h"
 #include "convert_support.h"
-#include "platform/cpu/cpu.h"
-#include "platform/pc/pc.h"
-#include "platform/pc/run.h"
-#include "platform/pc/script.h"
+#include "cpu/cpu.h"
+#include "dos/program.h"
+#include "pc/pc.h"
+#include "pc/run.h"
+#include "pc/script.h"
 
 namespace tildoc::convert {
 namespace {

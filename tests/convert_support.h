@@ -14,7 +14,7 @@
 
 #include "convert/build.h"
 #include "convert/image_template.h"
-#include "convert/realmode_program.h"
+#include "dos/program.h"
 #include "placeholder_viewer.h"
 #include "text/binary.h"
 

@@ -14,8 +14,8 @@
 #include "convert/image_check.h"
 #include "convert/image_contents.h"
 #include "convert/image_template.h"
+#include "core/image/layout.h"
 #include "file_text.h"
-#include "image/layout.h"
 #include "temporary_directory.h"
 #include "tildoc_command.h"
 

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "image/layout.h"
+#include "core/image/layout.h"
 #include "scenario.h"
 
 namespace tildoc::test {

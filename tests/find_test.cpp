@@ -7,11 +7,11 @@
 
 #include "convert/build.h"
 #include "convert/image_template.h"
-#include "convert/realmode_program.h"
-#include "image/layout.h"
-#include "platform/cpu/cpu.h"
-#include "platform/pc/run.h"
-#include "platform/pc/script.h"
+#include "core/image/layout.h"
+#include "cpu/cpu.h"
+#include "dos/program.h"
+#include "pc/run.h"
+#include "pc/script.h"
 #include "scenario.h"
 #include "text/binary.h"
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli/html_page.h"
+#include "author/html_page.h"
 #include "convert/build.h"
-#include "image/layout.h"
+#include "core/image/layout.h"
 #include "temporary_directory.h"
 #include "tildoc_command.h"
 

@@ -17,8 +17,8 @@
 
 #include "convert/build.h"
 #include "convert/image_template.h"
-#include "convert/realmode_program.h"
-#include "image/layout.h"
+#include "core/image/layout.h"
+#include "dos/program.h"
 #include "placeholder_viewer.h"
 #include "temporary_directory.h"
 #include "text/binary.h"

@@ -1,7 +1,7 @@
 // Colour codes, literal tildes and braces, anchors, and the sideways skip.
 #include <gtest/gtest.h>
 
-#include "image/layout.h"
+#include "core/image/layout.h"
 #include "scenario.h"
 
 namespace tildoc::test {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "convert/build.h"
-#include "platform/cpu/cpu.h"
-#include "platform/pc/pc.h"
-#include "platform/pc/run.h"
-#include "platform/pc/script.h"
+#include "cpu/cpu.h"
+#include "pc/pc.h"
+#include "pc/run.h"
+#include "pc/script.h"
 #include "scenario.h"
 
 namespace tildoc {

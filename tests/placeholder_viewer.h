@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "convert/image_template.h"
-#include "image/layout.h"
+#include "core/image/layout.h"
 #include "text/binary.h"
 
 namespace tildoc::test {

@@ -7,10 +7,10 @@
 #include <sstream>
 #include <string>
 
-#include "convert/realmode_program.h"
+#include "dos/program.h"
 #include "file_text.h"
 #if defined(TILDOC_HAVE_WEB)
-#include "platform/web/assets.h"
+#include "web/assets.h"
 #endif
 
 namespace tildoc {

@@ -10,8 +10,8 @@
 
 #include "convert/build.h"
 #include "convert/image_template.h"
-#include "convert/realmode_program.h"
-#include "platform/pc/pc.h"
+#include "dos/program.h"
+#include "pc/pc.h"
 
 namespace tildoc::test {
 

@@ -9,10 +9,10 @@
 
 #include "convert/build.h"
 #include "convert/image_template.h"
-#include "convert/realmode_program.h"
-#include "image/layout.h"
-#include "platform/cpu/cpu.h"
-#include "platform/pc/script.h"
+#include "core/image/layout.h"
+#include "cpu/cpu.h"
+#include "dos/program.h"
+#include "pc/script.h"
 #include "scenario.h"
 
 namespace tildoc::test {

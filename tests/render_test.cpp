@@ -9,12 +9,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/pages.h"
-#include "cli/screen_dump.h"
+#include "author/pages.h"
+#include "author/screen_dump.h"
 #include "convert/build.h"
 #include "file_text.h"
-#include "platform/pc/run.h"
-#include "platform/pc/script.h"
+#include "pc/run.h"
+#include "pc/script.h"
 #include "render/glyphs.h"
 #include "render/picture.h"
 #include "temporary_directory.h"

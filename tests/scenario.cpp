@@ -9,11 +9,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "convert/realmode_program.h"
-#include "image/layout.h"
-#include "platform/cpu/cpu.h"
-#include "platform/pc/run.h"
-#include "platform/pc/script.h"
+#include "core/image/layout.h"
+#include "cpu/cpu.h"
+#include "dos/program.h"
+#include "pc/run.h"
+#include "pc/script.h"
 #include "realmode_build.h"
 #include "text/binary.h"
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "convert/build.h"
-#include "image/layout.h"
-#include "platform/cpu/cpu.h"
-#include "platform/pc/pc.h"
-#include "platform/pc/script.h"
+#include "core/image/layout.h"
+#include "cpu/cpu.h"
+#include "pc/pc.h"
+#include "pc/script.h"
 #include "text/binary.h"
 
 namespace tildoc::test {

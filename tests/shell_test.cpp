@@ -11,8 +11,8 @@
 #include <fstream>
 #include <map>
 
-#include "image/layout.h"
-#include "platform/pc/shell_exec.h"
+#include "core/image/layout.h"
+#include "pc/shell_exec.h"
 #include "scenario.h"
 #include "temporary_directory.h"
 #include "tildoc_command.h"

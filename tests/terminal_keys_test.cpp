@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/pc_keyboard.h"
+#include "pc/pc_keyboard.h"
 #include "terminal/key_decoder.h"
 #include "text/binary.h"
 

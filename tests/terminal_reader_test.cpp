@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/pc/pc_keyboard.h"
+#include "pc/pc_keyboard.h"
 #include "terminal/pager_keys.h"
 #include "terminal/size_notice.h"
 #include "text/binary.h"

@@ -2,7 +2,7 @@
 // keys of the main loop.
 #include <gtest/gtest.h>
 
-#include "image/layout.h"
+#include "core/image/layout.h"
 #include "scenario.h"
 
 namespace tildoc::test {

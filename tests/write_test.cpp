@@ -12,10 +12,10 @@
 #include <iterator>
 #include <set>
 
+#include "core/image/layout.h"
 #include "file_text.h"
-#include "image/layout.h"
-#include "platform/pc/dos_files.h"
-#include "platform/pc/script.h"
+#include "pc/dos_files.h"
+#include "pc/script.h"
 #include "scenario.h"
 #include "temporary_directory.h"
 

@@ -1,5 +1,5 @@
 // Writes the places of the image layout that the real-mode link, the start-up
-// assembly and the build's scripts need, from image/layout.h, so that each
+// assembly and the build's scripts need, from core/image/layout.h, so that each
 // number is written there only:
 //
 //   layout_symbols DIR   writes DIR/layout.ld (linker script symbols),
@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "image/layout.h"
+#include "core/image/layout.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  const char* notice = "Generated from src/image/layout.h by the build; do not edit.";
+  const char* notice = "Generated from src/core/image/layout.h by the build; do not edit.";
   std::ostringstream ld, assembly, cmake;
   ld << "/* " << notice << " */\n";
   assembly << "/* " << notice << " */\n";

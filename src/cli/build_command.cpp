@@ -3,10 +3,10 @@
 #include <iostream>
 #include <memory>
 
+#include "author/html_page.h"
+#include "author/loop_finder.h"
 #include "cli/commands.h"
 #include "cli/document_options.h"
-#include "cli/html_page.h"
-#include "cli/loop_finder.h"
 #include "convert/build.h"
 #include "convert/check.h"
 #include "convert/image_check.h"

@@ -2,8 +2,8 @@
 #include <iostream>
 #include <memory>
 
+#include "author/loop_finder.h"
 #include "cli/commands.h"
-#include "cli/loop_finder.h"
 #include "convert/check.h"
 #include "convert/image_check.h"
 

@@ -8,7 +8,7 @@
 #include "cli/version.h"
 #include "convert/document_info.h"
 #include "convert/image_check.h"
-#include "image/keys.h"
+#include "core/image/keys.h"
 #include "text/json.h"
 
 namespace tildoc::cli {

@@ -3,10 +3,10 @@
 #include <memory>
 #include <sstream>
 
+#include "author/pages.h"
+#include "author/screen_dump.h"
 #include "cli/commands.h"
 #include "cli/document_options.h"
-#include "cli/pages.h"
-#include "cli/screen_dump.h"
 
 namespace tildoc::cli {
 namespace {

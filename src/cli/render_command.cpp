@@ -3,12 +3,12 @@
 #include <iostream>
 #include <memory>
 
+#include "author/pages.h"
 #include "cli/commands.h"
 #include "cli/document_options.h"
-#include "cli/pages.h"
 #include "convert/image_check.h"
-#include "platform/pc/run.h"
-#include "platform/pc/script.h"
+#include "pc/run.h"
+#include "pc/script.h"
 
 namespace tildoc::cli {
 namespace {

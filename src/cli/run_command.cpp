@@ -2,14 +2,14 @@
 #include <algorithm>
 #include <iostream>
 
+#include "author/host_environment.h"
+#include "author/screen_dump.h"
 #include "cli/commands.h"
 #include "cli/document_options.h"
-#include "cli/host_environment.h"
-#include "cli/screen_dump.h"
 #include "convert/check.h"
-#include "platform/pc/run.h"
-#include "platform/pc/script.h"
-#include "platform/pc/shell_exec.h"
+#include "pc/run.h"
+#include "pc/script.h"
+#include "pc/shell_exec.h"
 
 namespace tildoc::cli {
 

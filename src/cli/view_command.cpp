@@ -8,9 +8,9 @@
 #include <iostream>
 #include <memory>
 
+#include "author/host_environment.h"
 #include "cli/commands.h"
 #include "cli/document_options.h"
-#include "cli/host_environment.h"
 #include "cli/view_help.h"
 #include "convert/image_check.h"
 #include "terminal/screen.h"

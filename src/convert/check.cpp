@@ -5,12 +5,12 @@
 #include <cctype>
 #include <optional>
 
-#include "image/layout.h"
-#include "output/shell.h"
+#include "core/image/layout.h"
+#include "core/markup/markup.h"
+#include "core/output/shell.h"
 #include "text/host_text.h"
 #include "text/json.h"
 #include "text/utf8.h"
-#include "view/markup.h"
 
 namespace tildoc::convert {
 namespace {

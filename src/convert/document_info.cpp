@@ -5,8 +5,8 @@
 
 #include "convert/build.h"
 #include "convert/image_template.h"
-#include "image/layout.h"
-#include "view/markup.h"
+#include "core/image/layout.h"
+#include "core/markup/markup.h"
 
 namespace tildoc::convert {
 namespace {

@@ -1,6 +1,6 @@
 #include "convert/image_check.h"
 
-#include "convert/realmode_program.h"
+#include "dos/program.h"
 #include "text/binary.h"
 
 namespace tildoc::convert {

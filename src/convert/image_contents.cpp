@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "convert/image_template.h"
-#include "image/layout.h"
+#include "core/image/layout.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
 

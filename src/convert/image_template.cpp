@@ -4,8 +4,8 @@
 #include <array>
 
 #include "convert/errors.h"
-#include "convert/realmode_program.h"
-#include "image/keys.h"
+#include "core/image/keys.h"
+#include "dos/program.h"
 
 namespace tildoc::convert {
 namespace {

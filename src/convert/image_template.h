@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "image/layout.h"
+#include "core/image/layout.h"
 #include "text/binary.h"
 
 namespace tildoc::convert {

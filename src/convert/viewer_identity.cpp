@@ -5,7 +5,7 @@
 
 #include "convert/errors.h"
 #include "convert/image_template.h"
-#include "image/layout.h"
+#include "core/image/layout.h"
 
 namespace tildoc::convert {
 namespace {

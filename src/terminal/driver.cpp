@@ -9,7 +9,7 @@
 #include <csignal>
 #include <ctime>
 
-#include "image/keys.h"
+#include "core/image/keys.h"
 
 namespace tildoc::terminal {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/pc.h"
+#include "pc/pc.h"
 #include "terminal/clock.h"
 #include "terminal/key_decoder.h"
 #include "terminal/screen.h"

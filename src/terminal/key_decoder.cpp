@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/pc/pc_keyboard.h"
+#include "pc/pc_keyboard.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
 

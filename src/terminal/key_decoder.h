@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/bios.h"
+#include "core/services/bios.h"
 
 namespace tildoc::terminal {
 

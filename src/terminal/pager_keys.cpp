@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/pc/pc_keyboard.h"
+#include "pc/pc_keyboard.h"
 #include "terminal/screen.h"
 
 namespace tildoc::terminal {

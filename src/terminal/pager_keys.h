@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "platform/bios.h"
+#include "core/services/bios.h"
 
 namespace tildoc::terminal {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/pc/pc_keyboard.h"
+#include "pc/pc_keyboard.h"
 #include "terminal/glyphs.h"
 #include "terminal/locale_charset.h"
 #include "terminal/size_notice.h"

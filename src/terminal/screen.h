@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/pc.h"
+#include "pc/pc.h"
 #include "terminal/colours.h"
 #include "terminal/frame_writer.h"
 #include "terminal/key_decoder.h"

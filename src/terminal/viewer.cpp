@@ -5,10 +5,10 @@
 #include <iostream>
 #include <optional>
 
-#include "image/layout.h"
-#include "platform/pc/pc.h"
-#include "platform/pc/run.h"
-#include "platform/pc/shell_exec.h"
+#include "core/image/layout.h"
+#include "pc/pc.h"
+#include "pc/run.h"
+#include "pc/shell_exec.h"
 #include "terminal/driver.h"
 #include "terminal/file_watch.h"
 #include "terminal/host_programs.h"

@@ -1,7 +1,7 @@
 // Binary data as the host reads and writes it: little-endian words of byte
 // buffers (an MZ header, a load image, the PC's memory) and the hexadecimal
 // numbers its messages name offsets and bytes with. Host only; the core reads
-// its own segment through image/segment.h.
+// its own segment through core/image/segment.h.
 #pragma once
 
 #include <cstddef>

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/cpu/cpu.h"
-#include "platform/pc/run.h"
-#include "platform/pc/script.h"
+#include "cpu/cpu.h"
+#include "pc/run.h"
+#include "pc/script.h"
 
 namespace tildoc::fuzz {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "platform/pc/script.h"
+#include "pc/script.h"
 
 using namespace tildoc;
 

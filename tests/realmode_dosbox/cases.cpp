@@ -14,10 +14,10 @@
 
 #include "convert/build.h"
 #include "convert/image_template.h"
-#include "convert/realmode_program.h"
-#include "image/layout.h"
-#include "platform/pc/run.h"
-#include "platform/pc/script.h"
+#include "core/image/layout.h"
+#include "dos/program.h"
+#include "pc/run.h"
+#include "pc/script.h"
 #include "realmode_build.h"
 #include "realmode_dosbox/dump.h"
 

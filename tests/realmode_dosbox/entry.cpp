@@ -1,5 +1,5 @@
 // The screen dump as a DOS program: its main routine is the viewer's entry.
-#include "control/startup.h"
+#include "core/control/startup.h"
 #include "realmode_dosbox/dump.h"
 
 namespace tildoc {

@@ -1,5 +1,5 @@
 // The probe as a DOS program: its main routine is the viewer's entry.
-#include "control/startup.h"
+#include "core/control/startup.h"
 #include "realmode_probe/probe.h"
 
 namespace tildoc {

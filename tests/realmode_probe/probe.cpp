@@ -1,9 +1,9 @@
 #include "realmode_probe/probe.h"
 
-#include "image/layout.h"
-#include "image/segment.h"
-#include "platform/bios.h"
-#include "platform/dos.h"
+#include "core/image/layout.h"
+#include "core/image/segment.h"
+#include "core/services/bios.h"
+#include "core/services/dos.h"
 
 namespace tildoc::probe {
 

@@ -3,7 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
-const {tildocDosName} = require(path.join(__dirname, '../../src/platform/web/machine.js'));
+const {tildocDosName} = require(path.join(__dirname, '../../src/web/machine.js'));
 
 const bytes = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
 

@@ -6,7 +6,7 @@
 const fs = require('fs');
 const path = require('path');
 const {TildocMachine, TildocStop, tildocDosName, tildocConsoleWrite} =
-    require(path.join(__dirname, '../../src/platform/web/machine.js'));
+    require(path.join(__dirname, '../../src/web/machine.js'));
 
 const unitsPerTick = 0x10000;
 const pollUnits = unitsPerTick / 64;

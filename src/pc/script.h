@@ -1,0 +1,84 @@
+// The virtual clock and a key script, for tests and headless runs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pc/pc.h"
+
+namespace tildoc::pc {
+
+class ScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct ScriptedKey {
+  Key key;
+  uint32_t moment;  // the tick at which it is pressed
+};
+
+// The waits of a key script add up to at most this many ticks.
+inline constexpr uint32_t max_script_ticks = 0x7FFFFFFF;
+
+// Tokens separated by spaces: key names, a double-quoted string typed
+// character by character, wait:N (the next key N ticks later) and key:AA:SS.
+std::vector<ScriptedKey> ParseKeyScript(const std::string& script);
+
+// The host of tests and `tildoc run`: a virtual clock and a key script,
+// deterministic, the same for the host core and the DOS program. Time passes
+// with what the program does: a sixty-fourth of a tick for each poll, a
+// 1024th for each other service call (so a document that redraws itself
+// forever still reaches the script's next key), and a whole tick for a poll
+// that repeats the one just before with nothing between (the program waits
+// for the clock or a key). A wait for a key with the buffer empty moves the
+// clock on to the next key's moment. Keys are given at their moment as far as
+// the BIOS buffer has room.
+//
+// The run ends (ScriptEnded) when the program waits for a key after the
+// script's last one, or once the script is done and the program has not read
+// a key for idle_limit ticks (1000 unless given).
+class ScriptHost : public PcHost {
+ public:
+  static constexpr uint32_t default_idle_limit = 1000;
+  static constexpr uint32_t units_per_tick = 0x10000;
+  static constexpr uint32_t poll_units = units_per_tick / 64;
+  static constexpr uint32_t work_units = units_per_tick / 1024;
+
+  explicit ScriptHost(std::vector<ScriptedKey> keys, uint32_t idle_limit = default_idle_limit)
+      : keys_(std::move(keys)), idle_limit_(idle_limit) {}
+
+  // Runs a DOS EXEC; unset, nothing runs and the call fails.
+  std::function<bool(Pc&, ExecRequest&)> execute;
+  // Takes each write to a printer device and says whether it took it; unset,
+  // there is no printer.
+  std::function<bool(const std::string& device, const std::vector<uint8_t>& data)> printer;
+
+  uint32_t Ticks() override { return ticks_; }
+  void Worked(Pc& pc) override;
+  void Polled(Pc& pc, Poll what) override;
+  void WaitsForKey(Pc& pc) override;
+  void KeyRead(Pc& pc, Key key) override;
+  bool Execute(Pc& pc, ExecRequest& request) override;
+  bool HasPrinter(const std::string& device) override;
+  bool Print(const std::string& device, std::span<const uint8_t> data) override;
+
+ private:
+  void Pass(Pc& pc, uint32_t units);
+  void Deliver(Pc& pc);
+
+  std::vector<ScriptedKey> keys_;
+  uint32_t idle_limit_;
+  size_t next_ = 0;
+  uint32_t ticks_ = 0;
+  uint32_t units_ = 0;             // of the current tick
+  std::optional<Poll> last_poll_;  // the poll just before, with nothing since
+  uint32_t last_read_ = 0;         // when the program last read or was given a key
+};
+
+}  // namespace tildoc::pc
