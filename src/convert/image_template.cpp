@@ -5,6 +5,7 @@
 
 #include "convert/errors.h"
 #include "core/image/keys.h"
+#include "core/services/bios.h"
 #include "dos/program.h"
 
 namespace tildoc::convert {
@@ -68,8 +69,8 @@ constexpr auto find_question = "\rEnter string:"sv;
 static_assert(goto_question.size() + 61 + 1 == layout::goto_prompt.size);
 static_assert(find_question.size() + 66 + 1 == layout::find_prompt.size);
 
-constexpr uint16_t video_segment_in_image = 0xB000;
-constexpr uint16_t status_port_in_image = 0x03BA;
+constexpr uint16_t video_segment_in_image = bios::mono_frame_segment;
+constexpr uint16_t status_port_in_image = bios::mono_status_port;
 constexpr uint8_t initial_text_attribute = 0x1F;
 
 class Writer {

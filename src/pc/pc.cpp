@@ -26,7 +26,7 @@ Pc::Pc(PcHost& host)
            .console = [this](uint8_t character) { Bios().ConsoleWrite(character); }}) {
   if (!memory_) throw std::bad_alloc();
   // A blank screen in light grey on black, as DOS leaves it.
-  for (uint16_t segment : {uint16_t{0xB000}, uint16_t{0xB800}}) {
+  for (uint16_t segment : {bios::mono_frame_segment, bios::colour_frame_segment}) {
     for (uint16_t i = 0; i < text_rows * text_columns; ++i) {
       At(segment, static_cast<uint16_t>(2 * i)) = ' ';
       At(segment, static_cast<uint16_t>(2 * i + 1)) = 0x07;

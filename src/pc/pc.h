@@ -134,7 +134,10 @@ class Pc {
   // Video.
   uint8_t video_mode() const { return state_.video_mode; }
   void set_video_mode(uint8_t mode) { state_.video_mode = mode; }
-  uint16_t frame_segment() const { return state_.video_mode == 7 ? 0xB000 : 0xB800; }
+  uint16_t frame_segment() const {
+    return state_.video_mode == bios::mono_mode ? bios::mono_frame_segment
+                                                : bios::colour_frame_segment;
+  }
   Cell cell(uint8_t row, uint8_t column) const;
   bios::CursorPosition cursor() const { return state_.cursor; }
   int bells() const { return state_.bells; }

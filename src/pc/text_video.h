@@ -184,7 +184,10 @@ struct BiosMachine {
   }
   uint8_t ReadPort(uint16_t port) {
     upcalls.Worked();
-    return ReadStatusPort(port, state.video_mode == 7 ? 0x3BA : 0x3DA, state.status_toggle);
+    return ReadStatusPort(
+        port,
+        state.video_mode == bios::mono_mode ? bios::mono_status_port : bios::colour_status_port,
+        state.status_toggle);
   }
   // DOS 4Ch and interrupt 20h: the screen is complete.
   void Terminate() {

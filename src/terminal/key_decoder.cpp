@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/image/keys.h"
 #include "pc/pc_keyboard.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
@@ -12,7 +13,7 @@ namespace {
 using keyboard::Modifiers;
 using keyboard::Special;
 
-constexpr char escape = '\x1B';
+constexpr char escape = static_cast<char>(ascii::escape);
 // Longer than any key sequence: a runaway is dropped rather than held.
 constexpr size_t longest_sequence = 32;
 
@@ -214,7 +215,7 @@ std::optional<Key> KeyForByte(uint8_t byte) {
       return keyboard::SpecialKey(Special::Tab);
     case 0x0D:
       return keyboard::SpecialKey(Special::Enter);
-    case 0x1B:
+    case ascii::escape:
       return keyboard::SpecialKey(Special::Esc);
     case 0x1C:
       return keyboard::CtrlKey('\\');
@@ -274,7 +275,7 @@ void KeyDecoder::Decode(std::vector<Key>& keys, bool flushing) {
     }
     const uint8_t first = static_cast<uint8_t>(held_[0]);
     size_t used;
-    if (first == 0x1B) {
+    if (first == ascii::escape) {
       used = DecodeEscape(keys, flushing);
     } else if (first >= 0x80) {
       used = DecodeHighByte(keys, flushing);

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <optional>
 
+#include "core/image/keys.h"
 #include "core/image/layout.h"
 #include "pc/pc.h"
 #include "pc/run.h"
@@ -309,7 +310,7 @@ class TerminalSession {
       throw;
     }
     host_.set_overlay({});
-    if (key->ascii == 0x1B) {
+    if (key->ascii == ascii::escape) {
       screen_.Draw(pc_, true);
       throw LeaveDocument();
     }

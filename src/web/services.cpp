@@ -21,7 +21,6 @@ namespace {
 constexpr uint16_t program_segment = pc::loaded_program_segment;
 constexpr uint16_t environment_segment = pc::loaded_environment_segment;
 constexpr uint16_t environment_size = pc::loaded_environment_size;
-constexpr uint16_t colour_frame_segment = 0xB800;
 
 alignas(16) uint8_t segment_memory[0x10000];
 alignas(16) uint8_t environment_memory[environment_size];
@@ -62,8 +61,8 @@ uint8_t* FarPointer(uint16_t segment, uint16_t offset) {
     return segment_memory + (address - (static_cast<uint32_t>(program_segment) << 4));
   if (within(environment_segment, sizeof environment_memory))
     return environment_memory + (address - (static_cast<uint32_t>(environment_segment) << 4));
-  if (within(colour_frame_segment, sizeof frame_memory))
-    return frame_memory + (address - (static_cast<uint32_t>(colour_frame_segment) << 4));
+  if (within(bios::colour_frame_segment, sizeof frame_memory))
+    return frame_memory + (address - (static_cast<uint32_t>(bios::colour_frame_segment) << 4));
   return nullptr;
 }
 

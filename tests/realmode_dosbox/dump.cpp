@@ -28,7 +28,8 @@ uint16_t FileName() {
 
 void DumpMain() {
   const uint8_t mode = bios::GetVideoMode();
-  const uint16_t frame = mode == 7 ? 0xB000 : 0xB800;
+  const uint16_t frame =
+      mode == bios::mono_mode ? bios::mono_frame_segment : bios::colour_frame_segment;
   for (uint16_t i = 0; i < 2 * cells; ++i) {
     WriteByte(static_cast<uint16_t>(buffer + i), dos::ReadFarByte(frame, i));
   }

@@ -201,12 +201,13 @@ void ProbeMain() {
   PrintHex(ticks.high, 4);
   PrintHex(ticks.low, 4);
 
-  const uint16_t port = mode == 7 ? 0x3BA : 0x3DA;
+  const uint16_t port = mode == bios::mono_mode ? bios::mono_status_port : bios::colour_status_port;
   Print(" P");
   PrintHex(bios::ReadPort(port), 2);
   PrintHex(bios::ReadPort(port), 2);
 
-  const uint16_t frame = mode == 7 ? 0xB000 : 0xB800;
+  const uint16_t frame =
+      mode == bios::mono_mode ? bios::mono_frame_segment : bios::colour_frame_segment;
   bios::DisableInterrupts();
   bios::StoreVideoWord(frame, (12 * 80 + 3) * 2, 0x2F41);
   bios::EnableInterrupts();

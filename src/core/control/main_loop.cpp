@@ -28,10 +28,12 @@ Next RunHandler(CommandKey key) {
     case handler::anchor:
       return JumpToAnchor(key.digit);
     case handler::left:
-      SetSigned(layout::column_offset, column - 20 < 0 ? 0 : column - 20);
+      SetSigned(layout::column_offset, column - sideways_step < 0 ? 0 : column - sideways_step);
       return Next::Redraw;
     case handler::right:
-      SetSigned(layout::column_offset, column + 20 >= 1020 ? 1020 : column + 20);
+      SetSigned(layout::column_offset, column + sideways_step >= most_column_offset
+                                           ? most_column_offset
+                                           : column + sideways_step);
       return Next::Redraw;
     case handler::home:
       return Next::GoHome;

@@ -11,9 +11,9 @@ namespace tildoc {
 
 void ViewerMain() {
   uint8_t mode = bios::GetVideoMode();
-  if (mode != 7) {
-    Set(layout::video_segment, 0xB800);
-    Set(layout::status_port, 0x3DA);
+  if (mode != bios::mono_mode) {
+    Set(layout::video_segment, bios::colour_frame_segment);
+    Set(layout::status_port, bios::colour_status_port);
     if (mode != 2 && mode != 3) {
       dos::DisplayString(layout::wrong_mode_message.offset);
       dos::TerminateProgram();

@@ -32,6 +32,17 @@ inline constexpr uint8_t ins = 0x52;
 inline constexpr uint8_t del = 0x53;
 }  // namespace scan
 
+// The characters of the keys that go by their ASCII code.
+namespace ascii {
+inline constexpr uint8_t backspace = 0x08;
+inline constexpr uint8_t enter = 0x0D;
+inline constexpr uint8_t escape = 0x1B;
+}  // namespace ascii
+
+// What Left and Right move the view by, and the farthest they take it.
+inline constexpr int32_t sideways_step = 20;
+inline constexpr int32_t most_column_offset = 1020;
+
 // Handler numbers of the key dispatch, in scan_table order plus the anchor jump.
 namespace handler {
 inline constexpr uint8_t anchor = 0;

@@ -1,12 +1,12 @@
 #include "core/markup/loop_watch.h"
 
+#include "core/image/keys.h"
 #include "core/image/layout.h"
 #include "core/image/segment.h"
 
 namespace tildoc {
 
 namespace {
-constexpr uint8_t escape_scan = 0x01;
 constexpr uint8_t most = 0xFF;
 }  // namespace
 
@@ -25,7 +25,7 @@ bool LeavesLoop() {
   bios::Key key;
   if (!bios::KeyStatus(key)) return false;
   bios::ReadKey();
-  return key.scan == escape_scan;
+  return key.scan == scan::escape;
 }
 
 }  // namespace tildoc

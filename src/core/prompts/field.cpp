@@ -3,6 +3,7 @@
 #include "core/image/keys.h"
 #include "core/image/segment.h"
 #include "core/markup/loop_watch.h"
+#include "core/markup/markup.h"
 #include "core/services/bios.h"
 
 namespace tildoc {
@@ -12,11 +13,7 @@ namespace {
 constexpr uint8_t blank_attribute = 0x71;  // blank cells and characters as typed
 constexpr uint8_t text_attribute = 0x70;   // text drawn by PaintField
 
-constexpr uint8_t escape = 0x1B;
-constexpr uint8_t enter = 0x0D;
-constexpr uint8_t backspace = 0x08;
 constexpr uint8_t space = 0x20;
-constexpr uint8_t carriage_return = 0x0D;
 
 // The editing keys other than Esc, Enter and Backspace go by scan code alone,
 // so the keypad keys with Num Lock on edit too.
@@ -78,11 +75,11 @@ EditResult EditField(FieldArea field) {
   uint8_t caret = 0;
   for (;;) {
     bios::Key key = TakeKey();
-    if (key.ascii == escape) {
+    if (key.ascii == ascii::escape) {
       ClearField(field);
       return EditResult::Esc;
     }
-    if (key.ascii == enter) return EditResult::Enter;
+    if (key.ascii == ascii::enter) return EditResult::Enter;
     switch (key.scan) {
       case scan::del:
         DeleteAt(field, start, caret);
@@ -115,7 +112,7 @@ EditResult EditField(FieldArea field) {
       default:
         break;
     }
-    if (key.ascii == backspace) {
+    if (key.ascii == ascii::backspace) {
       if (caret > 0) {
         --caret;
         PlaceCaret(start, caret);

@@ -7,6 +7,14 @@
 
 namespace tildoc::bios {
 
+// The text frame buffers and CRT status registers of the two adapters: the
+// monochrome one in mode 7, the colour one in modes 2 and 3.
+inline constexpr uint16_t colour_frame_segment = 0xB800;
+inline constexpr uint16_t mono_frame_segment = 0xB000;
+inline constexpr uint16_t colour_status_port = 0x3DA;
+inline constexpr uint16_t mono_status_port = 0x3BA;
+inline constexpr uint8_t mono_mode = 7;
+
 struct CursorPosition {
   uint8_t row;
   uint8_t column;

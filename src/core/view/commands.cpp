@@ -13,7 +13,6 @@ namespace tildoc {
 
 namespace {
 
-constexpr uint8_t escape_ascii = 0x1B;
 constexpr uint8_t on = 0xFF;
 
 // A step that cannot be made (the top or the end of the document) ends
@@ -30,7 +29,7 @@ Next Step(uint8_t letter) {
 Next WaitForKey() {
   bios::Key key;
   while (bios::KeyStatus(key)) TakeKey();
-  return TakeKey().ascii == escape_ascii ? Next::Quit : Next::GoOn;
+  return TakeKey().ascii == ascii::escape ? Next::Quit : Next::GoOn;
 }
 
 // The area is blanked; a braced argument fills it from its start and is
