@@ -13,7 +13,7 @@
 #include "cli/document_options.h"
 #include "cli/view_help.h"
 #include "convert/image_check.h"
-#include "terminal/screen.h"
+#include "terminal/display.h"
 #include "terminal/viewer.h"
 
 namespace tildoc::cli {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "pc/pc_keyboard.h"
-#include "terminal/screen.h"
+#include "terminal/display.h"
 
 namespace tildoc::terminal {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "terminal/display.h"
 #include "terminal/host_programs.h"
-#include "terminal/screen.h"
 
 namespace tildoc::terminal {
 namespace {

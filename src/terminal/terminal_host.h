@@ -16,8 +16,8 @@
 
 #include "pc/pc.h"
 #include "terminal/clock.h"
+#include "terminal/display.h"
 #include "terminal/key_decoder.h"
-#include "terminal/screen.h"
 #include "terminal/signals.h"
 
 namespace tildoc::terminal {

@@ -122,8 +122,4 @@ class Display {
   TerminalFrame next_{text_rows, text_columns};
 };
 
-// Teaches the decoder the key sequences of the terminal's terminfo entry;
-// needs an open Display.
-void AddTerminfoKeys(KeyDecoder& decoder);
-
 }  // namespace tildoc::terminal

@@ -1,4 +1,4 @@
-#include "terminal/driver.h"
+#include "terminal/terminal_host.h"
 
 #include <poll.h>
 #include <sys/wait.h>
