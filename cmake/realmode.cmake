@@ -69,7 +69,7 @@ tildoc_realmode_objects(tildoc_core_realmode WHOLE_PROGRAM ${TILDOC_CORE_SOURCES
 # The places of the image layout that the linker script, the start-up
 # assembly and the embedding script use, generated from core/image/layout.h.
 set(TILDOC_LAYOUT_DIR ${PROJECT_BINARY_DIR}/generated/layout)
-set(TILDOC_LAYOUT_FILES ${TILDOC_LAYOUT_DIR}/layout.ld ${TILDOC_LAYOUT_DIR}/layout.inc
+set(TILDOC_LAYOUT_FILES ${TILDOC_LAYOUT_DIR}/layout.ld ${TILDOC_LAYOUT_DIR}/layout.inc ${TILDOC_LAYOUT_DIR}/program.inc
                         ${TILDOC_LAYOUT_DIR}/layout.cmake)
 add_executable(tildoc_layout_symbols ${PROJECT_SOURCE_DIR}/tools/layout_symbols.cpp)
 tildoc_host_target(tildoc_layout_symbols)
@@ -178,7 +178,55 @@ function(tildoc_realmode_program name function library)
   tildoc_host_target(${library})
 endfunction()
 
-tildoc_realmode_program(tildoc_viewer_realmode ViewerProgram tildoc_realmode_blobs
-  tildoc_core_realmode)
 
 include(${CMAKE_CURRENT_LIST_DIR}/cpu.cmake)
+
+# The DOS program written in 8086 assembly: each source assembled by nasm
+# (which refuses any later instruction: every source says "cpu 8086") with
+# a listing, the objects linked by the program's own linker script, and the
+# linked program embedded for the host as tildoc::realmode::ViewerProgram().
+find_program(TILDOC_NASM nasm REQUIRED DOC "The Netwide Assembler (Debian package nasm)")
+find_program(TILDOC_LD NAMES ld ld.bfd REQUIRED DOC "The GNU linker (binutils)")
+file(GLOB TILDOC_DOS_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/dos/*.asm)
+set(TILDOC_DOS_DIR ${PROJECT_BINARY_DIR}/dos)
+set(TILDOC_DOS_OBJECTS)
+set(TILDOC_DOS_LISTINGS)
+foreach(source IN LISTS TILDOC_DOS_SOURCES)
+  get_filename_component(stem ${source} NAME_WE)
+  set(object ${TILDOC_DOS_DIR}/${stem}.o)
+  set(listing ${TILDOC_DOS_DIR}/${stem}.lst)
+  add_custom_command(
+    OUTPUT ${object} ${listing}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TILDOC_DOS_DIR}
+    COMMAND ${TILDOC_NASM} -f elf32 -w+all -w+error -I ${TILDOC_LAYOUT_DIR}/ -l ${listing}
+            -o ${object} ${source}
+    DEPENDS ${source} ${TILDOC_LAYOUT_DIR}/program.inc
+    COMMENT "Assembling the DOS program's ${stem}.asm"
+    VERBATIM)
+  list(APPEND TILDOC_DOS_OBJECTS ${object})
+  list(APPEND TILDOC_DOS_LISTINGS ${listing})
+endforeach()
+set(TILDOC_DOS_ELF ${TILDOC_DOS_DIR}/viewer.elf)
+set(TILDOC_DOS_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/src/dos/program.ld)
+add_custom_command(
+  OUTPUT ${TILDOC_DOS_ELF}
+  COMMAND ${TILDOC_LD} -m elf_i386 -nostdlib -static --orphan-handling=error --no-check-sections
+          --fatal-warnings --no-warn-rwx-segments --build-id=none -L ${TILDOC_LAYOUT_DIR} -T ${TILDOC_DOS_LINKER_SCRIPT}
+          -Map ${TILDOC_DOS_DIR}/viewer.map -o ${TILDOC_DOS_ELF} ${TILDOC_DOS_OBJECTS}
+  DEPENDS ${TILDOC_DOS_OBJECTS} ${TILDOC_DOS_LINKER_SCRIPT} ${TILDOC_LAYOUT_DIR}/layout.ld
+  COMMENT "Linking the DOS program"
+  VERBATIM)
+set(TILDOC_DOS_BLOBS ${TILDOC_DOS_DIR}/viewer_blobs.cpp)
+add_custom_command(
+  OUTPUT ${TILDOC_DOS_BLOBS}
+  COMMAND ${CMAKE_COMMAND}
+    -DELF=${TILDOC_DOS_ELF} -DOBJCOPY=${CMAKE_OBJCOPY} -DNM=${CMAKE_NM}
+    -DLAYOUT=${TILDOC_LAYOUT_DIR}/layout.cmake
+    -DOUTPUT=${TILDOC_DOS_BLOBS} -DFUNCTION=ViewerProgram -DNAME=tildoc_viewer_dos
+    -P ${TILDOC_REALMODE_EMBED}
+  DEPENDS ${TILDOC_DOS_ELF} ${TILDOC_REALMODE_EMBED} ${TILDOC_LAYOUT_DIR}/layout.cmake
+  VERBATIM)
+add_custom_target(tildoc_dos_listings DEPENDS ${TILDOC_DOS_LISTINGS})
+add_library(tildoc_realmode_blobs STATIC ${TILDOC_DOS_BLOBS})
+tildoc_host_target(tildoc_realmode_blobs)
+add_dependencies(tildoc_realmode_blobs tildoc_layout_files tildoc_dos_listings)

@@ -3,8 +3,10 @@
 // number is written there only:
 //
 //   layout_symbols DIR   writes DIR/layout.ld (linker script symbols),
-//                        DIR/layout.inc (assembler symbols) and
-//                        DIR/layout.cmake (CMake variables)
+//                        DIR/layout.inc (assembler symbols),
+//                        DIR/program.inc (the DOS program's places, keys
+//                        and screen, for nasm) and DIR/layout.cmake (CMake
+//                        variables)
 //
 // A file is rewritten only when its text changes, so that an unchanged
 // layout relinks nothing.
@@ -15,7 +17,11 @@
 #include <sstream>
 #include <string>
 
+#include "core/image/keys.h"
+#include "core/image/next.h"
+#include "core/output/shell.h"
 #include "core/image/layout.h"
+#include "core/services/bios.h"
 
 namespace {
 
@@ -36,6 +42,120 @@ constexpr Symbol symbols[] = {
     {"line_count", layout::line_count.offset},
     {"code_paragraphs", layout::code_paragraphs.offset},
     {"document_start", layout::document_start},
+};
+
+// Everything the DOS program's assembly reads of the layout, the keys and the
+// screen, each under the name the core gives it.
+constexpr Symbol program_symbols[] = {
+    {"image_start", layout::image_start},
+    {"startup_code", layout::startup_code.offset},
+    {"press_any_key_message", layout::press_any_key_message.offset},
+    {"wrong_mode_message", layout::wrong_mode_message.offset},
+    {"video_segment", layout::video_segment.offset},
+    {"status_port", layout::status_port.offset},
+    {"video_offset", layout::video_offset.offset},
+    {"autoscroll_request", layout::autoscroll_request.offset},
+    {"quit_request", layout::quit_request.offset},
+    {"output_hidden", layout::output_hidden.offset},
+    {"pending_anchor", layout::pending_anchor.offset},
+    {"key_lock", layout::key_lock.offset},
+    {"direct_video", layout::direct_video.offset},
+    {"main_routine", layout::main_routine},
+    {"fixed_viewer_items", layout::fixed_viewer_items},
+    {"continuations_without_key", layout::continuations_without_key.offset},
+    {"autoscroll_direction", layout::autoscroll_direction.offset},
+    {"insert_mode", layout::insert_mode.offset},
+    {"looping_continuations", layout::looping_continuations},
+    {"write_prompt", layout::write_prompt.offset},
+    {"file_field", layout::file_field.offset},
+    {"file_field_capacity", layout::file_field.capacity},
+    {"text_attribute", layout::text_attribute.offset},
+    {"footer_text", layout::footer_text.offset},
+    {"help_text", layout::help_text.offset},
+    {"help_text_size", layout::help_text.size},
+    {"footer_row_digits", layout::footer_row_digits},
+    {"footer_column_digits", layout::footer_column_digits},
+    {"scan_table", layout::scan_table.offset},
+    {"scan_table_size", layout::scan_table.size},
+    {"header_text", layout::header_text.offset},
+    {"header_text_size", layout::header_text.size},
+    {"search_length", layout::search_length.offset},
+    {"search_field", layout::search_field.offset},
+    {"search_field_capacity", layout::search_field.capacity},
+    {"goto_prompt", layout::goto_prompt.offset},
+    {"goto_prompt_size", layout::goto_prompt.size},
+    {"line_field", layout::line_field.offset},
+    {"line_field_capacity", layout::line_field.capacity},
+    {"find_prompt", layout::find_prompt.offset},
+    {"find_prompt_size", layout::find_prompt.size},
+    {"top_line", layout::top_line.offset},
+    {"column_offset", layout::column_offset.offset},
+    {"draw_row", layout::draw_row.offset},
+    {"document_length", layout::document_length.offset},
+    {"line_count", layout::line_count.offset},
+    {"line_table_offset", layout::line_table_offset.offset},
+    {"initial_stack_pointer", layout::initial_stack_pointer},
+    {"saved_stack_segment", layout::saved_stack_segment.offset},
+    {"saved_stack_pointer", layout::saved_stack_pointer.offset},
+    {"command_tail", layout::command_tail.offset},
+    {"exec_block", layout::exec_block.offset},
+    {"code_paragraphs", layout::code_paragraphs.offset},
+    {"document_start", layout::document_start},
+    {"psp_environment_segment", layout::psp_environment_segment.offset},
+    {"screen_columns", tildoc::screen_columns},
+    {"title_row", tildoc::title_row},
+    {"first_text_row", tildoc::first_text_row},
+    {"last_text_row", tildoc::last_text_row},
+    {"footer_row", tildoc::footer_row},
+    {"window_rows", tildoc::window_rows},
+    {"frame_attribute", tildoc::frame_attribute},
+    {"sideways_step", static_cast<uint32_t>(tildoc::sideways_step)},
+    {"most_column_offset", static_cast<uint32_t>(tildoc::most_column_offset)},
+    {"scan_escape", tildoc::scan::escape},
+    {"scan_left", tildoc::scan::left},
+    {"scan_right", tildoc::scan::right},
+    {"scan_home", tildoc::scan::home},
+    {"scan_end", tildoc::scan::end},
+    {"scan_ins", tildoc::scan::ins},
+    {"scan_del", tildoc::scan::del},
+    {"scan_f1", tildoc::scan::f1},
+    {"scan_f10", tildoc::scan::f10},
+    {"ascii_escape", tildoc::ascii::escape},
+    {"ascii_enter", tildoc::ascii::enter},
+    {"ascii_backspace", tildoc::ascii::backspace},
+    {"autoscroll_none", tildoc::autoscroll::none},
+    {"autoscroll_forward", tildoc::autoscroll::forward},
+    {"autoscroll_backward", tildoc::autoscroll::backward},
+    {"autoscroll_go_home", tildoc::autoscroll::go_home},
+    {"mono_mode", tildoc::bios::mono_mode},
+    {"colour_frame_segment", tildoc::bios::colour_frame_segment},
+    {"colour_status_port", tildoc::bios::colour_status_port},
+    {"most_command_text", tildoc::most_command_text},
+    {"next_go_on", static_cast<uint32_t>(tildoc::Next::GoOn)},
+    {"next_redraw", static_cast<uint32_t>(tildoc::Next::Redraw)},
+    {"next_go_home", static_cast<uint32_t>(tildoc::Next::GoHome)},
+    {"next_status_then_loop", static_cast<uint32_t>(tildoc::Next::StatusThenLoop)},
+    {"next_main_loop", static_cast<uint32_t>(tildoc::Next::MainLoop)},
+    {"next_start_search", static_cast<uint32_t>(tildoc::Next::StartSearch)},
+    {"next_quit", static_cast<uint32_t>(tildoc::Next::Quit)},
+    {"next_step_back_then_redraw", static_cast<uint32_t>(tildoc::Next::StepBackThenRedraw)},
+    {"next_step_forward_then_redraw", static_cast<uint32_t>(tildoc::Next::StepForwardThenRedraw)},
+    {"handler_anchor", tildoc::handler::anchor},
+    {"handler_left", tildoc::handler::left},
+    {"handler_right", tildoc::handler::right},
+    {"handler_home", tildoc::handler::home},
+    {"handler_end", tildoc::handler::end},
+    {"handler_escape", tildoc::handler::escape},
+    {"handler_page_up", tildoc::handler::page_up},
+    {"handler_page_down", tildoc::handler::page_down},
+    {"handler_down", tildoc::handler::down},
+    {"handler_up", tildoc::handler::up},
+    {"handler_write", tildoc::handler::write},
+    {"handler_find", tildoc::handler::find},
+    {"handler_continue_find", tildoc::handler::continue_find},
+    {"handler_go_to_line", tildoc::handler::go_to_line},
+    {"handler_autoscroll_forward", tildoc::handler::autoscroll_forward},
+    {"handler_autoscroll_backward", tildoc::handler::autoscroll_backward},
 };
 
 std::string Hex(uint32_t value) {
@@ -75,7 +195,11 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   const char* notice = "Generated from src/core/image/layout.h by the build; do not edit.";
-  std::ostringstream ld, assembly, cmake;
+  std::ostringstream ld, assembly, program, cmake;
+  program << "; " << notice << "\n";
+  for (const Symbol& symbol : program_symbols) {
+    program << symbol.name << " equ " << Hex(symbol.value) << "\n";
+  }
   ld << "/* " << notice << " */\n";
   assembly << "/* " << notice << " */\n";
   cmake << "# " << notice << "\n";
@@ -86,6 +210,7 @@ int main(int argc, char** argv) {
   }
   const bool written = WriteIfChanged(dir + "/layout.ld", ld.str()) &&
                        WriteIfChanged(dir + "/layout.inc", assembly.str()) &&
+                       WriteIfChanged(dir + "/program.inc", program.str()) &&
                        WriteIfChanged(dir + "/layout.cmake", cmake.str());
   return written ? 0 : 1;
 }
