@@ -1,6 +1,7 @@
 // Instructions per full Redraw of the DOS program on the emulated CPU, through
-// the BIOS and through the direct path (its retrace waits included). Counted,
-// not timed, so the figure is the same on every machine.
+// the BIOS and through the direct path (its retrace waits included), and per
+// document byte of a find that matches nothing. Counted, not timed, so the
+// figures are the same on every machine.
 //
 //   build/bench/redraw_instructions
 #include <cstdint>
@@ -42,9 +43,31 @@ int main() {
   const std::string ten_pages = "PgDn PgDn PgDn PgDn PgDn PgDn PgDn PgDn PgDn PgDn";
   const uint64_t bios = (Instructions(built, ten_pages) - Instructions(built, "")) / 10;
   const uint64_t direct = (Instructions(built, "S " + ten_pages) - Instructions(built, "S")) / 10;
+  // A near-limit document of prose.
+  std::string prose;
+  const std::string sentence =
+      "Now is the time for all good men to come to the aid of the party.\n";
+  // Each line grows by its CR and takes a LineTable word.
+  for (size_t lines = 1; prose.size() + 3 * (lines + 2) + sentence.size() < convert::document_room;
+       ++lines) {
+    prose += sentence;
+  }
+  const convert::BuildResult long_built = convert::BuildExecutable(
+      std::span(reinterpret_cast<const uint8_t*>(prose.data()), prose.size()), options,
+      {data, program.code});
+  const auto per_byte = [&](const std::string& text) {
+    const uint64_t searched = Instructions(long_built, "F \"" + text + "\" Enter");
+    const uint64_t cancelled = Instructions(long_built, "F \"" + text + "\" Esc");
+    return static_cast<double>(searched - cancelled) / static_cast<double>(prose.size());
+  };
   std::printf("code segment: %zu bytes\n", realmode::ViewerProgram().code.size());
   std::printf("instructions per Redraw, BIOS path: %llu\n", static_cast<unsigned long long>(bios));
   std::printf("instructions per Redraw, direct path: %llu\n",
               static_cast<unsigned long long>(direct));
+  // "T" begins 8 of the line's 66 bytes in either case, "Q" none.
+  std::printf("instructions per document byte, a find with no match of \"Tiny\": %.2f\n",
+              per_byte("Tiny"));
+  std::printf("instructions per document byte, a find with no match of \"Quiz\": %.2f\n",
+              per_byte("Quiz"));
   return 0;
 }

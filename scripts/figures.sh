@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-code=$build/tildoc_viewer_realmode.code.bin
+code=$build/dos/tildoc_viewer/tildoc_viewer.code.bin
 if [ ! -f "$code" ]; then
   echo "figures.sh: $code is missing; build first (scripts/build.sh $build)" >&2
   exit 1

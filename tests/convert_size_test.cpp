@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(TableEnds, CodeBeyondTheSegment,
                          // The code from below the segment's end to past it; straddling
                          // the end after 15 bytes of padding; just after the end; and
                          // the segment exactly full.
-                         testing::Values(size_t{0xF000}, size_t{0xFF01}, size_t{0xFFFE},
+                         testing::Values(size_t{0xF800}, size_t{0xFF01}, size_t{0xFFFE},
                                          size_t{0x10000}));
 
 TEST(EmulatedPc, LoadsAnImageUpToTheEndOfItsMemory) {

@@ -76,38 +76,6 @@ TEST(RealModeViewer, RefusesAGraphicsModeThroughInterrupt20h) {
   EXPECT_EQ(screen.Row(1), "");
 }
 
-}  // namespace
-}  // namespace tildoc::test
-
-namespace tildoc::cpu {
-void PrintTo(Processor processor, std::ostream* out) {
-  *out << (processor == Processor::i8086  ? "8086"
-           : processor == Processor::i286 ? "80286"
-                                          : "80386");
-}
-}  // namespace tildoc::cpu
-
-namespace tildoc::test {
-namespace {
-
-class RealModeOlderProcessor : public ::testing::TestWithParam<cpu::Processor> {};
-
-TEST_P(RealModeOlderProcessor, GetsTheMessageAndNothingElse) {
-  Scenario scenario;
-  scenario.document = NumberedLines(5);
-  scenario.title = "Old";
-  scenario.processor = GetParam();
-  const RunResult screen = RunScenarioOnCpu(scenario);
-  EXPECT_EQ(screen.exit_code, 0);
-  EXPECT_EQ(screen.Row(0), "This program needs an 80386 or later processor.");
-  EXPECT_EQ(screen.cursor_row, 1);
-  EXPECT_EQ(screen.Character(1, 0), ' ');
-  EXPECT_EQ(screen.Attribute(24, 0), 0x07) << "the footer was drawn";
-}
-
-INSTANTIATE_TEST_SUITE_P(Each, RealModeOlderProcessor,
-                         ::testing::Values(cpu::Processor::i8086, cpu::Processor::i286));
-
 TEST(RealModeViewer, RunsADocumentWhoseCodeLiesBeyondTheSegment) {
   // The text and LineTable fill the segment almost to its end; the code
   // segment that follows them is in the memory block beyond it.

@@ -72,9 +72,11 @@ RunResult RunOn(Build build, const Scenario& scenario) {
   if (scenario.setup) scenario.setup(machine);
   if (build == Build::Host) return Capture(machine, pc::RunHostViewer(machine));
   pc::AttachedPc attached(machine);
-  cpu::CpuOptions options = cpu::OptionsFor(realmode::ViewerProgram());
-  options.processor = scenario.processor;
-  return Capture(machine, cpu::RunProgram(machine, built.exe, options).exit_code);
+  const cpu::CpuRun run =
+      cpu::RunProgram(machine, built.exe, cpu::OptionsFor(realmode::ViewerProgram()));
+  RunResult result = Capture(machine, run.exit_code);
+  result.lowest_stack = run.lowest_stack;
+  return result;
 }
 
 // The bytes of the segment that each build keeps to itself: the real-mode
@@ -300,6 +302,11 @@ RunResult RunScenario(const Scenario& scenario) {
     std::string differences = Differences(host, dos);
     EXPECT_TRUE(differences.empty()) << "The DOS program and the host core disagree:\n"
                                      << differences;
+    // What the BIOS, DOS and the PC's interrupts push on the program's stack
+    // is not measured here: they keep this much of it.
+    EXPECT_GE(dos.lowest_stack, layout::stack_area.offset + stack_margin)
+        << "the DOS program's stack came within " << dos.lowest_stack - layout::stack_area.offset
+        << " bytes of the stack area's end";
   }
   if (RunsOnWeb(scenario)) {
     std::string differences = Differences(host, RunScenarioOnWeb(scenario), "web");

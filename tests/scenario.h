@@ -26,8 +26,6 @@ struct Scenario {
   std::string title;
   uint8_t mode = 3;
   std::vector<std::string> environment{"COMSPEC=/bin/sh", "PATH=/usr/bin:/bin"};
-  // The processor the DOS program runs on; the host core has none.
-  cpu::Processor processor = cpu::Processor::i386;
   // Runs after loading, before the viewer starts: to preset fields.
   std::function<void(pc::Pc&)> setup;
   // Runs a document's shell command; unset, nothing runs.
@@ -53,6 +51,8 @@ struct RunResult {
   std::vector<pc::ExecRequest> exec_requests;
   std::vector<pc::ResizeRequest> resize_requests;
   int bells = 0;
+  // The DOS program's run: the lowest offset its stack was written at.
+  uint16_t lowest_stack = 0xFFFF;
 
   // A row's characters as bytes, NUL shown as a space, trailing blanks removed.
   std::string Row(int row) const;
@@ -69,6 +69,10 @@ struct RunResult {
   // Row 24's "Row=" and "Col=" fields, e.g. "Row=0001,Col=001".
   std::string Position() const { return FullRow(24).substr(63, 16); }
 };
+
+// Of the stack area, what the DOS program must leave to the BIOS, DOS and
+// the PC's interrupts.
+inline constexpr uint16_t stack_margin = 256;
 
 // The footer's key help, which the Row= and Col= fields follow.
 inline constexpr const char* footer_help =

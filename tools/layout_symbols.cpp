@@ -1,11 +1,10 @@
-// Writes the places of the image layout that the real-mode link, the start-up
+// Writes the places of the image layout that the DOS program's link, its
 // assembly and the build's scripts need, from core/image/layout.h, so that each
 // number is written there only:
 //
 //   layout_symbols DIR   writes DIR/layout.ld (linker script symbols),
-//                        DIR/layout.inc (assembler symbols),
-//                        DIR/program.inc (the DOS program's places, keys
-//                        and screen, for nasm) and DIR/layout.cmake (CMake
+//                        DIR/layout.inc (the DOS program's places, keys and
+//                        screen, for nasm) and DIR/layout.cmake (CMake
 //                        variables)
 //
 // A file is rewritten only when its text changes, so that an unchanged
@@ -18,9 +17,9 @@
 #include <string>
 
 #include "core/image/keys.h"
+#include "core/image/layout.h"
 #include "core/image/next.h"
 #include "core/output/shell.h"
-#include "core/image/layout.h"
 #include "core/services/bios.h"
 
 namespace {
@@ -130,6 +129,8 @@ constexpr Symbol program_symbols[] = {
     {"mono_mode", tildoc::bios::mono_mode},
     {"colour_frame_segment", tildoc::bios::colour_frame_segment},
     {"colour_status_port", tildoc::bios::colour_status_port},
+    {"mono_frame_segment", tildoc::bios::mono_frame_segment},
+    {"mono_status_port", tildoc::bios::mono_status_port},
     {"most_command_text", tildoc::most_command_text},
     {"next_go_on", static_cast<uint32_t>(tildoc::Next::GoOn)},
     {"next_redraw", static_cast<uint32_t>(tildoc::Next::Redraw)},
@@ -195,22 +196,19 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   const char* notice = "Generated from src/core/image/layout.h by the build; do not edit.";
-  std::ostringstream ld, assembly, program, cmake;
+  std::ostringstream ld, program, cmake;
   program << "; " << notice << "\n";
   for (const Symbol& symbol : program_symbols) {
     program << symbol.name << " equ " << Hex(symbol.value) << "\n";
   }
   ld << "/* " << notice << " */\n";
-  assembly << "/* " << notice << " */\n";
   cmake << "# " << notice << "\n";
   for (const Symbol& symbol : symbols) {
     ld << "layout_" << symbol.name << " = " << Hex(symbol.value) << ";\n";
-    assembly << ".equ layout_" << symbol.name << ", " << Hex(symbol.value) << "\n";
     cmake << "set(LAYOUT_" << Upper(symbol.name) << " " << Hex(symbol.value) << ")\n";
   }
   const bool written = WriteIfChanged(dir + "/layout.ld", ld.str()) &&
-                       WriteIfChanged(dir + "/layout.inc", assembly.str()) &&
-                       WriteIfChanged(dir + "/program.inc", program.str()) &&
+                       WriteIfChanged(dir + "/layout.inc", program.str()) &&
                        WriteIfChanged(dir + "/layout.cmake", cmake.str());
   return written ? 0 : 1;
 }

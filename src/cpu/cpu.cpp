@@ -79,7 +79,7 @@ class Run : public Machine {
     const uc_err error = uc_emu_start(uc_, Linear(header_.cs, header_.ip), ~uint64_t{0},
                                       static_cast<uint64_t>(options_.time_limit.count()) * 1000, 0);
     if (failure_) std::rethrow_exception(failure_);
-    if (ended_) return {ended_->exit_code, instructions_};
+    if (ended_) return {ended_->exit_code, instructions_, lowest_stack_};
     if (error != UC_ERR_OK) {
       throw CpuFault(std::string(uc_strerror(error)) + Place() + access_);
     }
@@ -119,11 +119,11 @@ class Run : public Machine {
                 0);
     uc_hook_add(uc_, &hook, UC_HOOK_MEM_UNMAPPED, reinterpret_cast<void*>(&Run::OnUnmapped), this,
                 1, 0);
-    if (options_.processor != Processor::i386) {
-      const uint32_t first = Linear(pc::Pc::program_segment, layout::main_routine);
-      uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Run::OnOlderProcessor), this,
-                  first, Linear(pc::Pc::program_segment, layout::fixed_viewer_items) - 1);
-    }
+    // Every push and call lands in the stack area below the initial stack
+    // pointer: its lowest write is the stack's depth.
+    uc_hook_add(uc_, &hook, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&Run::OnStackWrite), this,
+                Linear(pc::Pc::program_segment, layout::stack_area.offset),
+                Linear(pc::Pc::program_segment, layout::initial_stack_pointer + 1));
     if (options_.count_instructions) {
       uc_hook_add(uc_, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&Run::OnInstruction), this, 1,
                   0);
@@ -247,21 +247,10 @@ class Run : public Machine {
   }
   // After each PUSHF of the data segment's code, the pushed FLAGS as the older
   // processor has them.
-  static void OnOlderProcessor(uc_engine*, uint64_t address, uint32_t, void* self) {
+  static void OnStackWrite(uc_engine*, uc_mem_type, uint64_t address, int, int64_t, void* self) {
     auto* run = static_cast<Run*>(self);
-    run->Guarded([&] {
-      uint8_t previous = 0;
-      if (run->last_data_instruction_ != 0 &&
-          uc_mem_read(run->uc_, run->last_data_instruction_, &previous, 1) == UC_ERR_OK &&
-          previous == 0x9C) {
-        const uint32_t top = Linear(run->Get16(UC_X86_REG_SS), run->Get16(UC_X86_REG_SP));
-        uint16_t flags = 0;
-        uc_mem_read(run->uc_, top, &flags, 2);
-        flags = run->options_.processor == Processor::i8086 ? flags | 0xF000 : flags & 0x0FFF;
-        uc_mem_write(run->uc_, top, &flags, 2);
-      }
-      run->last_data_instruction_ = static_cast<uint32_t>(address);
-    });
+    const auto offset = static_cast<uint16_t>(address - Linear(pc::Pc::program_segment, 0));
+    run->lowest_stack_ = std::min(run->lowest_stack_, offset);
   }
   static void OnInstruction(uc_engine*, uint64_t, uint32_t, void* self) {
     ++static_cast<Run*>(self)->instructions_;
@@ -338,7 +327,7 @@ class Run : public Machine {
   std::exception_ptr failure_;
   std::string access_;
   uint64_t instructions_ = 0;
-  uint32_t last_data_instruction_ = 0;
+  uint16_t lowest_stack_ = 0xFFFF;
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The real DOS program on an emulated 386 in real mode, against the emulated
+// The real DOS program on an emulated x86 CPU in real mode, against the emulated
 // PC: its interrupts and port reads are answered by the Pc's services, as the
 // host core's calls are. Host only.
 #pragma once
@@ -26,12 +26,6 @@ class CpuFault : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The processor the main routine's check sees. The emulated CPU is a 386 or
-// later; for the others, the FLAGS word that the data segment's code pushes
-// reads as theirs: bits 12 to 15 always set on an 8086, always clear on an
-// 80286 in real mode.
-enum class Processor : uint8_t { i386, i286, i8086 };
-
 struct CpuOptions {
   // More data-segment offsets [first, end) that the program must not write,
   // beyond those every image has (start-up code, banner, messages, prompts,
@@ -41,7 +35,6 @@ struct CpuOptions {
   std::chrono::milliseconds time_limit{60'000};
   // Counts the instructions executed (slower).
   bool count_instructions = false;
-  Processor processor = Processor::i386;
 };
 
 // The options for a program built by the real-mode link: its constants are
@@ -51,6 +44,9 @@ CpuOptions OptionsFor(const realmode::Program& program);
 struct CpuRun {
   std::optional<int> exit_code;  // none when the key script ended the run
   uint64_t instructions = 0;     // when counted
+  // The lowest segment offset the program's stack was written at (FFFFh when
+  // it was not): how deep it went below the initial stack pointer.
+  uint16_t lowest_stack = 0xFFFF;
 };
 
 // Runs the MZ executable exe as DOS would start it: at the Pc's program

@@ -2,7 +2,7 @@
 ; Ins and Del change the period, space pauses.
 cpu 8086
 bits 16
-%include "program.inc"
+%include "layout.inc"
 
 extern TakeKey, StepBack, StepForward
 global AutoScrollForward, AutoScrollBackward

@@ -1,7 +1,7 @@
 ; The embedded commands: "~/" and a letter, acted on when their line is drawn.
 cpu 8086
 bits 16
-%include "program.inc"
+%include "layout.inc"
 
 extern TakeKey, LeavesLoop, CopyBracedText, CanStepForward, RunShellCommand
 extern DrawHeader, DrawFooter

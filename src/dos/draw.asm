@@ -3,7 +3,7 @@
 ; line is drawn.
 cpu 8086
 bits 16
-%include "program.inc"
+%include "layout.inc"
 
 extern PlaceCursor, PutCellAt, HexValue, RunEmbeddedCommand, ClearTextWindow
 extern RefreshStatus, ScrollWindowUp, ScrollWindowDown

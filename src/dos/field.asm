@@ -2,7 +2,7 @@
 ; cells and a spare NUL. SI is the field throughout.
 cpu 8086
 bits 16
-%include "program.inc"
+%include "layout.inc"
 
 extern TakeKey, SetCursor, Toggle
 global EditField, PaintField, ClearField

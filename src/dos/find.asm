@@ -2,7 +2,7 @@
 ; round to the start; the find prompt.
 cpu 8086
 bits 16
-%include "program.inc"
+%include "layout.inc"
 
 extern EditField, SetCursor
 global FindFrom, MatchInLine, FindAnchorInLine, StartSearch, FindText
@@ -14,6 +14,9 @@ section .bss
 ; What each line is tested for: 0 for the search text, else the digit of
 ; the anchor sought.
 line_test:
+        resb 1
+; The case forms of the search text's second byte, beside BH (MatchInLine).
+second_forms:
         resb 1
 
 section .text
@@ -60,46 +63,146 @@ RunTest:
         jmp FindAnchorInLine
 
 ; The search text from SI on, before DI or the line's CR: CF set when found,
-; SI just past the match. A failed attempt is retried from the byte after
-; its first one.
+; SI just past the match. The string instructions scan the line's bytes up
+; to its CR for the two case forms of the text's first byte, each form's
+; next place kept until it is passed; a candidate whose next byte differs
+; from the text's second is passed over at once, the others are checked by
+; MatchFrom, and a failed one is retried from the byte after it.
 MatchInLine:
-        mov ah, [search_field + 1]
-.scan:
-        cmp si, di
+        mov cx, di
+        sub cx, si
+        jbe .none
+        mov di, si
+        mov al, 0Dh
+        repne scasb
+        jne .bounded
+        dec di
+.bounded:
+        mov dx, di
+        ; The text is folded: a letter matches either case, a lower-case
+        ; letter nothing, any other byte itself. AH and BL are the forms of
+        ; the first byte, BH and the byte at second_forms those of the second.
+        mov al, [search_field + 2]
+        call CaseForms
+        mov bh, al
+        mov [second_forms], ah
+        mov al, [search_field + 1]
+        call CaseForms
+        jc .none
+        mov bl, ah
+        mov ah, al
+        mov bp, si
+.search:
+        cmp si, dx
         jae .none
-        lodsb
-        cmp al, 0Dh
-        je .none
-        call FoldCase
-        cmp al, ah
-        jne .scan
+        ; BP: the other form's next place, or DX when it has none; unknown
+        ; once the scan has reached it.
+        cmp bp, si
+        ja .other_known
+        mov di, si
+        mov cx, dx
+        sub cx, si
+        mov al, bl
+        repne scasb
+        mov bp, dx
+        jne .other_known
+        lea bp, [di - 1]
+.other_known:
+        mov cx, bp
+        sub cx, si
+        jz .at_other
+        mov di, si
+        mov al, ah
+        repne scasb
+        jne .at_other
+        mov si, di
+        jmp .candidate
+.at_other:
+        cmp bp, dx
+        jae .none
+        lea si, [bp + 1]
+.candidate:
+        cmp word [search_length], 1
+        jbe .check
+        cmp si, dx
+        jae .check
+        mov al, [si]
+        cmp al, bh
+        je .check
+        cmp al, [second_forms]
+        jne .search
+.check:
+        mov cx, dx
+        sub cx, si
+        call MatchFrom
+        jc .found
+        jcxz .none
+        jmp .search
+.none:
+        clc
+.found:
+        ret
+
+; The two forms that FoldCase takes to AL: AL itself and, for an upper-case
+; letter, its lower case in AH. CF set for a lower-case letter, which
+; nothing folds to.
+CaseForms:
+        mov ah, al
+        cmp al, 'a'
+        jb .not_lower
+        cmp al, 'z'
+        jbe .lower
+.not_lower:
+        cmp al, 'A'
+        jb .done
+        cmp al, 'Z'
+        ja .done
+        or ah, 20h
+.done:
+        clc
+        ret
+.lower:
+        stc
+        ret
+
+; The rest of the search text against SI on, CX bytes before the line's CR
+; or end: CF set when it matches, SI just past it; else SI and CX as they
+; were, or CX 0 when the line ended first, so that nothing later can match.
+; Keeps AX, BX, DX and BP.
+MatchFrom:
+        push ax
         push si
-        mov bp, search_field + 2
-        mov dx, 1
+        push cx
+        mov di, search_field + 2
 .next:
-        cmp dx, [search_length]
-        jae .match
-        cmp si, di
-        jae .none_here
+        mov ax, di
+        sub ax, search_field + 1
+        cmp ax, [search_length]
+        jae .matched
+        jcxz .line_ended
         lodsb
-        cmp al, 0Dh
-        je .none_here
+        dec cx
         call FoldCase
-        cmp al, [bp]
+        cmp al, [di]
         jne .retry
-        inc bp
-        inc dx
+        inc di
         jmp .next
-.retry:
-        pop si
-        jmp .scan
-.match:
+.matched:
+        pop ax
+        pop ax
         pop ax
         stc
         ret
-.none_here:
+.line_ended:
+        pop cx
+        pop si
         pop ax
-.none:
+        xor cx, cx
+        ret
+.retry:
+        pop cx
+        pop si
+        pop ax
         clc
         ret
 

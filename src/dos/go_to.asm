@@ -1,7 +1,7 @@
 ; Go to a line: its number typed into line_field.
 cpu 8086
 bits 16
-%include "program.inc"
+%include "layout.inc"
 
 extern EditField, SetCursor, ShowPromptOverFooter
 global GoToLine, ParseLineNumber

@@ -3,7 +3,7 @@
 ; and its handler.
 cpu 8086
 bits 16
-%include "program.inc"
+%include "layout.inc"
 
 extern TakeKey, LeavesLoop, Redraw, GoHome, Quit, RefreshStatus, StartSearch
 extern StepBack, StepForward, ClampTop, JumpToAnchor, WriteDocument, FindText

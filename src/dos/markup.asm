@@ -3,7 +3,7 @@
 ; document that redraws itself without end.
 cpu 8086
 bits 16
-%include "program.inc"
+%include "layout.inc"
 
 global HexValue, CopyBracedText, TakeKey, LeavesLoop
 

@@ -2,7 +2,7 @@
 ; columns travel as the BIOS takes them: the row in DH, the column in DL.
 cpu 8086
 bits 16
-%include "program.inc"
+%include "layout.inc"
 
 global SetCursor, BiosScroll, PlaceCursor, PutCellAt, DrawHeader, DrawFooter
 global RefreshStatus, ClearTextWindow, ScrollWindowUp, ScrollWindowDown

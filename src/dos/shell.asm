@@ -2,7 +2,7 @@
 ; with "/C", in the memory the viewer does not keep.
 cpu 8086
 bits 16
-%include "program.inc"
+%include "layout.inc"
 
 extern CopyBracedText, BiosScroll, PlaceCursor, SetCursor, TakeKey
 extern tildoc_program_segment

@@ -1,7 +1,7 @@
 ; Writing the document to a file or printer named by the reader.
 cpu 8086
 bits 16
-%include "program.inc"
+%include "layout.inc"
 
 extern ClearTextWindow, SetCursor, EditField, TakeKey
 global WriteDocument

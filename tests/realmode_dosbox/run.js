@@ -1,6 +1,8 @@
-// Runs each case of the cross-check in a DOSBox core (the npm package
-// "emulators", headless in Node): the viewer with its keys, then the screen
-// dump, whose file must hold the screen the host core left.
+// Runs each case of the cross-check in the DOS emulators of the npm package
+// "emulators", headless in Node: DOSBox's core, and DOSBox-X's set to an 8086
+// and to an 80286, the PCs the program is written for. Each runs the viewer
+// with its keys, then the screen dump, whose file must hold the screen the
+// host core left.
 //
 //   node run.js CASES_DIR
 "use strict";
@@ -61,13 +63,21 @@ function contents(file) {
   return new Uint8Array(Array.from(fs.readFileSync(file)));
 }
 
-async function runCase(dir, dump) {
+// Each machine: its name, the package's core and its [cpu] section.
+const machines = [
+  { name: "386", core: "dosboxNode", cpu: "cycles=max" },
+  // The 8086 and 80286 exist in the normal core only.
+  { name: "8086", core: "dosboxXNode", cpu: "core=normal\ncputype=8086\ncycles=max" },
+  { name: "286", core: "dosboxXNode", cpu: "core=normal\ncputype=286\ncycles=max" },
+];
+
+async function runCase(dir, dump, machine) {
   const config = {
     dosboxConf:
-      "[cpu]\ncycles=max\n[autoexec]\n@echo off\nmount c .\nc:\nDOC.EXE\nDUMP.EXE\n",
+      `[cpu]\n${machine.cpu}\n[autoexec]\n@echo off\nmount c .\nc:\nDOC.EXE\nDUMP.EXE\n`,
     jsdosConf: { version: "8" },
   };
-  const ci = await emulators.dosboxNode([
+  const ci = await emulators[machine.core]([
     config,
     { path: "DOC.EXE", contents: contents(path.join(dir, "DOC.EXE")) },
     { path: "DUMP.EXE", contents: dump },
@@ -137,20 +147,23 @@ async function main() {
     const dir = path.join(casesDir, name);
     if (!fs.statSync(dir).isDirectory()) continue;
     const expected = fs.readFileSync(path.join(dir, "expected.dmp"));
-    try {
-      const actual = await runCase(dir, dump);
-      const lines = differences(expected, actual);
-      if (lines.length === 0) {
-        passed++;
-        console.log(`ok      ${name}`);
-      } else {
+    for (const machine of machines) {
+      const label = `${name} on the ${machine.name}`;
+      try {
+        const actual = await runCase(dir, dump, machine);
+        const lines = differences(expected, actual);
+        if (lines.length === 0) {
+          passed++;
+          console.log(`ok      ${label}`);
+        } else {
+          failed++;
+          console.log(`FAILED  ${label}: the screens differ`);
+          for (const line of lines) console.log(line);
+        }
+      } catch (error) {
         failed++;
-        console.log(`FAILED  ${name}: the screens differ`);
-        for (const line of lines) console.log(line);
+        console.log(`FAILED  ${label}: ${error.message}`);
       }
-    } catch (error) {
-      failed++;
-      console.log(`FAILED  ${name}: ${error.message}`);
     }
   }
   console.log(`dosbox: ${passed} passed, ${failed} failed`);

@@ -118,46 +118,14 @@ void Execute() {
   PrintHex(Get(layout::line_count), 4);
 }
 
-void Fault(uint8_t action) {
-  switch (action) {
-    case write_document:
-      WriteByte(static_cast<uint16_t>(layout::document_start + 1), 'x');
-      break;
-    case write_code:
-#if defined(TILDOC_REALMODE)
-      // The code segment's first byte, through CS.
-      asm volatile("movb $0x90, %%cs:0" ::: "memory");
-#endif
-      break;
-    case read_far:
-      bios::Teletype(dos::ReadFarByte(0x5000, 0));
-      break;
-    case shrink_block:
-      // Down to 4 KiB, less than the data template: the code after it is
-      // given away whatever its size, and a whole page of it at least (the
-      // emulated CPU frees memory by pages), so the next fetch stops the run.
-      dos::ResizeMemory(dos::ProgramSegment(), 0x0100);
-      Print("still running");
-      break;
-    case bad_interrupt:
-#if defined(TILDOC_REALMODE)
-      asm volatile("int $0x13" ::: "memory");
-#endif
-      break;
-    default:
-      break;
-  }
-}
-
 }  // namespace
 
 void ProbeMain() {
   const uint8_t mode = bios::GetVideoMode();
   const uint8_t action = ReadByte(layout::document_start);
-  if (action != all_services) {
-    Fault(action);
-    dos::Terminate(1);
-  }
+  // The mistakes are the DOS program's alone (probe.asm): the emulated CPU
+  // must stop them.
+  if (action != all_services) dos::Terminate(1);
 
   bios::SetCursor(2, 0);
   Print("M");

@@ -1,7 +1,8 @@
 // A small program that calls every BIOS and DOS service once or more and
 // shows what came back on the screen. Built for the host (against the emulated
-// PC's services) and as a real DOS program (against the real ones), so a test
-// can run both and compare everything the PC saw.
+// PC's services) and written as a DOS program in probe.asm (against the real
+// ones, with the registers the viewer's assembly uses), so a test can run both
+// and compare everything the PC saw. The two share these numbers.
 #pragma once
 
 #include <stdint.h>

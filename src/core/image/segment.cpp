@@ -1,7 +1,5 @@
 #include "core/image/segment.h"
 
 namespace tildoc {
-#if !defined(TILDOC_REALMODE)
 uint8_t* segment_base = nullptr;
-#endif
 }  // namespace tildoc

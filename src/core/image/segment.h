@@ -10,16 +10,8 @@
 
 namespace tildoc {
 
-#if defined(TILDOC_REALMODE)
-inline uint8_t* SegmentPointer(uint16_t offset) {
-  // The data segment is the program's segment: an offset is the address.
-  return reinterpret_cast<uint8_t*>(
-      static_cast<uintptr_t>(offset));  // NOLINT(performance-no-int-to-ptr)
-}
-#else
 extern uint8_t* segment_base;
 inline uint8_t* SegmentPointer(uint16_t offset) { return segment_base + offset; }
-#endif
 
 inline uint8_t ReadByte(uint16_t offset) { return *SegmentPointer(offset); }
 inline void WriteByte(uint16_t offset, uint8_t value) { *SegmentPointer(offset) = value; }
@@ -27,17 +19,6 @@ inline void WriteByte(uint16_t offset, uint8_t value) { *SegmentPointer(offset) 
 struct SegmentBytes {
   uint8_t operator()(uint16_t offset) const { return ReadByte(offset); }
 };
-#if defined(TILDOC_REALMODE)
-// The 386 reads a word at any offset in one access; two byte accesses cost
-// real mode twice the code. Every word the core reads lies within the segment.
-using SegmentWord = uint16_t __attribute__((may_alias, aligned(1)));
-inline uint16_t ReadWord(uint16_t offset) {
-  return *reinterpret_cast<const SegmentWord*>(SegmentPointer(offset));
-}
-inline void WriteWord(uint16_t offset, uint16_t value) {
-  *reinterpret_cast<SegmentWord*>(SegmentPointer(offset)) = value;
-}
-#else
 inline uint16_t ReadWord(uint16_t offset) {
   return static_cast<uint16_t>(ReadByte(offset) |
                                (ReadByte(static_cast<uint16_t>(offset + 1)) << 8));
@@ -46,7 +27,6 @@ inline void WriteWord(uint16_t offset, uint16_t value) {
   WriteByte(offset, static_cast<uint8_t>(value));
   WriteByte(static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
 }
-#endif
 
 inline uint8_t Get(ByteField field) { return ReadByte(field.offset); }
 inline void Set(ByteField field, uint8_t value) { WriteByte(field.offset, value); }
