@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   build-essential g++ clang clang-format cmake ninja-build pkg-config
   libgtest-dev libcli11-dev libncurses-dev libunicorn-dev
+  # The DOS program: 8086 assembly.
+  nasm
   tmux nodejs
   scdoc dpkg-dev lintian man-db
   unifont libpng-dev

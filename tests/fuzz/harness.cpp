@@ -76,7 +76,13 @@ test::RunResult RunViewer(Viewer viewer, std::span<const uint8_t> image,
       // wall-clock limit stays far beyond libFuzzer's timeout, which stops a
       // program that spins without calling any.
       options.time_limit = std::chrono::hours(1);
-      exit_code = cpu::RunProgram(machine, exe, options).exit_code;
+      const cpu::CpuRun run = cpu::RunProgram(machine, exe, options);
+      exit_code = run.exit_code;
+      if (run.lowest_stack < layout::stack_area.offset + test::stack_margin) {
+        Fail("DOS program: the stack came within " +
+             std::to_string(run.lowest_stack - layout::stack_area.offset) +
+             " bytes of the stack area's end");
+      }
     }
   } catch (const std::exception& error) {
     Fail(std::string(viewer == Viewer::Host ? "host core: " : "DOS program: ") + error.what());
