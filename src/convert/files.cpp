@@ -15,6 +15,7 @@
 #include <random>
 
 #include "convert/image_check.h"
+#include "text/compiler.h"
 
 namespace tildoc::convert {
 namespace {
@@ -188,7 +189,9 @@ void ReplaceFile(const std::string& path, const struct stat* old, std::span<cons
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    TILDOC_GCC_BUG_105329_BEGIN
     temporary = (directory / ("." + target.filename().string() + ".tmp-" + suffix)).string();
+    TILDOC_GCC_BUG_105329_END
     fd = guard.Create(temporary, create_mode);
     if (fd < 0 && errno != EEXIST) break;
   }
