@@ -33,6 +33,8 @@ _tildoc() {
   done
 
   # One line per subcommand: its options, then the kind of file it reads.
+  # Every subcommand that reads a document takes how a text is read.
+  local text="--cp437 --tabs --replace"
   local options files
   case $command in
     "")
@@ -43,14 +45,14 @@ _tildoc() {
       fi
       return
       ;;
-    build) options="-o --output --title --notice --cp437 --replace --html --strict -q --quiet --tabs" files=text ;;
-    check) options="--format --cp437 --replace --tabs" files=text ;;
-    run) options="--keys --attrs --cursor --allow-commands --mode --title --cp437 --tabs" files=document ;;
-    view) options="--watch --pager-keys --restore-screen --allow-commands --mode --title --cp437 --tabs" files=document ;;
+    build) options="-o --output --title --notice --html --strict -q --quiet $text" files=text ;;
+    check) options="--format $text" files=text ;;
+    run) options="--keys --attrs --cursor --allow-commands --mode --title $text" files=document ;;
+    view) options="--watch --pager-keys --restore-screen --strict --allow-commands --mode --title $text" files=document ;;
     extract) options="-o --output --cp437 --crlf --title --notice" files=program ;;
-    info) options="--format --cp437 --tabs" files=document ;;
-    pages) options="--keys --attrs --allow-commands --mode --title --cp437 --tabs" files=document ;;
-    render) options="-o --output --keys --pages --scale --cursor --allow-commands --mode --title --cp437 --tabs" files=document ;;
+    info) options="--format --title $text" files=document ;;
+    pages) options="--keys --attrs --allow-commands --mode --title $text" files=document ;;
+    render) options="-o --output --keys --pages --scale --cursor --allow-commands --mode --title $text" files=document ;;
     version) options="" files="" ;;
     *) return ;;
   esac

@@ -172,12 +172,19 @@ TEST(Documentation, BashCompletesEverySubcommandAndOption) {
   };
   const std::optional<std::string> names = quoted_after("compgen -W \"build");
   ASSERT_TRUE(names);
+  // The options of how a text is read, shared by the subcommands' lines.
+  const std::optional<std::string> text = quoted_after("local text=\"");
+  ASSERT_TRUE(text);
+  const auto expanded = [&text](std::string line) {
+    for (size_t at; (at = line.find("$text")) != std::string::npos;) line.replace(at, 5, *text);
+    return line;
+  };
   for (const std::string& subcommand : Subcommands()) {
     EXPECT_NE((" build" + *names + " ").find(" " + subcommand + " "), std::string::npos)
         << subcommand;
     const std::optional<std::string> options = quoted_after("\n    " + subcommand + ") options=\"");
     ASSERT_TRUE(options) << "no options line for " << subcommand;
-    const std::string listed = " " + *options + " ";
+    const std::string listed = " " + expanded(*options) + " ";
     for (const std::string& option : Options(subcommand)) {
       EXPECT_NE(listed.find(" " + option + " "), std::string::npos) << subcommand << ' ' << option;
     }
@@ -216,7 +223,7 @@ TEST(Documentation, BashOffersTheFilesEachSubcommandReads) {
   EXPECT_EQ(Completion(directory, "tildoc view ''"), "SHOW.EXE\ndocs\nnotes.txt\nshot.png\n");
   EXPECT_EQ(Completion(directory, "tildoc build -o ''"), "SHOW.EXE\ndocs\nnotes.txt\nshot.png\n");
   EXPECT_EQ(Completion(directory, "tildoc info --format ''"), "json\ntext\n");
-  EXPECT_EQ(Completion(directory, "tildoc view --re"), "--restore-screen\n");
+  EXPECT_EQ(Completion(directory, "tildoc view --re"), "--replace\n--restore-screen\n");
   std::filesystem::remove_all(directory);
 }
 

@@ -18,10 +18,11 @@ std::string CodePointName(char32_t character) { return "U+" + text::HexDigits(ch
 struct Encoding {
   bool cp437;
   int tabs;
-  bool line_breaks;      // false: a line break is an error
-  bool replace;          // characters without a code page 437 form become plain ones
-  bool controls = true;  // false: a control byte other than tab is an error
-  bool columns = true;   // false: only the bytes are wanted
+  bool line_breaks;             // false: a line break is an error
+  bool replace;                 // characters without a code page 437 form become plain ones
+  bool controls = true;         // false: a control byte other than tab is an error
+  bool columns = true;          // false: only the bytes are wanted
+  bool question_marks = false;  // with replace: "?" where there is no plain form
 };
 
 // A notice line is shown by DOS TYPE, through a console (and maybe an ANSI
@@ -279,6 +280,12 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
                     " (--replace does it)",
                 "no-cp437-form"});
       }
+    } else if (encoding.replace && encoding.question_marks) {
+      put('?', unit);
+      ++out_column;
+      report({unit.line, unit.column, Severity::Note,
+              "wrote '?' for " + CodePointName(character) + ", which has no code page 437 form",
+              "replaced"});
     } else {
       report({unit.line, unit.column, Severity::Error,
               CodePointName(character) + " has no code page 437 form", "no-cp437-form"});
@@ -294,12 +301,15 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
   return out;
 }
 
-// Reports the first error as a ConvertError naming its place.
-Report ThrowAtFirstError(std::function<std::string(size_t line, size_t column)> place) {
-  return [place = std::move(place)](const Diagnostic& diagnostic) {
+// Reports the first error as a ConvertError naming its place, and passes
+// notes on to the caller's own report, if any.
+Report ThrowAtFirstError(std::function<std::string(size_t line, size_t column)> place,
+                         const Report& notes = {}) {
+  return [place = std::move(place), &notes](const Diagnostic& diagnostic) {
     if (diagnostic.severity == Severity::Error) {
       throw ConvertError(place(diagnostic.line, diagnostic.column) + ": " + diagnostic.message);
     }
+    if (diagnostic.severity == Severity::Note && notes) notes(diagnostic);
   };
 }
 
@@ -381,7 +391,9 @@ namespace {
 // How a document's text is encoded, once its tab stops are known to be good.
 Encoding DocumentEncoding(const BuildOptions& options) {
   CheckTabs(options.tabs);
-  return {options.cp437, options.tabs, true, options.replace};
+  Encoding encoding{options.cp437, options.tabs, true, options.replace};
+  encoding.question_marks = options.question_marks;
+  return encoding;
 }
 
 }  // namespace
@@ -394,9 +406,12 @@ Encoded EncodeDocument(std::span<const uint8_t> text, const BuildOptions& option
 std::vector<uint8_t> PrepareText(std::span<const uint8_t> text, const BuildOptions& options) {
   Encoding encoding = DocumentEncoding(options);
   encoding.columns = false;
-  return Encode(text, encoding, ThrowAtFirstError([](size_t line, size_t column) {
-                  return "line " + std::to_string(line) + ", column " + std::to_string(column);
-                }))
+  return Encode(text, encoding,
+                ThrowAtFirstError(
+                    [](size_t line, size_t column) {
+                      return "line " + std::to_string(line) + ", column " + std::to_string(column);
+                    },
+                    options.notes))
       .bytes;
 }
 
@@ -472,10 +487,13 @@ BuildResult Build(std::span<const uint8_t> text, const BuildOptions& options,
   const std::span<const uint8_t> document(image.data() + template_size,
                                           image.size() - template_size);
 
+  Encoding title_encoding{options.cp437, options.tabs, false, options.replace};
+  title_encoding.question_marks = options.question_marks;
   const std::vector<uint8_t> title =
-      Encode(Bytes(options.title), {options.cp437, options.tabs, false, options.replace},
+      Encode(Bytes(options.title), title_encoding,
              ThrowAtFirstError(
-                 [](size_t, size_t column) { return "title, column " + std::to_string(column); }))
+                 [](size_t, size_t column) { return "title, column " + std::to_string(column); },
+                 options.notes))
           .bytes;
   if (title.size() > screen_columns) {
     throw ConvertError("the title has " + std::to_string(title.size()) +
