@@ -7,6 +7,7 @@
 
 #include "convert/unicode_tables.h"
 #include "text/binary.h"
+#include "text/compiler.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
 
@@ -372,8 +373,10 @@ std::string DefaultTitle(std::string_view file_name, bool cp437) {
         character && !control ? text::UnicodeToCp437(*character) : std::nullopt;
     // The glyphs of LF and CR name bytes that end a line, and as a code page
     // 437 byte the glyph of tab would be read back as a tab.
+    TILDOC_GCC_BUG_80635_BEGIN
     const bool read_back_as_control =
         byte && (*byte == '\n' || *byte == '\r' || (cp437 && *byte == '\t'));
+    TILDOC_GCC_BUG_80635_END
     if (!byte || read_back_as_control) {
       title.push_back('?');
     } else if (cp437) {
