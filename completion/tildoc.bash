@@ -32,6 +32,8 @@ _tildoc() {
     esac
   done
 
+  local subcommands="build check run view extract info pages render help version"
+
   # One line per subcommand: its options, then the kind of file it reads.
   # Every subcommand that reads a document takes how a text is read.
   local text="--cp437 --tabs --replace"
@@ -41,7 +43,7 @@ _tildoc() {
       if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "--help --version" -- "$cur")
       else
-        mapfile -t COMPREPLY < <(compgen -W "build check run view extract info pages render version" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "$subcommands" -- "$cur")
       fi
       return
       ;;
@@ -53,6 +55,7 @@ _tildoc() {
     info) options="--format --title $text" files=document ;;
     pages) options="--keys --attrs --allow-commands --mode --title $text" files=document ;;
     render) options="-o --output --keys --pages --scale --cursor --allow-commands --mode --title $text" files=document ;;
+    help) options="" files=subcommand ;;
     version) options="" files="" ;;
     *) return ;;
   esac
@@ -76,6 +79,8 @@ _tildoc() {
 
   if [[ $cur == -* || -z $files ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$options --help" -- "$cur")
+  elif [ "$files" = subcommand ]; then
+    mapfile -t COMPREPLY < <(compgen -W "$subcommands" -- "$cur")
   else
     _tildoc_files "$files" "$cur"
   fi
