@@ -3,8 +3,10 @@
 #include "cli/document_options.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,28 @@ TEST_F(DocumentOptionsTest, AGivenTitleIsReadTheSameWay) {
   const std::string row(image.begin() + static_cast<ptrdiff_t>(title),
                         image.begin() + static_cast<ptrdiff_t>(title + 80));
   EXPECT_NE(row.find("A ? title"), std::string::npos) << row;
+}
+
+// A watched file is read again at each save: whatever stands at its name
+// then must not make the viewer wait, as opening a FIFO for reading would.
+TEST_F(DocumentOptionsTest, AWatchedDocumentMustBeARegularFile) {
+  ASSERT_EQ(::mkfifo(Path("fifo.txt").c_str(), 0600), 0);
+  std::filesystem::create_directory(Path("folder.txt"));
+  Write("file.txt", "a regular file\n");
+  DocumentOptions options;
+  size_t replaced = 0;
+  for (const char* name : {"fifo.txt", "folder.txt"}) {
+    options.file = Path(name);
+    try {
+      LoadImageToRead(options, false, &replaced, true);
+      ADD_FAILURE() << name << " was read";
+    } catch (const convert::FileError& error) {
+      EXPECT_NE(std::string(error.what()).find(", not a regular file"), std::string::npos)
+          << error.what();
+    }
+  }
+  options.file = Path("file.txt");
+  EXPECT_EQ(FirstLine(LoadImageToRead(options, false, &replaced, true)), "a regular file");
 }
 
 // The subcommands that show what the executable would show refuse what it

@@ -53,8 +53,8 @@ std::vector<uint8_t> LoadImage(const DocumentOptions& options) {
   return convert::LoadDocument(options.file, TextOptions(options));
 }
 
-std::vector<uint8_t> LoadImageToRead(const DocumentOptions& options, bool strict,
-                                     size_t* replaced) {
+std::vector<uint8_t> LoadImageToRead(const DocumentOptions& options, bool strict, size_t* replaced,
+                                     bool regular_only) {
   convert::BuildOptions build = TextOptions(options);
   if (!strict) {
     build.replace = true;
@@ -64,7 +64,7 @@ std::vector<uint8_t> LoadImageToRead(const DocumentOptions& options, bool strict
   build.notes = [&count](const convert::Diagnostic& note) {
     if (note.name == "replaced") ++count;
   };
-  std::vector<uint8_t> image = convert::LoadDocument(options.file, build);
+  std::vector<uint8_t> image = convert::LoadDocument(options.file, build, regular_only);
   if (replaced != nullptr) *replaced = count;
   return image;
 }

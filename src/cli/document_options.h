@@ -46,8 +46,11 @@ std::string DefaultTitle(const std::string& path, bool cp437);
 std::vector<uint8_t> LoadImage(const DocumentOptions& options);
 // The same for reading a text whatever it holds: a character without a code
 // page 437 form shows as its plain form, or as "?" where it has none; how
-// many were replaced goes to *replaced. With strict, as LoadImage.
-std::vector<uint8_t> LoadImageToRead(const DocumentOptions& options, bool strict, size_t* replaced);
+// many were replaced goes to *replaced. With strict, as LoadImage. With
+// regular_only, the document must be a regular file, and a FIFO put in its
+// place is refused without waiting for a writer.
+std::vector<uint8_t> LoadImageToRead(const DocumentOptions& options, bool strict, size_t* replaced,
+                                     bool regular_only = false);
 
 // The emulated PC the viewer runs on.
 struct PcOptions {

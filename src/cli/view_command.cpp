@@ -71,6 +71,10 @@ int View(const ViewOptions& options) {
                  "(give a file, or pipe one in with -)\n";
     return 2;
   }
+  if (piped && options.watch) {
+    std::cerr << "tildoc view: --watch needs a file to watch, not standard input\n";
+    return 2;
+  }
   if ((!piped && !isatty(STDIN_FILENO)) || !isatty(STDOUT_FILENO)) {
     std::cerr << "tildoc view: standard input and output must be a terminal "
                  "(tildoc run shows a document without one)\n";
@@ -80,7 +84,7 @@ int View(const ViewOptions& options) {
   auto replaced = std::make_shared<size_t>(0);
   std::vector<uint8_t> image;
   try {
-    image = LoadImageToRead(options.document, options.strict, replaced.get());
+    image = LoadImageToRead(options.document, options.strict, replaced.get(), options.watch);
   } catch (const std::exception& error) {
     std::cerr << "tildoc view: " << error.what() << '\n';
     return 2;
@@ -103,7 +107,7 @@ int View(const ViewOptions& options) {
   if (options.watch) {
     viewer.watch_path = options.document.file;
     viewer.reload = [options, replaced] {
-      return LoadImageToRead(options.document, options.strict, replaced.get());
+      return LoadImageToRead(options.document, options.strict, replaced.get(), true);
     };
   }
   int status = 0;

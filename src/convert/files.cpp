@@ -255,6 +255,29 @@ std::vector<uint8_t> ReadInput(const std::string& path) {
   return ReadFile(path);
 }
 
+std::vector<uint8_t> ReadRegularFile(const std::string& path) {
+  // Opening a FIFO would wait for a writer, and a terminal could become ours.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) throw FileError(SystemError("read", path, errno));
+  try {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throw FileError(SystemError("read", path, errno));
+    if (!S_ISREG(info.st_mode)) {
+      const char* kind = S_ISFIFO(info.st_mode)   ? "a FIFO"
+                         : S_ISDIR(info.st_mode)  ? "a directory"
+                         : S_ISSOCK(info.st_mode) ? "a socket"
+                                                  : "a device";
+      throw FileError(path + " is " + kind + ", not a regular file");
+    }
+    std::vector<uint8_t> bytes = ReadAll(fd, path);
+    ::close(fd);
+    return bytes;
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+}
+
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
   if (!std::filesystem::path(path).has_filename()) {
     throw FileError("cannot write " + path + ": not a file name");
