@@ -10,6 +10,7 @@
 #include "text/compiler.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
+#include "view/markup.h"
 
 namespace tildoc::convert {
 namespace {
@@ -218,8 +219,65 @@ std::optional<Encoded> EncodePlain(std::span<const uint8_t> text, const Encoding
   return out;
 }
 
+// Where a tab of a document's line stands as the reader sees it: the walk
+// the viewer draws the line with counts the columns, so colour codes, marks
+// and commands take none and "~~" takes one. The walk goes on from where the
+// last one ended, so a line of many tabs is walked once.
+class ShownColumns {
+ public:
+  void StartLine(size_t at) {
+    walked_to_ = at;
+    column_ = 0;
+  }
+  // The column after the bytes so far of the line; past them the walk reads
+  // a line end.
+  size_t At(const std::vector<uint8_t>& bytes) {
+    struct Reader {
+      const std::vector<uint8_t>& bytes;
+      uint8_t operator()(size_t at) const {
+        return at < bytes.size() ? bytes[at] : carriage_return;
+      }
+    };
+    struct Counter {
+      Reader bytes;
+      size_t shown = 0, place = 0, place_column = 0;
+      void Place(size_t column, size_t position) {
+        place = position;
+        place_column = column;
+      }
+      void Show(uint8_t, size_t column) { shown = column + 1; }
+      void Colour(uint8_t) {}
+      void Anchor() {}
+      void Text(Escape) {}
+      Next Command(size_t& position) {
+        // The letter, and the argument of those that take one.
+        const Argument argument = ArgumentOf(bytes(position++));
+        bool braced = argument == Argument::Search;
+        if (argument == Argument::Braced) braced = bytes(position++) == open_brace;
+        if (braced) ReadBracedText(bytes, position, [](uint8_t) {});
+        return Next::GoOn;
+      }
+    };
+    Counter counter{Reader{bytes}};
+    WalkLine(counter.bytes, walked_to_, SIZE_MAX, counter);
+    const size_t column = column_ + counter.shown;
+    // A walk that ran past the bytes (inside an argument the tab's spaces
+    // go on) starts from its place the next time.
+    if (counter.place <= bytes.size()) {
+      walked_to_ = counter.place;
+      column_ += counter.place_column;
+    }
+    return column;
+  }
+
+ private:
+  size_t walked_to_ = 0;
+  size_t column_ = 0;
+};
+
 // Text in the image's form: code page 437 bytes, every LF, CR LF or lone CR
-// as CR LF, tabs expanded. Columns count characters of the input line.
+// as CR LF, tabs expanded (in a document, by the columns the reader sees).
+// Columns count characters of the input line.
 Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Report& report) {
   if (std::optional<Encoded> plain = EncodePlain(text, encoding)) return std::move(*plain);
   std::vector<Unit> units = Decode(text, encoding, report);
@@ -227,7 +285,8 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
   Encoded out;
   out.bytes.reserve(units.size() + units.size() / 16);
   if (encoding.columns) out.columns.reserve(units.size() + units.size() / 16);
-  size_t out_column = 0;  // for tab stops: bytes since the line's start
+  size_t out_column = 0;  // for tab stops outside a document: bytes since the line's start
+  ShownColumns shown;     // and in a document
   auto put = [&](uint8_t byte, const Unit& unit) {
     if (!encoding.controls) {
       if (auto problem = NoticeByteProblem(byte)) {
@@ -243,10 +302,12 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
       put('\r', unit);
       put('\n', unit);
       out_column = 0;
+      shown.StartLine(out.bytes.size());
       continue;
     }
     if (character == '\t' && encoding.tabs > 0) {
       const auto stop = static_cast<size_t>(encoding.tabs);
+      if (encoding.line_breaks) out_column = shown.At(out.bytes);
       const size_t spaces = stop - out_column % stop;
       for (size_t k = 0; k < spaces; ++k) put(' ', unit);
       out_column += spaces;
