@@ -27,6 +27,9 @@ set(TILDOC_WEB_SOURCES ${TILDOC_CORE_SOURCES}
   ${TILDOC_WEB_DIR}/services.cpp
   ${TILDOC_WEB_DIR}/memory.cpp)
 set(TILDOC_WEB_BINARY_DIR ${PROJECT_BINARY_DIR}/web)
+# Make's generators, unlike Ninja, do not create the folders of custom
+# commands' outputs.
+file(MAKE_DIRECTORY ${TILDOC_WEB_BINARY_DIR}/objects)
 set(web_objects)
 foreach(source IN LISTS TILDOC_WEB_SOURCES)
   file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR}/src ${source})

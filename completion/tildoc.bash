@@ -32,25 +32,30 @@ _tildoc() {
     esac
   done
 
+  local subcommands="build check run view extract info pages render help version"
+
   # One line per subcommand: its options, then the kind of file it reads.
+  # Every subcommand that reads a document takes how a text is read.
+  local text="--cp437 --tabs --replace"
   local options files
   case $command in
     "")
       if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "--help --version" -- "$cur")
       else
-        mapfile -t COMPREPLY < <(compgen -W "build check run view extract info pages render version" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "$subcommands" -- "$cur")
       fi
       return
       ;;
-    build) options="-o --output --title --notice --cp437 --replace --html --strict -q --quiet --tabs" files=text ;;
-    check) options="--format --cp437 --replace --tabs" files=text ;;
-    run) options="--keys --attrs --cursor --allow-commands --mode --title --cp437 --tabs" files=document ;;
-    view) options="--watch --pager-keys --restore-screen --allow-commands --mode --title --cp437 --tabs" files=document ;;
+    build) options="-o --output --title --notice --html --strict -q --quiet $text" files=text ;;
+    check) options="--format $text" files=text ;;
+    run) options="--keys --attrs --cursor --allow-commands --mode --title $text" files=document ;;
+    view) options="--watch --pager-keys --restore-screen --strict --allow-commands --mode --title $text" files=document ;;
     extract) options="-o --output --cp437 --crlf --title --notice" files=program ;;
-    info) options="--format --cp437 --tabs" files=document ;;
-    pages) options="--keys --attrs --allow-commands --mode --title --cp437 --tabs" files=document ;;
-    render) options="-o --output --keys --pages --scale --cursor --allow-commands --mode --title --cp437 --tabs" files=document ;;
+    info) options="--format --title $text" files=document ;;
+    pages) options="--keys --attrs --allow-commands --mode --title $text" files=document ;;
+    render) options="-o --output --keys --pages --scale --cursor --allow-commands --mode --title $text" files=document ;;
+    help) options="" files=subcommand ;;
     version) options="" files="" ;;
     *) return ;;
   esac
@@ -74,6 +79,8 @@ _tildoc() {
 
   if [[ $cur == -* || -z $files ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$options --help" -- "$cur")
+  elif [ "$files" = subcommand ]; then
+    mapfile -t COMPREPLY < <(compgen -W "$subcommands" -- "$cur")
   else
     _tildoc_files "$files" "$cur"
   fi

@@ -48,13 +48,14 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"InsAndDelTypedAheadInOneCheck", "Alt-S Ins Ins Del wait:40 F11", 10},
         RunCase{"InsDuringARun", "Alt-S wait:16 Ins wait:24 F11", 2 + 6},
         // Paused at the step of tick 24; the second space resumes at the next
-        // multiple of the period.
-        RunCase{"SpacePausesAndResumes", "Alt-S wait:20 Space wait:100 Space wait:20 F11", 3 + 3},
+        // multiple of the period, and the F11, 20 ticks after the resumed run
+        // first looks for a key, comes after its fourth step.
+        RunCase{"SpacePausesAndResumes", "Alt-S wait:20 Space wait:100 Space wait:20 F11", 4 + 3},
         RunCase{"OtherKeyWhilePausedEnds", "Alt-S wait:4 Space wait:10 Ins F11", 1},
         RunCase{"KeyEndingTheRunActsInTheMainLoop", "Alt-S wait:16 PgDn", 2 + 23},
         RunCase{"AltSAgainStartsANewRunAtEightTicks", "Alt-S Ins Ins Ins wait:8 Alt-S wait:24 F11",
                 8 + 3},
-        RunCase{"Backward", "End U wait:40 F11", 277 - 5},
+        RunCase{"Backward", "End U wait:40 F11", 277 - 6},
         RunCase{"BackwardStopsAtTheTop", "PgDn Home Down Down U wait:100 F11", 0}),
     [](const ::testing::TestParamInfo<RunCase>& run) { return run.param.name; });
 
@@ -97,8 +98,8 @@ TEST(AutoScroll, LinesScrolledInAreDrawnWithTheSideways) {
   for (int i = 1; i <= 60; ++i)
     document += std::string(20, '.') + "Line " + std::to_string(i) + "\n";
   RunResult screen = View(document, "Right Alt-S wait:16 F11");
-  EXPECT_EQ(screen.Row(1), "Line 3");
-  EXPECT_EQ(screen.Row(23), "Line 25");
+  EXPECT_EQ(screen.Row(1), "Line 4");
+  EXPECT_EQ(screen.Row(23), "Line 26");
 }
 
 }  // namespace

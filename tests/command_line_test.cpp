@@ -128,12 +128,34 @@ TEST(CommandLine, ASubcommandNamedFirstIsTheOnlyOneSetUp) {
   EXPECT_EQ(Registered("buidl"), all);
   for (const std::string& name : all) {
     const std::vector<std::string> alone = Registered(name);
-    if (name == "version") {
+    if (name == "help") {
+      EXPECT_EQ(alone, all);  // help tells of them all
+    } else if (name == "version") {
       EXPECT_EQ(alone, std::vector<std::string>{"version"});
     } else {
       EXPECT_EQ(alone, (std::vector<std::string>{name, "version"})) << name;
     }
   }
+}
+
+TEST(CommandLine, HelpPrintsTheHelpOfTildocOrOfASubcommand) {
+  const Output whole = Tildoc("help");
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.out, Tildoc("--help").out);
+  EXPECT_NE(whole.out.find("Subcommands:"), std::string::npos);
+  for (const std::string& subcommand : Subcommands()) {
+    const Output one = Tildoc("help " + subcommand);
+    EXPECT_EQ(one.status, 0) << subcommand;
+    EXPECT_EQ(one.err, "") << subcommand;
+    EXPECT_EQ(one.out, Tildoc(subcommand + " --help").out) << subcommand;
+  }
+}
+
+TEST(CommandLine, HelpOfAnUnknownSubcommandNamesTheOneMeant) {
+  const Output result = Tildoc("help veiw");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "tildoc help: unknown subcommand 'veiw'; did you mean 'view'?\n");
 }
 
 TEST(CommandLine, VersionFlagAndSubcommandPrintTheProjectVersion) {
@@ -170,14 +192,21 @@ TEST(Documentation, BashCompletesEverySubcommandAndOption) {
     const size_t from = start + marker.size();
     return script.substr(from, script.find('"', from) - from);
   };
-  const std::optional<std::string> names = quoted_after("compgen -W \"build");
+  const std::optional<std::string> names = quoted_after("local subcommands=\"build");
   ASSERT_TRUE(names);
+  // The options of how a text is read, shared by the subcommands' lines.
+  const std::optional<std::string> text = quoted_after("local text=\"");
+  ASSERT_TRUE(text);
+  const auto expanded = [&text](std::string line) {
+    for (size_t at; (at = line.find("$text")) != std::string::npos;) line.replace(at, 5, *text);
+    return line;
+  };
   for (const std::string& subcommand : Subcommands()) {
     EXPECT_NE((" build" + *names + " ").find(" " + subcommand + " "), std::string::npos)
         << subcommand;
     const std::optional<std::string> options = quoted_after("\n    " + subcommand + ") options=\"");
     ASSERT_TRUE(options) << "no options line for " << subcommand;
-    const std::string listed = " " + *options + " ";
+    const std::string listed = " " + expanded(*options) + " ";
     for (const std::string& option : Options(subcommand)) {
       EXPECT_NE(listed.find(" " + option + " "), std::string::npos) << subcommand << ' ' << option;
     }
@@ -211,12 +240,13 @@ TEST(Documentation, BashOffersTheFilesEachSubcommandReads) {
   }
   std::filesystem::create_directory(directory + "/docs");
   EXPECT_EQ(Completion(directory, "tildoc bu"), "build\n");
+  EXPECT_EQ(Completion(directory, "tildoc help re"), "render\n");
   EXPECT_EQ(Completion(directory, "tildoc build ''"), "docs\nnotes.txt\n");
   EXPECT_EQ(Completion(directory, "tildoc extract ''"), "SHOW.EXE\ndocs\n");
   EXPECT_EQ(Completion(directory, "tildoc view ''"), "SHOW.EXE\ndocs\nnotes.txt\nshot.png\n");
   EXPECT_EQ(Completion(directory, "tildoc build -o ''"), "SHOW.EXE\ndocs\nnotes.txt\nshot.png\n");
   EXPECT_EQ(Completion(directory, "tildoc info --format ''"), "json\ntext\n");
-  EXPECT_EQ(Completion(directory, "tildoc view --re"), "--restore-screen\n");
+  EXPECT_EQ(Completion(directory, "tildoc view --re"), "--replace\n--restore-screen\n");
   std::filesystem::remove_all(directory);
 }
 

@@ -14,6 +14,7 @@
 #include "pc/script.h"
 #include "scenario.h"
 #include "text/binary.h"
+#include "text/compiler.h"
 
 namespace tildoc::test {
 namespace {
@@ -38,7 +39,9 @@ std::string SearchText(const RunResult& screen) {
 // Twelve lines "a0" to "a11"; tests replace some of them.
 std::string Lines(std::initializer_list<std::pair<int, std::string>> replaced, int count = 12) {
   std::vector<std::string> lines;
+  TILDOC_GCC_BUG_105329_BEGIN
   for (int i = 0; i < count; ++i) lines.push_back("a" + std::to_string(i));
+  TILDOC_GCC_BUG_105329_END
   for (const auto& [index, text] : replaced) lines[static_cast<size_t>(index)] = text;
   std::string document;
   for (const std::string& line : lines) document += line + "\n";

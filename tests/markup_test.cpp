@@ -3,6 +3,7 @@
 
 #include "core/image/layout.h"
 #include "scenario.h"
+#include "text/compiler.h"
 
 namespace tildoc::test {
 namespace {
@@ -71,7 +72,9 @@ TEST(Markup, NextRedrawClearsInTheNewColour) {
 TEST(Markup, TildeShownCountsForTheEightyColumns) {
   std::string line = "~~" + std::string(79, 'x') + "END";
   RunResult screen = View(line + "\n");
+  TILDOC_GCC_BUG_105329_BEGIN
   EXPECT_EQ(screen.Row(1), "~" + std::string(79, 'x'));
+  TILDOC_GCC_BUG_105329_END
 }
 
 TEST(Markup, EscapesTakeNoColumn) {

@@ -197,13 +197,47 @@ TEST(PcHost, SeesALoopingDocumentAfterItsRun) {
 TEST(ScriptHost, TimePassesWithWorkSoASpinningProgramReachesTheNextKey) {
   pc::ScriptHost host(pc::ParseKeyScript("wait:5 a"));
   pc::Pc machine(host);
-  // A program that only draws, never polling the keyboard or the clock.
+  pc::Key key{};
+  EXPECT_FALSE(machine.KeyboardStatus(key));
+  const uint32_t looked = host.Ticks();
+  // Then a program that only draws, never polling the keyboard or the clock.
   int calls = 0;
   while (machine.buffered_keys() == 0) {
     machine.VideoSetCursor(0, 0);
     ASSERT_LT(++calls, 1'000'000) << "the key never came";
   }
-  EXPECT_EQ(host.Ticks(), 5u);
+  EXPECT_EQ(host.Ticks(), looked + 5);
+}
+
+// The time a program takes to act on a key (drawing a page, say) does not
+// eat into the wait before the next: that counts from its first look for a
+// key once it has read every key before.
+TEST(ScriptHost, AWaitCountsFromTheFirstLookAfterTheKeysBeforeAreRead) {
+  pc::ScriptHost host(pc::ParseKeyScript("a wait:3 b"));
+  pc::Pc machine(host);
+  pc::Key key{};
+  ASSERT_TRUE(machine.KeyboardStatus(key));  // "a" is typed at once
+  // Work of ten ticks before the program reads it; looks at the buffer with
+  // "a" in it start no wait.
+  for (uint32_t i = 0; i < 10 * 1024; ++i) machine.VideoSetCursor(0, 0);
+  ASSERT_TRUE(machine.KeyboardStatus(key));
+  EXPECT_EQ(machine.KeyboardRead().ascii, 'a');
+  for (uint32_t i = 0; i < 10 * 1024; ++i) machine.VideoSetCursor(0, 0);
+  EXPECT_EQ(machine.buffered_keys(), 0u) << "pressed before the program looked";
+  // A wait for a key with the buffer empty is a look too: the clock moves
+  // on to three ticks after it.
+  const uint32_t looked = host.Ticks();
+  EXPECT_EQ(machine.KeyboardRead().ascii, 'b');
+  EXPECT_EQ(host.Ticks(), looked + 3);
+}
+
+// Keys without a wait between them are typed together, however long the
+// program takes over the first.
+TEST(ScriptHost, KeysWithoutAWaitAreTypedAhead) {
+  pc::ScriptHost host(pc::ParseKeyScript("wait:2 a b c"));
+  pc::Pc machine(host);
+  EXPECT_EQ(machine.KeyboardRead().ascii, 'a');
+  EXPECT_EQ(machine.buffered_keys(), 2u);
 }
 
 TEST(ScriptHost, RepeatedPollsLetWholeTicksPass) {

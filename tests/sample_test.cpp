@@ -75,6 +75,12 @@ TEST(Sample, SlidesMenuLocksAndTheSlidesStayBehindTheirWalls) {
                       "Row=0050,Col=001"},
            SlidesCase{"F3 wait:20 Space wait:20 Space", 3, "   3/3   The last slide", slide_help,
                       "Row=0075,Col=001"},
+           // A wait counts from the slide's own wait for a key, after the jump
+           // has drawn it: one tick is enough.
+           SlidesCase{"F3 wait:1 x", 3, "   2/3   Markup with a tilde", slide_help,
+                      "Row=0050,Col=001"},
+           SlidesCase{"F3 wait:1 x wait:1 x", 3, "   3/3   The last slide", slide_help,
+                      "Row=0075,Col=001"},
            // The last slide's key goes back to the menu, locked again.
            SlidesCase{"F3 wait:20 Space wait:20 Space wait:20 Space wait:20 PgDn", 3, menu,
                       menu_help, "Row=0001,Col=001"},

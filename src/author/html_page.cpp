@@ -10,6 +10,7 @@
 #include "pc/script.h"
 #include "render/glyphs.h"
 #include "render/picture.h"
+#include "text/compiler.h"
 #include "text/cp437.h"
 #include "text/json.h"
 #include "text/utf8.h"
@@ -79,8 +80,10 @@ std::string KeyTable() {
     out += (i > 0 ? ",\"" : "\"") + name + "\":[";
     const char* prefixes[] = {"", "Shift-", "Ctrl-", "Alt-"};
     for (size_t form = 0; form < 4; ++form) {
+      TILDOC_GCC_BUG_105329_BEGIN
       out += (form > 0 ? "," : "") +
              std::to_string(Packed(keyboard::KeyByName(prefixes[form] + name)));
+      TILDOC_GCC_BUG_105329_END
     }
     out += "]";
   }

@@ -71,6 +71,7 @@ class PagingHost : public pc::PcHost {
     const bool again = last_poll_ == what;
     last_poll_ = what;
     repeats_ = again ? repeats_ + 1 : 0;
+    if (what == pc::Poll::Keyboard) keys_.Looked(ticks_, pc);
     Pass(pc, again ? units_per_tick - units_ : pc::ScriptHost::poll_units);
     if (!again || Scripted() || pc.buffered_keys() != 0 || repeats_ < polls_at_rest) return;
     RecordPage(pc);
@@ -81,8 +82,9 @@ class PagingHost : public pc::PcHost {
     last_poll_.reset();
     repeats_ = 0;
     if (Scripted()) {
-      if (keys_[next_].moment > ticks_) {
-        ticks_ = keys_[next_].moment;
+      keys_.Looked(ticks_, pc);
+      if (const std::optional<uint32_t> due = keys_.Due(ticks_); due && *due > ticks_) {
+        ticks_ = *due;
         units_ = 0;
       }
       Deliver(pc);
@@ -121,7 +123,7 @@ class PagingHost : public pc::PcHost {
   }
 
  private:
-  bool Scripted() const { return next_ < keys_.size(); }
+  bool Scripted() const { return !keys_.done(); }
 
   Snapshot Take(const pc::Pc& pc) const {
     return {CaptureScreen(pc, with_cursor_), pc.SegmentWord(layout::top_line.offset),
@@ -157,10 +159,7 @@ class PagingHost : public pc::PcHost {
   }
 
   void Deliver(pc::Pc& pc) {
-    while (Scripted() && keys_[next_].moment <= ticks_ && pc.PushKey(keys_[next_].key)) {
-      ++next_;
-      last_read_ = ticks_;
-    }
+    if (keys_.Press(pc, ticks_)) last_read_ = ticks_;
     if (ticks_ > last_read_ && ticks_ - last_read_ > idle_limit) {
       if (Scripted()) throw pc::ScriptEnded();  // the buffer stays full: as tildoc run
       throw NoRest("the document keeps drawing by itself and never waits for a key");
@@ -176,9 +175,8 @@ class PagingHost : public pc::PcHost {
     Deliver(pc);
   }
 
-  std::vector<pc::ScriptedKey> keys_;
+  pc::KeySchedule keys_;
   bool with_cursor_;
-  size_t next_ = 0;
   uint32_t ticks_ = 0;
   uint32_t units_ = 0;
   uint32_t last_read_ = 0;

@@ -15,17 +15,12 @@ namespace tildoc::cli {
 namespace {
 
 struct BuildCommandOptions {
-  std::string input;
+  DocumentOptions document;
   std::string output;
-  std::string title;
-  bool title_given = false;
   std::string notice;
-  bool cp437 = false;
-  bool replace = false;
   bool strict = false;
   bool quiet = false;
   bool html = false;
-  int tabs = 8;
 };
 
 // The notice file's lines without their line ends; a last line without one
@@ -67,38 +62,35 @@ int WritePage(const BuildCommandOptions& options, std::span<const uint8_t> image
 
 int Build(const BuildCommandOptions& options) {
   try {
-    convert::BuildOptions build;
-    build.cp437 = options.cp437;
-    build.replace = options.replace;
-    build.tabs = options.tabs;
-    build.title = options.title_given ? options.title : DefaultTitle(options.input, options.cp437);
+    const std::string& input = options.document.file;
+    convert::BuildOptions build = TextOptions(options.document);
     if (!options.notice.empty())
       build.notice_lines = NoticeLines(convert::ReadFile(options.notice));
 
-    convert::RefuseOutputOverInput(options.input, options.output);
+    convert::RefuseOutputOverInput(input, options.output);
     if (!options.notice.empty()) convert::RefuseOutputOverInput(options.notice, options.output);
-    const std::vector<uint8_t> text = convert::ReadInput(options.input);
+    const std::vector<uint8_t> text = convert::ReadInput(input);
     if (options.html && convert::IsExecutableFile(text)) {
       // An executable already built: its image as it is.
-      return WritePage(options, convert::ImageFromExecutableFile(options.input, text));
+      return WritePage(options, convert::ImageFromExecutableFile(input, text));
     }
     // The checks of tildoc check: errors stop the build, warnings are shown
     // (and with --strict stop it too); notes are left to tildoc check.
     const convert::CheckResult check = convert::CheckDocument(text, build, FindLoops);
     for (const convert::Diagnostic& diagnostic : check.diagnostics) {
       if (diagnostic.severity == convert::Severity::Note) continue;
-      std::cerr << convert::FormatDiagnostic(convert::InputName(options.input), diagnostic) << '\n';
+      std::cerr << convert::FormatDiagnostic(convert::InputName(input), diagnostic) << '\n';
     }
     if (check.errors > 0 || (options.strict && check.warnings > 0)) {
-      std::cerr << "tildoc build: " << convert::InputName(options.input) << ": "
-                << convert::Summary(check) << "; nothing written\n";
+      std::cerr << "tildoc build: " << convert::InputName(input) << ": " << convert::Summary(check)
+                << "; nothing written\n";
       return 1;
     }
     convert::BuildResult result;
     try {
       result = convert::BuildExecutable(text, build);
     } catch (const convert::ConvertError& error) {
-      throw convert::ConvertError(convert::InputName(options.input) + ": " + error.what());
+      throw convert::ConvertError(convert::InputName(input) + ": " + error.what());
     }
     // A page needs no name DOS can start.
     if (auto problem = convert::DosProgramNameProblem(options.output); problem && !options.html) {
@@ -133,37 +125,23 @@ void AddBuildCommand(CLI::App& app) {
   auto options = std::make_shared<BuildCommandOptions>();
   CLI::App* build = app.add_subcommand(
       "build", "Turn a text document into an MS-DOS executable that shows it full-screen");
-  build
-      ->add_option("document", options->input,
-                   "The text document (UTF-8 unless --cp437); - reads standard input")
-      ->required();
+  AddDocumentOptions(*build, options->document, DocumentUse::Build);
   build
       ->add_option("-o,--output", options->output,
                    "The executable (with --html, the page) to write, replaced only once it is "
                    "complete (a symbolic link is followed, a device or FIFO written in place); - "
                    "writes standard output")
       ->required();
-  CLI::Option* title = build->add_option(
-      "--title", options->title,
-      "Title row, at most 80 columns, centred (default: the document's file name)");
   build->add_option("--notice", options->notice,
                     "Text file whose lines go into the banner seen when the program is listed "
                     "with TYPE; lines that do not fit are left out with a warning");
-  build->add_flag("--cp437", options->cp437,
-                  "The document, title and notice are code page 437 bytes, taken as they are");
-  build->add_flag("--replace", options->replace,
-                  "Write characters without a code page 437 form as their closest plain form "
-                  "(curly quotes as straight ones, dashes as -, ... as ...)");
   build->add_flag("--html", options->html,
                   "Write one self-contained web page that shows the document as a PC does, "
                   "in place of the executable; the document may also be an executable");
   build->add_flag("--strict", options->strict, "Treat warnings as errors: nothing is written");
   build->add_flag("-q,--quiet", options->quiet, "Do not print the \"wrote\" line");
-  build->add_option("--tabs", options->tabs, "Expand tabs to stops every N columns; 0 keeps them")
-      ->check(CLI::Range(0, convert::max_tabs))
-      ->capture_default_str();
-  build->callback([options, title] {
-    options->title_given = title->count() > 0;
+  build->callback([options, build] {
+    NoteGivenOptions(*build, options->document);
     exit_code = Build(*options);
   });
 }

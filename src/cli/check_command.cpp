@@ -4,6 +4,7 @@
 
 #include "author/loop_finder.h"
 #include "cli/commands.h"
+#include "cli/document_options.h"
 #include "convert/check.h"
 #include "convert/image_check.h"
 
@@ -11,22 +12,15 @@ namespace tildoc::cli {
 namespace {
 
 struct CheckOptions {
-  std::string input;
-  bool cp437 = false;
-  bool replace = false;
-  int tabs = 8;
+  DocumentOptions document;
   std::string format = "text";
 };
 
 int Check(const CheckOptions& options) {
   try {
-    convert::BuildOptions build;
-    build.cp437 = options.cp437;
-    build.replace = options.replace;
-    build.tabs = options.tabs;
-    const convert::CheckResult result =
-        convert::CheckDocument(convert::ReadInput(options.input), build, FindLoops);
-    const std::string name = convert::InputName(options.input);
+    const convert::CheckResult result = convert::CheckDocument(
+        convert::ReadInput(options.document.file), TextOptions(options.document), FindLoops);
+    const std::string name = convert::InputName(options.document.file);
     if (options.format == "json") {
       std::cout << convert::FormatJson(name, result);
     } else {
@@ -50,17 +44,7 @@ void AddCheckCommand(CLI::App& app) {
   CLI::App* check = app.add_subcommand(
       "check",
       "Report every mistake in a text document: exit 0 when clean, 1 with warnings, 2 with errors");
-  check
-      ->add_option("document", options->input,
-                   "The text document (UTF-8 unless --cp437); - reads standard input")
-      ->required();
-  check->add_flag("--cp437", options->cp437, "The document is code page 437 bytes");
-  check->add_flag("--replace", options->replace,
-                  "Check it as built with --replace: characters without a code page 437 form "
-                  "become their plain forms");
-  check->add_option("--tabs", options->tabs, "Tab stops every N columns; 0 keeps tabs")
-      ->check(CLI::Range(0, convert::max_tabs))
-      ->capture_default_str();
+  AddDocumentOptions(*check, options->document, DocumentUse::Check);
   check->add_option("--format", options->format, "text, or json for editors")
       ->check(CLI::IsMember({"text", "json"}))
       ->capture_default_str();

@@ -18,10 +18,12 @@ void AddExtractCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);
 void AddPagesCommand(CLI::App& app);
 void AddRenderCommand(CLI::App& app);
+void AddHelpCommand(CLI::App& app);
 
 // Every subcommand, in the order of the help; only the one named when the
 // first argument names one exactly, as setting up the others would take
-// longer than a short run itself. The version flag is always there.
+// longer than a short run itself (help needs them all). The version flag is
+// always there.
 void AddSubcommands(CLI::App& app, std::string_view first_argument);
 
 }  // namespace tildoc::cli

@@ -1,10 +1,10 @@
 // tildoc info: what a document holds and whose code would show it on DOS.
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <sstream>
 
 #include "cli/commands.h"
+#include "cli/document_options.h"
 #include "cli/version.h"
 #include "convert/document_info.h"
 #include "convert/image_check.h"
@@ -15,10 +15,8 @@ namespace tildoc::cli {
 namespace {
 
 struct InfoOptions {
-  std::string input;
+  DocumentOptions document;
   std::string format = "text";
-  bool cp437 = false;
-  int tabs = 8;
 };
 
 std::string Glyphs(std::span<const uint8_t> bytes) { return convert::GlyphText(bytes); }
@@ -109,12 +107,8 @@ void PrintJson(const convert::DocumentInfo& info, std::ostream& out) {
 
 int Info(const InfoOptions& options) {
   try {
-    convert::BuildOptions build;
-    // A text is titled as tildoc build titles it by default.
-    build.title = std::filesystem::path(options.input).filename().string();
-    build.cp437 = options.cp437;
-    build.tabs = options.tabs;
-    const std::vector<uint8_t> image = convert::LoadDocument(options.input, build);
+    // A text is titled as tildoc build titles it.
+    const std::vector<uint8_t> image = LoadImage(options.document);
     const convert::DocumentInfo info = convert::DescribeImage(image);
     std::ostringstream out;
     if (options.format == "json") {
@@ -136,16 +130,14 @@ void AddInfoCommand(CLI::App& app) {
   auto options = std::make_shared<InfoOptions>();
   CLI::App* info = app.add_subcommand(
       "info", "Show what a document holds: title, notice, sizes, marks, commands, its DOS code");
-  info->add_option("document", options->input, "An executable, or a text file built in memory")
-      ->required();
+  AddDocumentOptions(*info, options->document, DocumentUse::Show);
   info->add_option("--format", options->format, "text or json")
       ->check(CLI::IsMember({"text", "json"}))
       ->capture_default_str();
-  info->add_flag("--cp437", options->cp437, "A text file is in code page 437, not UTF-8");
-  info->add_option("--tabs", options->tabs, "Tab stops of a text file (0 keeps tabs)")
-      ->check(CLI::Range(0, 255))
-      ->capture_default_str();
-  info->callback([options] { exit_code = Info(*options); });
+  info->callback([options, info] {
+    NoteGivenOptions(*info, options->document);
+    exit_code = Info(*options);
+  });
 }
 
 }  // namespace tildoc::cli

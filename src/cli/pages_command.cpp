@@ -13,6 +13,7 @@ namespace {
 
 struct PagesOptions {
   DocumentOptions document;
+  PcOptions pc;
   std::string keys;
   bool attrs = false;
 };
@@ -21,8 +22,8 @@ int Pages(const PagesOptions& options) {
   try {
     const std::vector<uint8_t> image = LoadImage(options.document);
     PcSetup setup;
-    setup.video_mode = static_cast<uint8_t>(options.document.mode);
-    setup.allow_commands = options.document.allow_commands;
+    setup.video_mode = static_cast<uint8_t>(options.pc.mode);
+    setup.allow_commands = options.pc.allow_commands;
     const std::vector<Page> pages = CollectPages(image, pc::ParseKeyScript(options.keys), setup);
     std::ostringstream out;
     for (size_t i = 0; i < pages.size(); ++i) {
@@ -43,7 +44,8 @@ void AddPagesCommand(CLI::App& app) {
   auto options = std::make_shared<PagesOptions>();
   CLI::App* pages = app.add_subcommand(
       "pages", "Print every page a reader sees paging through the document with PgDn");
-  AddDocumentOptions(*pages, options->document);
+  AddDocumentOptions(*pages, options->document, DocumentUse::Show);
+  AddPcOptions(*pages, options->pc);
   pages->add_option("--keys", options->keys,
                     "Key script to run before the first page, as for tildoc run");
   pages->add_flag("--attrs", options->attrs, "Also print every cell's attribute in hexadecimal");

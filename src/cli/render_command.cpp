@@ -15,6 +15,7 @@ namespace {
 
 struct RenderOptions {
   DocumentOptions document;
+  PcOptions pc;
   std::string keys;
   std::string output;
   bool pages = false;
@@ -36,8 +37,8 @@ int Render(const RenderOptions& options) {
   try {
     const std::vector<uint8_t> image = LoadImage(options.document);
     PcSetup setup;
-    setup.video_mode = static_cast<uint8_t>(options.document.mode);
-    setup.allow_commands = options.document.allow_commands;
+    setup.video_mode = static_cast<uint8_t>(options.pc.mode);
+    setup.allow_commands = options.pc.allow_commands;
     setup.with_cursor = options.cursor;
     const std::vector<pc::ScriptedKey> keys = pc::ParseKeyScript(options.keys);
 
@@ -71,7 +72,8 @@ void AddRenderCommand(CLI::App& app) {
   auto options = std::make_shared<RenderOptions>();
   CLI::App* render = app.add_subcommand(
       "render", "Draw the final screen (or every page) as a 640x400 PNG picture");
-  AddDocumentOptions(*render, options->document);
+  AddDocumentOptions(*render, options->document, DocumentUse::Show);
+  AddPcOptions(*render, options->pc);
   render->add_option("--keys", options->keys, "Key script, as for tildoc run");
   render
       ->add_option("-o,--output", options->output,

@@ -17,6 +17,7 @@ namespace {
 
 struct RunOptions {
   DocumentOptions document;
+  PcOptions pc;
   std::string keys;
   bool attrs = false;
   bool cursor = false;
@@ -54,11 +55,11 @@ int Run(const RunOptions& options) {
     pc::ScriptHost host(pc::ParseKeyScript(options.keys));
     pc::Pc machine(host);
     PcSetup setup;
-    setup.video_mode = static_cast<uint8_t>(options.document.mode);
-    setup.allow_commands = options.document.allow_commands;
+    setup.video_mode = static_cast<uint8_t>(options.pc.mode);
+    setup.allow_commands = options.pc.allow_commands;
     Prepare(machine, image, setup, host.execute);
     std::optional<int> exit_code = pc::RunHostViewer(machine);
-    if (!options.document.allow_commands) ReportRefusedCommands(machine);
+    if (!options.pc.allow_commands) ReportRefusedCommands(machine);
     std::cout << ScreenText(machine);
     if (options.attrs) std::cout << '\n' << ScreenAttributes(machine);
     if (options.cursor) {
@@ -78,7 +79,8 @@ void AddRunCommand(CLI::App& app) {
   auto options = std::make_shared<RunOptions>();
   CLI::App* run = app.add_subcommand(
       "run", "Run the viewer headless with a key script and print the final screen");
-  AddDocumentOptions(*run, options->document);
+  AddDocumentOptions(*run, options->document, DocumentUse::Show);
+  AddPcOptions(*run, options->pc);
   run->add_option("--keys", options->keys,
                   "Key script: key names (Esc Enter Down PgDn F1 Alt-S Ctrl-S Kp7 ...), "
                   "\"text\", wait:N (ticks), key:AA:SS");

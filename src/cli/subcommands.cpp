@@ -34,6 +34,7 @@ void AddSubcommands(CLI::App& app, std::string_view first_argument) {
     for (const Subcommand& subcommand : subcommands) subcommand.add(app);
   }
   AddVersionCommand(app);
+  if (!named && first_argument != "version") AddHelpCommand(app);
 }
 
 }  // namespace tildoc::cli

@@ -21,6 +21,7 @@ std::string ViewKeyHelp() {
       "                              Del slower, Space pauses, any other key stops\n"
       "  S                           switch between BIOS and direct screen output\n"
       "  Esc                         leave; the document stays on the screen\n"
+      "  Ctrl-Z, Ctrl-C              suspend to the shell (fg comes back), end at once\n"
       "In the find, go-to and write prompts: Home or End empties the field, Ins\n"
       "switches to insert mode, Enter accepts, Esc cancels.\n"
       "With --pager-keys, while the viewer waits for a command:\n";

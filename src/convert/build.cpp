@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "convert/unicode_tables.h"
+#include "core/markup/markup.h"
 #include "text/binary.h"
+#include "text/compiler.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
 
@@ -18,10 +20,11 @@ std::string CodePointName(char32_t character) { return "U+" + text::HexDigits(ch
 struct Encoding {
   bool cp437;
   int tabs;
-  bool line_breaks;      // false: a line break is an error
-  bool replace;          // characters without a code page 437 form become plain ones
-  bool controls = true;  // false: a control byte other than tab is an error
-  bool columns = true;   // false: only the bytes are wanted
+  bool line_breaks;             // false: a line break is an error
+  bool replace;                 // characters without a code page 437 form become plain ones
+  bool controls = true;         // false: a control byte other than tab is an error
+  bool columns = true;          // false: only the bytes are wanted
+  bool question_marks = false;  // with replace: "?" where there is no plain form
 };
 
 // A notice line is shown by DOS TYPE, through a console (and maybe an ANSI
@@ -216,8 +219,65 @@ std::optional<Encoded> EncodePlain(std::span<const uint8_t> text, const Encoding
   return out;
 }
 
+// Where a tab of a document's line stands as the reader sees it: the walk
+// the viewer draws the line with counts the columns, so colour codes, marks
+// and commands take none and "~~" takes one. The walk goes on from where the
+// last one ended, so a line of many tabs is walked once.
+class ShownColumns {
+ public:
+  void StartLine(size_t at) {
+    walked_to_ = at;
+    column_ = 0;
+  }
+  // The column after the bytes so far of the line; past them the walk reads
+  // a line end.
+  size_t At(const std::vector<uint8_t>& bytes) {
+    struct Reader {
+      const std::vector<uint8_t>& bytes;
+      uint8_t operator()(size_t at) const {
+        return at < bytes.size() ? bytes[at] : carriage_return;
+      }
+    };
+    struct Counter {
+      Reader bytes;
+      size_t shown = 0, place = 0, place_column = 0;
+      void Place(size_t column, size_t position) {
+        place = position;
+        place_column = column;
+      }
+      void Show(uint8_t, size_t column) { shown = column + 1; }
+      void Colour(uint8_t) {}
+      void Anchor() {}
+      void Text(Escape) {}
+      Next Command(size_t& position) {
+        // The letter, and the argument of those that take one.
+        const Argument argument = ArgumentOf(bytes(position++));
+        bool braced = argument == Argument::Search;
+        if (argument == Argument::Braced) braced = bytes(position++) == open_brace;
+        if (braced) ReadBracedText(bytes, position, [](uint8_t) {});
+        return Next::GoOn;
+      }
+    };
+    Counter counter{Reader{bytes}};
+    WalkLine(counter.bytes, walked_to_, SIZE_MAX, counter);
+    const size_t column = column_ + counter.shown;
+    // A walk that ran past the bytes (inside an argument the tab's spaces
+    // go on) starts from its place the next time.
+    if (counter.place <= bytes.size()) {
+      walked_to_ = counter.place;
+      column_ += counter.place_column;
+    }
+    return column;
+  }
+
+ private:
+  size_t walked_to_ = 0;
+  size_t column_ = 0;
+};
+
 // Text in the image's form: code page 437 bytes, every LF, CR LF or lone CR
-// as CR LF, tabs expanded. Columns count characters of the input line.
+// as CR LF, tabs expanded (in a document, by the columns the reader sees).
+// Columns count characters of the input line.
 Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Report& report) {
   if (std::optional<Encoded> plain = EncodePlain(text, encoding)) return std::move(*plain);
   std::vector<Unit> units = Decode(text, encoding, report);
@@ -225,7 +285,8 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
   Encoded out;
   out.bytes.reserve(units.size() + units.size() / 16);
   if (encoding.columns) out.columns.reserve(units.size() + units.size() / 16);
-  size_t out_column = 0;  // for tab stops: bytes since the line's start
+  size_t out_column = 0;  // for tab stops outside a document: bytes since the line's start
+  ShownColumns shown;     // and in a document
   auto put = [&](uint8_t byte, const Unit& unit) {
     if (!encoding.controls) {
       if (auto problem = NoticeByteProblem(byte)) {
@@ -241,10 +302,12 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
       put('\r', unit);
       put('\n', unit);
       out_column = 0;
+      shown.StartLine(out.bytes.size());
       continue;
     }
     if (character == '\t' && encoding.tabs > 0) {
       const auto stop = static_cast<size_t>(encoding.tabs);
+      if (encoding.line_breaks) out_column = shown.At(out.bytes);
       const size_t spaces = stop - out_column % stop;
       for (size_t k = 0; k < spaces; ++k) put(' ', unit);
       out_column += spaces;
@@ -279,6 +342,12 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
                     " (--replace does it)",
                 "no-cp437-form"});
       }
+    } else if (encoding.replace && encoding.question_marks) {
+      put('?', unit);
+      ++out_column;
+      report({unit.line, unit.column, Severity::Note,
+              "wrote '?' for " + CodePointName(character) + ", which has no code page 437 form",
+              "replaced"});
     } else {
       report({unit.line, unit.column, Severity::Error,
               CodePointName(character) + " has no code page 437 form", "no-cp437-form"});
@@ -294,12 +363,15 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
   return out;
 }
 
-// Reports the first error as a ConvertError naming its place.
-Report ThrowAtFirstError(std::function<std::string(size_t line, size_t column)> place) {
-  return [place = std::move(place)](const Diagnostic& diagnostic) {
+// Reports the first error as a ConvertError naming its place, and passes
+// notes on to the caller's own report, if any.
+Report ThrowAtFirstError(std::function<std::string(size_t line, size_t column)> place,
+                         const Report& notes = {}) {
+  return [place = std::move(place), &notes](const Diagnostic& diagnostic) {
     if (diagnostic.severity == Severity::Error) {
       throw ConvertError(place(diagnostic.line, diagnostic.column) + ": " + diagnostic.message);
     }
+    if (diagnostic.severity == Severity::Note && notes) notes(diagnostic);
   };
 }
 
@@ -362,8 +434,10 @@ std::string DefaultTitle(std::string_view file_name, bool cp437) {
         character && !control ? text::UnicodeToCp437(*character) : std::nullopt;
     // The glyphs of LF and CR name bytes that end a line, and as a code page
     // 437 byte the glyph of tab would be read back as a tab.
+    TILDOC_GCC_BUG_80635_BEGIN
     const bool read_back_as_control =
         byte && (*byte == '\n' || *byte == '\r' || (cp437 && *byte == '\t'));
+    TILDOC_GCC_BUG_80635_END
     if (!byte || read_back_as_control) {
       title.push_back('?');
     } else if (cp437) {
@@ -381,7 +455,9 @@ namespace {
 // How a document's text is encoded, once its tab stops are known to be good.
 Encoding DocumentEncoding(const BuildOptions& options) {
   CheckTabs(options.tabs);
-  return {options.cp437, options.tabs, true, options.replace};
+  Encoding encoding{options.cp437, options.tabs, true, options.replace};
+  encoding.question_marks = options.question_marks;
+  return encoding;
 }
 
 }  // namespace
@@ -394,9 +470,12 @@ Encoded EncodeDocument(std::span<const uint8_t> text, const BuildOptions& option
 std::vector<uint8_t> PrepareText(std::span<const uint8_t> text, const BuildOptions& options) {
   Encoding encoding = DocumentEncoding(options);
   encoding.columns = false;
-  return Encode(text, encoding, ThrowAtFirstError([](size_t line, size_t column) {
-                  return "line " + std::to_string(line) + ", column " + std::to_string(column);
-                }))
+  return Encode(text, encoding,
+                ThrowAtFirstError(
+                    [](size_t line, size_t column) {
+                      return "line " + std::to_string(line) + ", column " + std::to_string(column);
+                    },
+                    options.notes))
       .bytes;
 }
 
@@ -472,10 +551,13 @@ BuildResult Build(std::span<const uint8_t> text, const BuildOptions& options,
   const std::span<const uint8_t> document(image.data() + template_size,
                                           image.size() - template_size);
 
+  Encoding title_encoding{options.cp437, options.tabs, false, options.replace};
+  title_encoding.question_marks = options.question_marks;
   const std::vector<uint8_t> title =
-      Encode(Bytes(options.title), {options.cp437, options.tabs, false, options.replace},
+      Encode(Bytes(options.title), title_encoding,
              ThrowAtFirstError(
-                 [](size_t, size_t column) { return "title, column " + std::to_string(column); }))
+                 [](size_t, size_t column) { return "title, column " + std::to_string(column); },
+                 options.notes))
           .bytes;
   if (title.size() > screen_columns) {
     throw ConvertError("the title has " + std::to_string(title.size()) +

@@ -14,12 +14,21 @@
 
 namespace tildoc::convert {
 
+// Receives every diagnostic of the text's conversion in the order of the text.
+using Report = std::function<void(const Diagnostic&)>;
+
 struct BuildOptions {
   std::string title;                      // in the text's encoding, at most 80 columns
   std::vector<std::string> notice_lines;  // for the banner, without line ends
   bool cp437 = false;                     // the text is code page 437 already, not UTF-8
   int tabs = 8;                           // tab stops every N columns; 0 keeps tabs
   bool replace = false;  // characters without a code page 437 form become plain ones
+  // With replace, for showing a text whatever it holds: a character that has
+  // no plain form either becomes "?".
+  bool question_marks = false;
+  // When set, receives the notes of building the document and its title, one
+  // for each character replaced (code "replaced").
+  Report notes;
 };
 
 struct BuildResult {
@@ -58,9 +67,6 @@ std::vector<uint8_t> PrepareText(std::span<const uint8_t> text, const BuildOptio
 // UTF-8, characters without a code page 437 form, control characters). The
 // converter never rejects it.
 std::string DefaultTitle(std::string_view file_name, bool cp437);
-
-// Receives every diagnostic of the text's conversion in the order of the text.
-using Report = std::function<void(const Diagnostic&)>;
 
 // The document in the image's form, and for each of its bytes the column of
 // the input character it comes from (for CR LF, the column just past the

@@ -8,6 +8,7 @@
 #include "core/image/layout.h"
 #include "core/markup/markup.h"
 #include "core/output/shell.h"
+#include "text/compiler.h"
 #include "text/host_text.h"
 #include "text/json.h"
 #include "text/utf8.h"
@@ -23,7 +24,9 @@ struct HostBytes {
 };
 
 std::string Quote(std::span<const uint8_t> bytes, size_t most = 60) {
+  TILDOC_GCC_BUG_105329_BEGIN
   return "'" + PrintableText(bytes, most) + "'";
+  TILDOC_GCC_BUG_105329_END
 }
 
 std::string Plural(size_t count, const char* word) {

@@ -15,6 +15,7 @@
 #include <random>
 
 #include "convert/image_check.h"
+#include "text/compiler.h"
 
 namespace tildoc::convert {
 namespace {
@@ -188,7 +189,9 @@ void ReplaceFile(const std::string& path, const struct stat* old, std::span<cons
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    TILDOC_GCC_BUG_105329_BEGIN
     temporary = (directory / ("." + target.filename().string() + ".tmp-" + suffix)).string();
+    TILDOC_GCC_BUG_105329_END
     fd = guard.Create(temporary, create_mode);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -250,6 +253,29 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 std::vector<uint8_t> ReadInput(const std::string& path) {
   if (path == standard_stream) return ReadAll(STDIN_FILENO, InputName(path));
   return ReadFile(path);
+}
+
+std::vector<uint8_t> ReadRegularFile(const std::string& path) {
+  // Opening a FIFO would wait for a writer, and a terminal could become ours.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) throw FileError(SystemError("read", path, errno));
+  try {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throw FileError(SystemError("read", path, errno));
+    if (!S_ISREG(info.st_mode)) {
+      const char* kind = S_ISFIFO(info.st_mode)   ? "a FIFO"
+                         : S_ISDIR(info.st_mode)  ? "a directory"
+                         : S_ISSOCK(info.st_mode) ? "a socket"
+                                                  : "a device";
+      throw FileError(path + " is " + kind + ", not a regular file");
+    }
+    std::vector<uint8_t> bytes = ReadAll(fd, path);
+    ::close(fd);
+    return bytes;
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
 }
 
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {

@@ -152,8 +152,9 @@ std::vector<uint8_t> ImageFromExecutableFile(const std::string& path,
   }
 }
 
-std::vector<uint8_t> LoadDocument(const std::string& path, const BuildOptions& options_for_text) {
-  const std::vector<uint8_t> file = ReadInput(path);
+std::vector<uint8_t> LoadDocument(const std::string& path, const BuildOptions& options_for_text,
+                                  bool regular_only) {
+  const std::vector<uint8_t> file = regular_only ? ReadRegularFile(path) : ReadInput(path);
   if (IsExecutableFile(file)) return ImageFromExecutableFile(path, file);
   try {
     return BuildImage(file, options_for_text);

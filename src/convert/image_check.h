@@ -37,12 +37,17 @@ bool IsExecutableFile(std::span<const uint8_t> file);
 // ImageFromExecutable, with its errors naming the file.
 std::vector<uint8_t> ImageFromExecutableFile(const std::string& path,
                                              std::span<const uint8_t> file);
-std::vector<uint8_t> LoadDocument(const std::string& path, const BuildOptions& options_for_text);
+// With regular_only, the path must name a regular file (ReadRegularFile).
+std::vector<uint8_t> LoadDocument(const std::string& path, const BuildOptions& options_for_text,
+                                  bool regular_only = false);
 
 // The whole of a file. Throws FileError naming the path.
 std::vector<uint8_t> ReadFile(const std::string& path);
 // The same, or all of standard input for "-".
 std::vector<uint8_t> ReadInput(const std::string& path);
+// The whole of a regular file; anything else (a FIFO, a device, a
+// directory) is a FileError, and opening it never waits.
+std::vector<uint8_t> ReadRegularFile(const std::string& path);
 // How messages name an input: "standard input" for "-".
 std::string InputName(const std::string& path);
 

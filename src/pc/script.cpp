@@ -82,15 +82,32 @@ std::vector<ScriptedKey> ParseKeyScript(const std::string& script) {
   return keys;
 }
 
-void ScriptHost::Deliver(Pc& pc) {
-  while (next_ < keys_.size() && keys_[next_].moment <= ticks_ && pc.PushKey(keys_[next_].key)) {
+void KeySchedule::Looked(uint32_t now, const Pc& pc) {
+  if (!due_ && !done() && pc.buffered_keys() == 0) due_ = now + WaitBefore(next_);
+}
+
+std::optional<uint32_t> KeySchedule::Due(uint32_t now) {
+  if (!due_ && !done() && WaitBefore(next_) == 0) due_ = now;
+  return due_;
+}
+
+bool KeySchedule::Press(Pc& pc, uint32_t now) {
+  bool pressed = false;
+  for (std::optional<uint32_t> due; (due = Due(now)) && *due <= now;) {
+    if (!pc.PushKey(keys_[next_].key)) break;
     ++next_;
-    last_read_ = ticks_;
+    due_.reset();
+    pressed = true;
   }
+  return pressed;
+}
+
+void ScriptHost::Deliver(Pc& pc) {
+  if (keys_.Press(pc, ticks_)) last_read_ = ticks_;
   // Keys the buffer has no room for wait, but not for ever: a program that
   // reads none ends too.
-  const uint32_t since =
-      next_ < keys_.size() ? std::max(last_read_, keys_[next_].moment) : last_read_;
+  const std::optional<uint32_t> due = keys_.done() ? std::nullopt : keys_.Due(ticks_);
+  const uint32_t since = due ? std::max(last_read_, *due) : last_read_;
   if (ticks_ > since && ticks_ - since > idle_limit_) throw ScriptEnded();
 }
 
@@ -111,13 +128,15 @@ void ScriptHost::Worked(Pc& pc) {
 void ScriptHost::Polled(Pc& pc, Poll what) {
   const bool again = last_poll_ == what;
   last_poll_ = what;
+  if (what == Poll::Keyboard) keys_.Looked(ticks_, pc);
   Pass(pc, again ? units_per_tick - units_ : poll_units);
 }
 
 void ScriptHost::WaitsForKey(Pc& pc) {
-  if (next_ >= keys_.size()) throw ScriptEnded();
-  if (keys_[next_].moment > ticks_) {
-    ticks_ = keys_[next_].moment;
+  if (keys_.done()) throw ScriptEnded();
+  keys_.Looked(ticks_, pc);
+  if (const std::optional<uint32_t> due = keys_.Due(ticks_); due && *due > ticks_) {
+    ticks_ = *due;
     units_ = 0;
   }
   last_poll_.reset();

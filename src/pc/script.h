@@ -30,6 +30,37 @@ inline constexpr uint32_t max_script_ticks = 0x7FFFFFFF;
 // character by character, wait:N (the next key N ticks later) and key:AA:SS.
 std::vector<ScriptedKey> ParseKeyScript(const std::string& script);
 
+// When a script's keys are pressed. A key with no wait before it is typed
+// with the one before it. A key after wait:N is pressed N ticks after the
+// program, having read every key before it, first looks for a key (a key
+// status poll, or a wait with the buffer empty): the time the program takes
+// to act on a key, drawing a page for instance, never eats into the wait, so
+// a key meant for a ~/W that a jump draws comes after the ~/W has dropped the
+// keys typed ahead.
+class KeySchedule {
+ public:
+  explicit KeySchedule(std::vector<ScriptedKey> keys) : keys_(std::move(keys)) {}
+
+  bool done() const { return next_ >= keys_.size(); }
+  // The program looks for a key at tick now; the keys pressed so far are
+  // all read once the BIOS buffer is empty.
+  void Looked(uint32_t now, const Pc& pc);
+  // When the next key is pressed, once that is known.
+  std::optional<uint32_t> Due(uint32_t now);
+  // Presses the keys due by now as far as the BIOS buffer has room; returns
+  // whether it pressed any.
+  bool Press(Pc& pc, uint32_t now);
+
+ private:
+  uint32_t WaitBefore(size_t index) const {
+    return keys_[index].moment - (index == 0 ? 0 : keys_[index - 1].moment);
+  }
+
+  std::vector<ScriptedKey> keys_;
+  size_t next_ = 0;
+  std::optional<uint32_t> due_;  // of keys_[next_]
+};
+
 // The host of tests and `tildoc run`: a virtual clock and a key script,
 // deterministic, the same for the host core and the DOS program. Time passes
 // with what the program does: a sixty-fourth of a tick for each poll, a
@@ -37,8 +68,8 @@ std::vector<ScriptedKey> ParseKeyScript(const std::string& script);
 // forever still reaches the script's next key), and a whole tick for a poll
 // that repeats the one just before with nothing between (the program waits
 // for the clock or a key). A wait for a key with the buffer empty moves the
-// clock on to the next key's moment. Keys are given at their moment as far as
-// the BIOS buffer has room.
+// clock on to the next key's moment. Keys are given at their moment
+// (KeySchedule) as far as the BIOS buffer has room.
 //
 // The run ends (ScriptEnded) when the program waits for a key after the
 // script's last one, or once the script is done and the program has not read
@@ -72,9 +103,8 @@ class ScriptHost : public PcHost {
   void Pass(Pc& pc, uint32_t units);
   void Deliver(Pc& pc);
 
-  std::vector<ScriptedKey> keys_;
+  KeySchedule keys_;
   uint32_t idle_limit_;
-  size_t next_ = 0;
   uint32_t ticks_ = 0;
   uint32_t units_ = 0;             // of the current tick
   std::optional<Poll> last_poll_;  // the poll just before, with nothing since

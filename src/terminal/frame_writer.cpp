@@ -5,6 +5,7 @@
 
 #include "terminal/glyphs.h"
 #include "terminal/terminfo.h"
+#include "text/compiler.h"
 
 namespace tildoc::terminal {
 namespace {
@@ -325,7 +326,9 @@ std::string FrameWriter::MoveBytes(const TerminalState& state, int row, int colu
   if (ansi_cursor_) {
     std::string place = "\x1b[";
     if (row > 0 || column > 0) place += std::to_string(row + 1);
+    TILDOC_GCC_BUG_105329_BEGIN
     if (column > 0) place += ";" + std::to_string(column + 1);
+    TILDOC_GCC_BUG_105329_END
     consider(place + "H", false);
   } else {
     consider(Expand(caps_.cursor_address, row, column), true);

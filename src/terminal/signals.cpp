@@ -161,6 +161,8 @@ bool SignalWatch::TakeStop() {
   return true;
 }
 
+void SignalWatch::RequestStop() { stop_seen = 1; }
+
 bool SignalWatch::TakeContinue() {
   if (continue_seen == 0) return false;
   continue_seen = 0;

@@ -45,6 +45,9 @@ class SignalWatch {
   // after a stop (SIGCONT), since the last call.
   bool TakeStop();
   bool TakeContinue();
+  // Asks for a stop as SIGTSTP does: the terminal's suspend character read
+  // as a key, while the viewer's modes keep the terminal from sending it.
+  void RequestStop();
   // Stops the process as SIGTSTP would have; returns once it is continued.
   void StopHere();
   // While a child program has the terminal: Ctrl-C and Ctrl-\ belong to it.

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,14 @@ namespace tildoc::terminal {
 namespace {
 
 bool IsInterrupt(Key key) { return key.ascii == 0x03 && key.scan == scan::c; }
+
+// The shell's suspend character (Ctrl-Z unless stty says otherwise), which
+// the viewer's modes take as a key: the reader means a stop, as in a pager.
+bool IsSuspend(Key key, const termios& shell_modes) {
+  if ((shell_modes.c_lflag & ISIG) == 0) return false;
+  const cc_t suspend = shell_modes.c_cc[VSUSP];
+  return suspend != _POSIX_VDISABLE && suspend < 0x20 && key.ascii == suspend;
+}
 
 }  // namespace
 
@@ -124,7 +133,10 @@ void TerminalHost::Wait(pc::Pc& pc, int64_t timeout_microseconds) {
   if (ready < 0 && errno != EINTR) throw std::runtime_error("cannot wait for the terminal");
   if (ready > 0 && (watched[1].revents & POLLIN) != 0) signals_.Drain();
   HandleSignals(pc);
-  if (ready > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadInput();
+  if (ready > 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+    ReadInput();
+    HandleSignals(pc);  // a suspend character among the keys
+  }
   if (escape_deadline_ != 0 && Now() >= escape_deadline_) {
     std::vector<Key> keys;
     decoder_.Flush(keys);
@@ -151,6 +163,10 @@ void TerminalHost::TakeKeys(std::vector<Key>& keys) {
   for (const Key& key : keys) {
     // Ctrl-C leaves the viewer, as it leaves any terminal program.
     if (IsInterrupt(key)) throw TerminalSignal(SIGINT);
+    if (IsSuspend(key, screen_.shell_modes())) {
+      signals_.RequestStop();
+      continue;
+    }
     if (typed_ahead_.size() >= typed_ahead_limit) {
       screen_.Beep();
       continue;

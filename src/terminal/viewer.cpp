@@ -1,6 +1,7 @@
 #include "terminal/viewer.h"
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <iostream>
 #include <optional>
@@ -58,11 +59,14 @@ struct Reload {
   std::vector<uint8_t> image;
 };
 
-// The view a reload keeps.
+// The view a reload keeps, and the title and key help rows the reader saw,
+// which stay until the new document's own ~/H and ~/F change them.
 struct KeptView {
   uint16_t top_line, column_offset;
   uint16_t video_segment, status_port;
   uint8_t direct_video;
+  std::array<uint8_t, layout::header_text.size> header_text;
+  std::array<uint8_t, layout::help_text.size> help_text;
 };
 
 class TerminalSession {
@@ -100,6 +104,10 @@ class TerminalSession {
       return {70, 0};
     }
   }
+
+  // Why the last save of a watched file did not build, while its document
+  // is not the one shown: the footer has room for 80 columns of it only.
+  const std::string& WatchError() const { return watch_error_; }
 
   // One line for each failed write, the same line once.
   std::vector<std::string> WriteFailures() const {
@@ -171,10 +179,20 @@ class TerminalSession {
   }
 
   KeptView Keep() const {
-    return {pc_.SegmentWord(layout::top_line.offset), pc_.SegmentWord(layout::column_offset.offset),
-            pc_.SegmentWord(layout::video_segment.offset),
-            pc_.SegmentWord(layout::status_port.offset),
-            pc_.SegmentByte(layout::direct_video.offset)};
+    KeptView kept{pc_.SegmentWord(layout::top_line.offset),
+                  pc_.SegmentWord(layout::column_offset.offset),
+                  pc_.SegmentWord(layout::video_segment.offset),
+                  pc_.SegmentWord(layout::status_port.offset),
+                  pc_.SegmentByte(layout::direct_video.offset),
+                  {},
+                  {}};
+    for (size_t i = 0; i < kept.header_text.size(); ++i) {
+      kept.header_text[i] = pc_.SegmentByte(static_cast<uint16_t>(layout::header_text.offset + i));
+    }
+    for (size_t i = 0; i < kept.help_text.size(); ++i) {
+      kept.help_text[i] = pc_.SegmentByte(static_cast<uint16_t>(layout::help_text.offset + i));
+    }
+    return kept;
   }
 
   // The new document keeps the view, held inside it as PgDn holds it: a
@@ -196,6 +214,10 @@ class TerminalSession {
     put(layout::video_segment.offset, kept.video_segment);
     put(layout::status_port.offset, kept.status_port);
     pc_.At(pc::Pc::program_segment, layout::direct_video.offset) = kept.direct_video;
+    std::copy(kept.header_text.begin(), kept.header_text.end(),
+              segment.begin() + layout::header_text.offset);
+    std::copy(kept.help_text.begin(), kept.help_text.end(),
+              segment.begin() + layout::help_text.offset);
   }
 
   // At every wait of the terminal: a save seen is built at the first wait
@@ -209,10 +231,12 @@ class TerminalSession {
     try {
       image = options_.reload();
     } catch (const std::exception& error) {
-      screen_.set_footer_message(text::Cp437FromUtf8(error.what()));
+      watch_error_ = error.what();
+      screen_.set_footer_message(text::Cp437FromUtf8(watch_error_));
       screen_.Draw(pc);
       return;
     }
+    watch_error_.clear();
     screen_.set_footer_message("");
     throw Reload{std::move(image)};
   }
@@ -332,6 +356,7 @@ class TerminalSession {
   mutable bool spooler_looked_for_ = false;
   std::optional<FileWatch> watch_;
   bool reload_pending_ = false;
+  std::string watch_error_;
   bool running_command_ = false;
   bool shown_whole_ = false;
 };
@@ -344,14 +369,17 @@ int RunTerminalViewer(std::span<const uint8_t> image, const std::vector<std::str
   // Why the document could not be written, on standard error once the
   // terminal is back: the program itself only says that it failed.
   std::vector<std::string> write_failures;
+  std::string watch_error;
   {
     TerminalSession session(options);
     outcome = session.Run(image, environment);
     write_failures = session.WriteFailures();
+    watch_error = session.WatchError();
   }
   for (const std::string& failure : write_failures) {
     std::cerr << "tildoc view: " << failure << '\n';
   }
+  if (!watch_error.empty()) std::cerr << "tildoc view: " << watch_error << '\n';
   if (outcome.signal != 0) {
     // End as the signal would have ended us, now that the terminal is back.
     std::signal(outcome.signal, SIG_DFL);

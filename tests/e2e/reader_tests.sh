@@ -81,3 +81,30 @@ test_failed_write_gives_its_reason_at_the_end() {
   wait_for failwrite "tildoc view: cannot create nowhere/out.txt: No such file or directory" || return 1
   wait_for failwrite "tildoc view: printing needs lp or lpr"
 }
+
+test_ctrl_z_suspends_and_fg_redraws() {
+  # An interactive shell with job control around the viewer.
+  tm new-session -d -s ctrlz -x 80 -y 25 \
+    "env -i PATH=/usr/bin:/bin HOME=$work TERM=tmux-256color LANG=C.UTF-8 PS1='prompt\$ ' bash --norc -i" ||
+    return 1
+  wait_for ctrlz 'prompt$' || return 1
+  keys ctrlz "cd $work && stty -a > ctrlz.stty-before && $(printf '%q' "$TILDOC") view doc.txt" Enter
+  wait_for ctrlz "Row=0001" || return 1
+  keys ctrlz Down
+  wait_for ctrlz "Row=0002" || return 1
+  keys ctrlz C-z
+  wait_for ctrlz "Stopped" || return 1
+  # The shell has its terminal back as it was.
+  [ "$(pane_modes ctrlz)" = "0 1 0 0" ] || fail "modes while stopped: $(pane_modes ctrlz)" || return 1
+  keys ctrlz "stty -a > ctrlz.stty-stopped" Enter
+  wait_for ctrlz 'prompt$' || return 1
+  sleep 0.2
+  cmp -s "$work/ctrlz.stty-before" "$work/ctrlz.stty-stopped" ||
+    fail "stty while stopped: $(diff "$work/ctrlz.stty-before" "$work/ctrlz.stty-stopped")" || return 1
+  keys ctrlz "clear; fg" Enter
+  # The whole screen again, where the reader left it, and the keys work.
+  same_as_run ctrlz doc.txt "Down" || return 1
+  [ "$(pane_modes ctrlz)" = "1 1 1 1" ] || fail "modes after fg: $(pane_modes ctrlz)" || return 1
+  keys ctrlz Down
+  same_as_run ctrlz doc.txt "Down Down"
+}

@@ -18,6 +18,7 @@ class ScriptHost {
     this.keys = keys;
     this.idleLimit = idleLimit;
     this.next = 0;
+    this.due = null;
     this.tickCount = 0;
     this.units = 0;
     this.lastPoll = null;
@@ -29,14 +30,27 @@ class ScriptHost {
     this.execs = [];
   }
 
+  gapBefore(index) { return this.keys[index][2] - (index === 0 ? 0 : this.keys[index - 1][2]); }
+
+  looked() {
+    if (this.due !== null || this.next >= this.keys.length || this.machine.bufferedKeys() > 0) return;
+    this.due = this.tickCount + this.gapBefore(this.next);
+  }
+
   deliver() {
-    while (this.next < this.keys.length && this.keys[this.next][2] <= this.tickCount &&
-           this.machine.pushKey(this.keys[this.next][0], this.keys[this.next][1])) {
+    while (this.next < this.keys.length) {
+      if (this.due === null && this.gapBefore(this.next) === 0) this.due = this.tickCount;
+      if (this.due === null || this.due > this.tickCount ||
+          !this.machine.pushKey(this.keys[this.next][0], this.keys[this.next][1])) {
+        break;
+      }
       this.next++;
+      this.due = null;
       this.lastRead = this.tickCount;
     }
-    const since = this.next < this.keys.length ? Math.max(this.lastRead, this.keys[this.next][2])
-                                               : this.lastRead;
+    const since = this.next < this.keys.length && this.due !== null
+                      ? Math.max(this.lastRead, this.due)
+                      : this.lastRead;
     if (this.tickCount > since && this.tickCount - since > this.idleLimit) throw new TildocStop();
   }
 
@@ -57,12 +71,14 @@ class ScriptHost {
   polled(what) {
     const again = this.lastPoll === what;
     this.lastPoll = what;
+    if (what === 'keyboard') this.looked();
     this.pass(again ? unitsPerTick - this.units : pollUnits);
   }
   waitKey() {
     if (this.next >= this.keys.length) throw new TildocStop();
-    if (this.keys[this.next][2] > this.tickCount) {
-      this.tickCount = this.keys[this.next][2];
+    this.looked();
+    if (this.due !== null && this.due > this.tickCount) {
+      this.tickCount = this.due;
       this.units = 0;
     }
     this.lastPoll = null;
