@@ -242,6 +242,53 @@ TEST_F(ExtractCommand, RefusesWhatIsNoImageAndWritesNothing) {
   EXPECT_NE(result.out.find("give -o"), std::string::npos) << result.out;
 }
 
+// A hand-edited executable: a name to write in file_field, a write prompt
+// that asks for Enter, and the write command on PgDn's slot of scan_table.
+TEST_F(ExtractCommand, ACraftedTemplateSteersNeitherTheViewerNorTheInfo) {
+  std::string text;
+  for (int line = 1; line <= 60; ++line) text += "Line " + std::to_string(line) + "\n";
+  WriteText("doc.txt", text);
+  ASSERT_EQ(Tildoc("build doc.txt -o DOC.EXE").status, 0);
+  std::string file = test::FileText("DOC.EXE");
+  auto set = [&file](uint16_t offset, std::string_view bytes) {
+    file.replace(offset - layout::image_start + exe_header_size, bytes.size(), bytes);
+  };
+  set(layout::file_field.cells(), "..\\WRITTEN.TXT");
+  set(layout::write_prompt.offset, "Press Enter to continue$");
+  set(layout::scan_table.offset + 6, "\x14\x50\x48\x51");  // PgDn and T change places
+  WriteText("CRAFTED.EXE", file);
+  std::filesystem::create_directory("sub");
+
+  std::filesystem::current_path("sub");
+  Result result = Tildoc("run ../CRAFTED.EXE --keys 'PgDn wait:2 Enter'");
+  std::filesystem::current_path("..");
+  ASSERT_EQ(result.status, 0) << result.out;
+  std::vector<std::string> rows = test::Lines(result.out);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[1].substr(0, 8), "Line 24 ");
+  EXPECT_TRUE(rows[24].ends_with("Row=0024,Col=001 ")) << rows[24];
+  EXPECT_FALSE(std::filesystem::exists("WRITTEN.TXT"));
+  EXPECT_TRUE(std::filesystem::is_empty("sub"));
+
+  result = Tildoc("info CRAFTED.EXE", test::Errors::Apart);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "tildoc info: warning: CRAFTED.EXE: the template differs from tildoc's viewer in the "
+            "write prompt, file_field and scan_table; tildoc shows the document with its own "
+            "values, DOS runs the file with these\n");
+  result = Tildoc("info CRAFTED.EXE --format json", test::Errors::Apart);
+  EXPECT_NE(result.out.find("\"changed_viewer_fields\": [\"the write prompt\", \"file_field\", "
+                            "\"scan_table\"]"),
+            std::string::npos)
+      << result.out;
+  result = Tildoc("extract CRAFTED.EXE -o back.txt", test::Errors::Apart);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "tildoc extract: warning: the template differs from tildoc's viewer in the write "
+            "prompt, file_field, scan_table; a rebuild has tildoc's own\n");
+  EXPECT_EQ(test::FileText("back.txt"), text);
+}
+
 TEST_F(ExtractCommand, InfoNamesEveryDosCommandInFull) {
   WriteText("doc.txt", "~#2intro\n~/X{echo hello & dir}\n~/W~/2\n");
   ASSERT_EQ(Tildoc("build doc.txt -o DOC.EXE --title Doc").status, 0);
@@ -263,7 +310,7 @@ TEST_F(ExtractCommand, InfoNamesEveryDosCommandInFull) {
                 std::to_string(document_room - 41 - 8) +
                 ", \"marks\": {\"2\": [1]}, \"commands\": {\"2\": [3], \"W\": [3], \"X\": [2]}, "
                 "\"dos_commands\": [{\"line\": 2, \"text\": \"echo hello & dir\"}], "
-                "\"viewer\": \"this-version\", \"tildoc\": \"" +
+                "\"changed_viewer_fields\": [], \"viewer\": \"this-version\", \"tildoc\": \"" +
                 version::Text() + "\"}\n");
 }
 

@@ -79,8 +79,9 @@ int Build(const BuildCommandOptions& options) {
     if (!options.notice.empty()) convert::RefuseOutputOverInput(options.notice, options.output);
     const std::vector<uint8_t> text = convert::ReadInput(options.input);
     if (options.html && convert::IsExecutableFile(text)) {
-      // An executable already built: its image as it is.
-      return WritePage(options, convert::ImageFromExecutableFile(options.input, text));
+      // An executable already built: its document in this viewer's image.
+      return WritePage(options,
+                       convert::ViewedImage(convert::ImageFromExecutableFile(options.input, text)));
     }
     // The checks of tildoc check: errors stop the build, warnings are shown
     // (and with --strict stop it too); notes are left to tildoc check.

@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "convert/image_check.h"
 #include "convert/image_contents.h"
+#include "convert/viewer_identity.h"
 
 namespace tildoc::cli {
 namespace {
@@ -48,6 +49,13 @@ int Extract(const ExtractOptions& options) {
     }
     if (!options.notice.empty() && !contents.banner_as_built) {
       warnings.push_back("the banner is not laid out as tildoc build lays it out");
+    }
+    if (const auto changed = convert::ChangedViewerFields(image); !changed.empty()) {
+      std::string names;
+      for (std::string_view name : changed)
+        names += (names.empty() ? "" : ", ") + std::string(name);
+      warnings.push_back("the template differs from tildoc's viewer in " + names +
+                         "; a rebuild has tildoc's own");
     }
 
     // Everything is made before anything is written, and each file appears whole.

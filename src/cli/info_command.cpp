@@ -79,7 +79,17 @@ using text::JsonString;
 
 std::string JsonLines(const std::vector<size_t>& lines) { return "[" + LineList(lines) + "]"; }
 
-void PrintJson(const convert::DocumentInfo& info, std::ostream& out) {
+std::string NameList(const std::vector<std::string_view>& names) {
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
+    out += names[i];
+  }
+  return out;
+}
+
+void PrintJson(const convert::DocumentInfo& info, const std::vector<std::string_view>& changed,
+               std::ostream& out) {
   out << "{\"title\": " << JsonString(Glyphs(info.contents.title)) << ", \"notice\": [";
   for (size_t i = 0; i < info.contents.notice_lines.size(); ++i) {
     out << (i ? ", " : "") << JsonString(Glyphs(info.contents.notice_lines[i]));
@@ -103,6 +113,8 @@ void PrintJson(const convert::DocumentInfo& info, std::ostream& out) {
     out << (i ? ", " : "") << "{\"line\": " << info.shell_commands[i].line
         << ", \"text\": " << JsonString(Glyphs(info.shell_commands[i].text)) << "}";
   }
+  out << "], \"changed_viewer_fields\": [";
+  for (size_t i = 0; i < changed.size(); ++i) out << (i ? ", " : "") << JsonString(changed[i]);
   out << "], \"viewer\": \"" << convert::ViewerOriginName(info.viewer)
       << "\", \"tildoc\": " << JsonString(version::Text()) << "}\n";
 }
@@ -114,15 +126,23 @@ int Info(const InfoOptions& options) {
     build.title = std::filesystem::path(options.input).filename().string();
     build.cp437 = options.cp437;
     build.tabs = options.tabs;
-    const std::vector<uint8_t> image = convert::LoadDocument(options.input, build);
+    // The image as the file holds it: DOS runs that, whatever tildoc shows.
+    const std::vector<uint8_t> image = convert::ReadDocument(options.input, build);
     const convert::DocumentInfo info = convert::DescribeImage(image);
+    const std::vector<std::string_view> changed = convert::ChangedViewerFields(image);
     std::ostringstream out;
     if (options.format == "json") {
-      PrintJson(info, out);
+      PrintJson(info, changed, out);
     } else {
       PrintText(info, out);
     }
     std::cout << out.str();
+    if (!changed.empty()) {
+      std::cerr
+          << "tildoc info: warning: " << convert::InputName(options.input)
+          << ": the template differs from tildoc's viewer in " << NameList(changed)
+          << "; tildoc shows the document with its own values, DOS runs the file with these\n";
+    }
     return 0;
   } catch (const std::exception& error) {
     std::cerr << "tildoc info: " << error.what() << '\n';

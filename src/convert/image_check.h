@@ -28,15 +28,20 @@ std::vector<uint8_t> ImageFromExecutable(std::span<const uint8_t> file);
 // an executable).
 inline constexpr std::string_view standard_stream = "-";
 
-// The load image of a file, or of standard input for "-": an executable
-// ("MZ") is checked as above; any other file is a text, built into an image
-// in memory with the given options. Throws FileError, ImageError or
-// ConvertError, their messages starting with the path.
 // Whether a file is an executable rather than a text: it starts with "MZ".
 bool IsExecutableFile(std::span<const uint8_t> file);
 // ImageFromExecutable, with its errors naming the file.
 std::vector<uint8_t> ImageFromExecutableFile(const std::string& path,
                                              std::span<const uint8_t> file);
+// The load image of a file, or of standard input for "-": an executable
+// ("MZ") is checked as above and given as the file holds it; any other file
+// is a text, built into an image in memory with the given options. Sets
+// *executable to which it was. Throws FileError, ImageError or ConvertError,
+// their messages starting with the path.
+std::vector<uint8_t> ReadDocument(const std::string& path, const BuildOptions& options_for_text,
+                                  bool* executable = nullptr);
+// The same, the image of an executable as ViewedImage gives it: the image
+// to show the document in.
 std::vector<uint8_t> LoadDocument(const std::string& path, const BuildOptions& options_for_text);
 
 // The whole of a file. Throws FileError naming the path.
