@@ -242,6 +242,53 @@ TEST_F(ExtractCommand, RefusesWhatIsNoImageAndWritesNothing) {
   EXPECT_NE(result.out.find("give -o"), std::string::npos) << result.out;
 }
 
+TEST_F(ExtractCommand, WritesStandardOutputForADash) {
+  WriteText("doc.txt", "some text\n");
+  ASSERT_EQ(Tildoc("build doc.txt -o DOC.EXE").status, 0);
+  Result result = Tildoc("extract DOC.EXE -o -", test::Errors::Apart);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "some text\n");
+  EXPECT_FALSE(std::filesystem::exists("-"));
+  result = Tildoc("extract DOC.EXE -o - --title", test::Errors::Apart);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "tildoc extract: --title prints the title on standard output: give -o for the text\n");
+  result = Tildoc("extract DOC.EXE -o back.txt --notice -", test::Errors::Apart);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "tildoc extract: --notice writes a file: standard output carries the text\n");
+  EXPECT_FALSE(std::filesystem::exists("back.txt"));
+}
+
+// The text and the notice are written both or neither.
+TEST_F(ExtractCommand, WritesAllOutputsOrNone) {
+  WriteText("doc.txt", "some text\n");
+  WriteText("notice.txt", "(c) me\n");
+  ASSERT_EQ(Tildoc("build doc.txt -o DOC.EXE --notice notice.txt").status, 0);
+  std::filesystem::create_directory("text-dir");
+  for (const auto& [text, notice] : {std::pair{"text-dir", "N.TXT"},
+                                     {"T.TXT", "text-dir"},
+                                     {"missing/T.TXT", "N.TXT"},
+                                     {"T.TXT", "missing/N.TXT"}}) {
+    const Result result = Tildoc(std::string("extract DOC.EXE -o ") + text + " --notice " + notice,
+                                 test::Errors::Apart);
+    EXPECT_EQ(result.status, 1) << text << " " << notice;
+    EXPECT_TRUE(result.err.starts_with("tildoc extract: cannot write ")) << result.err;
+    EXPECT_FALSE(std::filesystem::exists("N.TXT")) << text;
+    EXPECT_FALSE(std::filesystem::exists("T.TXT")) << notice;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty("text-dir"));
+  std::vector<std::string> names;  // no temporary file left either
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"DOC.EXE", "doc.txt", "notice.txt", "text-dir"}));
+  const Result result = Tildoc("extract DOC.EXE -o T.TXT --notice N.TXT");
+  ASSERT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(test::FileText("T.TXT"), "some text\n");
+  EXPECT_EQ(test::FileText("N.TXT"), "(c) me\n");
+}
+
 // A hand-edited executable: a name to write in file_field, a write prompt
 // that asks for Enter, and the write command on PgDn's slot of scan_table.
 TEST_F(ExtractCommand, ACraftedTemplateSteersNeitherTheViewerNorTheInfo) {

@@ -267,32 +267,61 @@ TEST_F(OutputFile, BuildWritesNoExecutableToATerminal) {
 TEST_F(OutputFile, NoCommandWritesOverTheFileItReads) {
   Write("doc.txt", "Hello\n");
   Write("notice.txt", "(c) me\n");
+  std::string two_pages;
+  for (int line = 1; line <= 30; ++line) two_pages += "line " + std::to_string(line) + "\n";
+  Write("pages-002.txt", two_pages);
   ASSERT_EQ(symlink(Path("doc.txt").c_str(), Path("link.txt").c_str()), 0);
   ASSERT_EQ(link(Path("doc.txt").c_str(), Path("hard.txt").c_str()), 0);
   ASSERT_EQ(RunTildoc({"build", Path("doc.txt"), "-o", Path("doc.exe")}, "").status, 0);
+  ASSERT_EQ(symlink(Path("doc.exe").c_str(), Path("exe-link").c_str()), 0);
   const std::vector<uint8_t> exe = ReadFile(Path("doc.exe"));
   struct Case {
     std::vector<std::string> args;
     std::string kept;  // the file that must stay as it was
+    int status;
   };
   const Case cases[] = {
-      {{"build", Path("doc.txt"), "-o", Path("doc.txt")}, "doc.txt"},
-      {{"build", Path("doc.txt"), "-o", Path("link.txt")}, "doc.txt"},
-      {{"build", Path("link.txt"), "-o", Path("hard.txt")}, "doc.txt"},
+      {{"build", Path("doc.txt"), "-o", Path("doc.txt")}, "doc.txt", 1},
+      {{"build", Path("doc.txt"), "-o", Path("link.txt")}, "doc.txt", 1},
+      {{"build", Path("link.txt"), "-o", Path("hard.txt")}, "doc.txt", 1},
       {{"build", Path("doc.txt"), "--notice", Path("notice.txt"), "-o", Path("notice.txt")},
-       "notice.txt"},
-      {{"extract", Path("doc.exe"), "-o", Path("doc.exe")}, "doc.exe"},
-      {{"extract", Path("doc.exe"), "-o", Path("x.txt"), "--notice", Path("doc.exe")}, "doc.exe"},
+       "notice.txt",
+       1},
+      {{"build", Path("doc.exe"), "--html", "-o", Path("exe-link")}, "doc.exe", 1},
+      {{"extract", Path("doc.exe"), "-o", Path("doc.exe")}, "doc.exe", 1},
+      {{"extract", Path("doc.exe"), "-o", Path("x.txt"), "--notice", Path("doc.exe")},
+       "doc.exe",
+       1},
+      {{"render", Path("doc.txt"), "-o", Path("doc.txt")}, "doc.txt", 2},
+      {{"render", Path("doc.txt"), "-o", Path("link.txt")}, "doc.txt", 2},
+      {{"render", Path("doc.exe"), "-o", Path("exe-link")}, "doc.exe", 2},
+      {{"render", Path("pages-002.txt"), "--pages", "-o", Path("pages.txt")}, "pages-002.txt", 2},
   };
   for (const Case& test : cases) {
     const std::string before = Read(test.kept);
     const Child child = RunTildoc(test.args, "");
-    EXPECT_EQ(WEXITSTATUS(child.status), 1) << test.args[0] << " " << test.args.back();
+    EXPECT_EQ(WEXITSTATUS(child.status), test.status) << test.args[0] << " " << test.args.back();
     EXPECT_NE(child.err.find("the file being read"), std::string::npos) << child.err;
     EXPECT_EQ(Read(test.kept), before) << test.args.back();
   }
   EXPECT_EQ(ReadFile(Path("doc.exe")), exe);
   EXPECT_FALSE(std::filesystem::exists(Path("x.txt")));
+  EXPECT_FALSE(std::filesystem::exists(Path("pages-001.txt")));
+}
+
+// Two outputs of one command that land on the same file: one would be lost.
+TEST_F(OutputFile, NoCommandWritesTwoOutputsToOneFile) {
+  Write("doc.txt", "Hello\n");
+  ASSERT_EQ(RunTildoc({"build", Path("doc.txt"), "-o", Path("doc.exe")}, "").status, 0);
+  ASSERT_EQ(symlink(Path("same.txt").c_str(), Path("to-same").c_str()), 0);
+  for (const std::string& notice : {Path("same.txt"), Path("to-same"), Path("./same.txt")}) {
+    const Child child =
+        RunTildoc({"extract", Path("doc.exe"), "-o", Path("same.txt"), "--notice", notice}, "");
+    EXPECT_EQ(WEXITSTATUS(child.status), 1) << notice;
+    EXPECT_EQ(child.err, "tildoc extract: cannot write " + notice + ": it is also the output " +
+                             Path("same.txt") + "; choose another output\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("same.txt")));
+  }
 }
 
 TEST_F(OutputFile, BuildReadsStandardInputForADash) {

@@ -75,8 +75,9 @@ int Build(const BuildCommandOptions& options) {
     if (!options.notice.empty())
       build.notice_lines = NoticeLines(convert::ReadFile(options.notice));
 
-    convert::RefuseOutputOverInput(options.input, options.output);
-    if (!options.notice.empty()) convert::RefuseOutputOverInput(options.notice, options.output);
+    std::vector<std::string> inputs{options.input};
+    if (!options.notice.empty()) inputs.push_back(options.notice);
+    convert::RefuseOutputsOverInputs(inputs, std::vector<std::string>{options.output});
     const std::vector<uint8_t> text = convert::ReadInput(options.input);
     if (options.html && convert::IsExecutableFile(text)) {
       // An executable already built: its document in this viewer's image.

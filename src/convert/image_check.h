@@ -59,10 +59,22 @@ std::string InputName(const std::string& path);
 // SIGINT, SIGTERM and SIGHUP during the write remove the temporary file.
 // Throws FileError naming the path; no temporary file is left behind.
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+// One file of a write of several.
+struct OutputFile {
+  std::string path;
+  std::span<const uint8_t> bytes;
+};
+// Writes several files all or none: each is written whole under its
+// temporary name before the first replaces anything, so a failure (a full
+// disk, a directory in the way) leaves every path as it was.
+void WriteFilesAtomically(std::span<const OutputFile> files);
 // The same, or standard output for "-", which must not be a terminal.
 void WriteOutput(const std::string& path, std::span<const uint8_t> bytes);
-// Throws FileError when writing `output` would replace `input` (the same file,
-// through any name or link), which would lose the file being read.
-void RefuseOutputOverInput(const std::string& input, const std::string& output);
+// The one check of every command that writes, before it writes: throws
+// FileError when an output would replace an input (the same file, through
+// any name or link), which would lose the file being read, or when two
+// outputs land on the same file. "-" is a stream, never a file.
+void RefuseOutputsOverInputs(std::span<const std::string> inputs,
+                             std::span<const std::string> outputs);
 
 }  // namespace tildoc::convert
