@@ -528,6 +528,24 @@ TEST_F(Files, LoadDocumentBuildsATextInMemory) {
   EXPECT_EQ(Names(), std::vector<std::string>{"notes.txt"});
 }
 
+// Nothing past what can become a document is read, from a file or a stream
+// without an end.
+TEST_F(Files, AnInputTooLargeForADocumentIsNotReadWhole) {
+  const std::string message = ": too large: more than " + std::to_string(most_input_bytes) +
+                              " bytes, and a document holds " + std::to_string(document_room);
+  EXPECT_EQ(MessageOf<FileError>([&] { ReadFile("/dev/zero"); }), "/dev/zero" + message);
+  EXPECT_EQ(MessageOf<FileError>([&] { LoadDocument("/dev/zero", {}); }), "/dev/zero" + message);
+  Write("largest.txt", std::string(most_input_bytes, 'a'));
+  EXPECT_EQ(ReadFile(Path("largest.txt")).size(), most_input_bytes);
+  EXPECT_NE(MessageOf<ConvertError>([&] {
+              LoadDocument(Path("largest.txt"), {});
+            }).find("the document is too big"),
+            std::string::npos);
+  Write("larger.txt", std::string(most_input_bytes + 1, 'a'));
+  EXPECT_EQ(MessageOf<FileError>([&] { ReadFile(Path("larger.txt")); }),
+            Path("larger.txt") + message);
+}
+
 TEST_F(Files, LoadDocumentErrorsNameTheFile) {
   std::vector<uint8_t> damaged = Exe("x\n");
   const size_t size = damaged.size();

@@ -309,6 +309,27 @@ TEST_F(OutputFile, NoCommandWritesOverTheFileItReads) {
   EXPECT_FALSE(std::filesystem::exists(Path("pages-001.txt")));
 }
 
+TEST_F(OutputFile, NoCommandTakesAnEndlessInput) {
+  for (const char* command : {"build", "check", "info", "run", "pages", "render"}) {
+    std::vector<std::string> args{command, "/dev/zero"};
+    if (std::string_view(command) == "build" || std::string_view(command) == "render") {
+      args.insert(args.end(), {"-o", Path("out")});
+    }
+    const Child child = RunTildoc(args, "");
+    EXPECT_NE(WEXITSTATUS(child.status), 0) << command;
+    EXPECT_EQ(child.err, "tildoc " + std::string(command) + ": /dev/zero: too large: more than " +
+                             std::to_string(most_input_bytes) + " bytes, and a document holds " +
+                             std::to_string(document_room) + "\n");
+  }
+  const Child child =
+      RunTildoc({"build", "-", "-o", Path("out")}, std::string(most_input_bytes + 100, '\n'));
+  EXPECT_EQ(WEXITSTATUS(child.status), 1);
+  EXPECT_EQ(child.err, "tildoc build: standard input: too large: more than " +
+                           std::to_string(most_input_bytes) + " bytes, and a document holds " +
+                           std::to_string(document_room) + "\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("out")));
+}
+
 // Two outputs of one command that land on the same file: one would be lost.
 TEST_F(OutputFile, NoCommandWritesTwoOutputsToOneFile) {
   Write("doc.txt", "Hello\n");

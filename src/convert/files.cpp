@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -24,18 +25,27 @@ std::string SystemError(const std::string& what, const std::string& path, int er
   return "cannot " + what + " " + path + ": " + std::strerror(error);
 }
 
+[[noreturn]] void TooLarge(const std::string& name) {
+  throw FileError(name + ": too large: more than " + std::to_string(most_input_bytes) +
+                  " bytes, and a document holds " + std::to_string(document_room));
+}
+
 std::vector<uint8_t> ReadAll(int fd, const std::string& name) {
   // Read straight into the result, in one piece where the file tells its size:
   // every page a copy would touch first costs a fault.
   struct stat info {};
   size_t step = 65536;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    if (static_cast<uintmax_t>(info.st_size) > most_input_bytes) TooLarge(name);
     step = static_cast<size_t>(info.st_size) + 1;  // the one more shows the end
   }
   std::vector<uint8_t> bytes;
   size_t used = 0;
   for (;;) {
-    if (bytes.size() == used) bytes.resize(used + step);
+    // A stream (a pipe, /dev/zero) is read no further than a document can
+    // come from.
+    if (used > most_input_bytes) TooLarge(name);
+    if (bytes.size() == used) bytes.resize(std::min(used + step, most_input_bytes + 1));
     const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw FileError(SystemError("read", name, errno));

@@ -44,7 +44,15 @@ std::vector<uint8_t> ReadDocument(const std::string& path, const BuildOptions& o
 // to show the document in.
 std::vector<uint8_t> LoadDocument(const std::string& path, const BuildOptions& options_for_text);
 
-// The whole of a file. Throws FileError naming the path.
+// The most bytes read from one input. No conversion turns more into a
+// document that fits the segment: it leaves room for what a conversion
+// takes out (UTF-8's longer forms, combining accents, characters that
+// --replace drops, an importer's control sequences), 16 input bytes for
+// each byte of the document.
+inline constexpr size_t most_input_bytes = 16 * document_room;
+
+// The whole of a file, or FileError naming the path; a file larger than
+// most_input_bytes is not read past them and is an error.
 std::vector<uint8_t> ReadFile(const std::string& path);
 // The same, or all of standard input for "-".
 std::vector<uint8_t> ReadInput(const std::string& path);
