@@ -336,6 +336,31 @@ TEST_F(ExtractCommand, ACraftedTemplateSteersNeitherTheViewerNorTheInfo) {
   EXPECT_EQ(test::FileText("back.txt"), text);
 }
 
+// Control bytes reach the terminal as their values, never raw.
+TEST_F(ExtractCommand, InfoShowsControlBytesVisibly) {
+  WriteText("doc.txt", std::string("~/X{echo a\0b\x07"
+                                   "c\x7F}\n",
+                                   16));
+  ASSERT_EQ(Tildoc("build doc.txt -o DOC.EXE --cp437").status, 0);
+  std::string file = test::FileText("DOC.EXE");
+  // A title with a NUL inside, as a hand-edited file may have one.
+  std::string title(layout::header_text.size, '\0');
+  title.replace(38, 3, std::string("A\0B", 3));
+  file.replace(layout::header_text.offset - layout::image_start + exe_header_size, title.size(),
+               title);
+  WriteText("TITLED.EXE", file);
+  const Result result = Tildoc("info TITLED.EXE", test::Errors::Apart);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out.find('\0'), std::string::npos);
+  EXPECT_NE(result.out.find("title: A<00h>B\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("  line 1: echo a<00h>b<07h>c<7Fh>\n"), std::string::npos)
+      << result.out;
+  const Result json = Tildoc("info TITLED.EXE --format json", test::Errors::Apart);
+  EXPECT_EQ(json.out.find('\0'), std::string::npos);
+  EXPECT_NE(json.out.find("\"text\": \"echo a\\u0000b\u2022c\u2302\""), std::string::npos)
+      << json.out;
+}
+
 TEST_F(ExtractCommand, InfoNamesEveryDosCommandInFull) {
   WriteText("doc.txt", "~#2intro\n~/X{echo hello & dir}\n~/W~/2\n");
   ASSERT_EQ(Tildoc("build doc.txt -o DOC.EXE --title Doc").status, 0);

@@ -9,6 +9,7 @@
 #include "convert/document_info.h"
 #include "convert/image_check.h"
 #include "image/keys.h"
+#include "text/binary.h"
 #include "text/json.h"
 
 namespace tildoc::cli {
@@ -22,6 +23,35 @@ struct InfoOptions {
 };
 
 std::string Glyphs(std::span<const uint8_t> bytes) { return convert::GlyphText(bytes); }
+
+// A byte as the project writes one: "<00h>".
+void AppendHexByte(std::string& out, uint8_t byte) { out += '<' + text::Hex(byte, 2) + '>'; }
+
+// Title and notice as glyphs; a NUL, which has none, as its value, never raw.
+std::string Shown(std::span<const uint8_t> bytes) {
+  std::string out;
+  for (size_t start = 0; start < bytes.size();) {
+    size_t end = start;
+    while (end < bytes.size() && bytes[end] != 0) ++end;
+    out += Glyphs(bytes.subspan(start, end - start));
+    if (end < bytes.size()) AppendHexByte(out, 0);
+    start = end + 1;
+  }
+  return out;
+}
+
+// A DOS command as DOS receives it: its control bytes by value, visibly.
+std::string ShownCommand(std::span<const uint8_t> bytes) {
+  std::string out;
+  for (uint8_t byte : bytes) {
+    if (byte < 0x20 || byte == 0x7F) {
+      AppendHexByte(out, byte);
+    } else {
+      out += Glyphs(std::span(&byte, 1));
+    }
+  }
+  return out;
+}
 
 std::string LineList(const std::vector<size_t>& lines) {
   std::string out;
@@ -38,11 +68,11 @@ std::string CommandName(uint8_t letter) {
 }
 
 void PrintText(const convert::DocumentInfo& info, std::ostream& out) {
-  out << "title: " << Glyphs(info.contents.title) << '\n';
+  out << "title: " << Shown(info.contents.title) << '\n';
   out << "notice:";
   if (info.contents.notice_lines.empty()) out << " none";
   out << '\n';
-  for (const auto& line : info.contents.notice_lines) out << "  " << Glyphs(line) << '\n';
+  for (const auto& line : info.contents.notice_lines) out << "  " << Shown(line) << '\n';
   out << "document: " << info.document_bytes << " bytes, " << info.lines << " lines, "
       << info.bytes_left << " bytes left in the segment\n";
   out << "marks:";
@@ -63,7 +93,7 @@ void PrintText(const convert::DocumentInfo& info, std::ostream& out) {
   if (info.shell_commands.empty()) out << " none";
   out << '\n';
   for (const auto& command : info.shell_commands) {
-    out << "  line " << command.line << ": " << Glyphs(command.text) << '\n';
+    out << "  line " << command.line << ": " << ShownCommand(command.text) << '\n';
     if (command.text.size() > convert::most_shell_command_text) {
       out << "    (the viewer runs its first " << convert::most_shell_command_text
           << " bytes only)\n";
