@@ -119,6 +119,7 @@ int Render(const RenderOptions& options) {
                          render::EncodePng(CaptureScreen(machine, options.cursor), options.scale));
     }
     std::vector<std::string> outputs;
+    outputs.reserve(files.size());
     for (const auto& file : files) outputs.push_back(file.first);
     convert::RefuseOutputsOverInputs(std::vector<std::string>{options.document.file}, outputs);
     if (options.output == convert::standard_stream) {
@@ -129,6 +130,7 @@ int Render(const RenderOptions& options) {
         options.pages ? StalePages(options.output, files.size(), options.document.file)
                       : std::vector<std::string>{};
     std::vector<convert::OutputFile> written;
+    written.reserve(files.size());
     for (const auto& [path, bytes] : files) written.push_back({path, bytes});
     convert::WriteFilesAtomically(written);
     RemoveStalePages(stale);
