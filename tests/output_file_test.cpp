@@ -449,6 +449,43 @@ TEST_F(InterruptedBuild, AnIgnoredHangupStaysIgnored) {
   ExpectTheOldFilesOnly();
 }
 
+// Stopped with the text staged and the notice complete: both temporary
+// files go, and neither output appears.
+TEST_P(InterruptedBuild, ExtractLeavesNeitherOutputNorTemporaryFile) {
+  Write("doc.txt", "Hello\n");
+  Write("notice.txt", "(c) me\n");
+  ASSERT_EQ(
+      RunTildoc({"build", Path("doc.txt"), "--notice", Path("notice.txt"), "-o", Path("doc.exe")},
+                "")
+          .status,
+      0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    setenv("LD_PRELOAD", TILDOC_PAUSE_IN_FSYNC, 1);
+    setenv("TILDOC_TEST_READY_FD", std::to_string(ready[1]).c_str(), 1);
+    setenv("TILDOC_TEST_PAUSE_AT", "2", 1);
+    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+    const std::string input = Path("doc.exe"), text = Path("t.txt"), notice = Path("n.txt");
+    execl(TILDOC_BINARY, TILDOC_BINARY, "extract", input.c_str(), "-o", text.c_str(), "--notice",
+          notice.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ready[1]);
+  char byte = 0;
+  EXPECT_EQ(read(ready[0], &byte, 1), 1) << "extract never reached its second fsync";
+  close(ready[0]);
+  std::vector<std::string> names = Names();
+  ASSERT_EQ(names.size(), 5u);
+  EXPECT_TRUE(names[0].starts_with(".n.txt.tmp-")) << names[0];
+  EXPECT_TRUE(names[1].starts_with(".t.txt.tmp-")) << names[1];
+  ASSERT_EQ(kill(pid, GetParam()), 0);
+  EXPECT_EQ(EndingSignal(pid), GetParam());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"doc.exe", "doc.txt", "notice.txt"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedBuild, testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const testing::TestParamInfo<int>& param_info) {
                            return std::string(sigabbrev_np(param_info.param));

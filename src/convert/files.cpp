@@ -222,7 +222,8 @@ struct StagedFile {
   std::string target;
   std::string name;  // for messages
   std::string temporary;
-  size_t entry = 0;  // in the guard's list
+  size_t entry = 0;       // in the guard's list
+  bool replaces = false;  // an old file is there
 };
 
 StagedFile Stage(TemporaryFileGuard& guard, const std::string& path, const struct stat* old,
@@ -232,7 +233,7 @@ StagedFile Stage(TemporaryFileGuard& guard, const std::string& path, const struc
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
 
   std::random_device random;
-  StagedFile staged{path, name, {}, 0};
+  StagedFile staged{path, name, {}, 0, old != nullptr};
   int fd = -1;
   // A new file gets the usual mode under the umask; a replacement is kept
   // private until it has its old file's mode.
@@ -364,6 +365,10 @@ void WriteFilesAtomically(std::span<const OutputFile> files) {
     if (::rename(staged[i].temporary.c_str(), staged[i].target.c_str()) != 0) {
       const int error = errno;
       discard(i);
+      // What this write created goes again; a file it replaced cannot come back.
+      for (size_t j = 0; j < i; ++j) {
+        if (!staged[j].replaces) ::unlink(staged[j].target.c_str());
+      }
       throw FileError(SystemError("write", staged[i].name, error));
     }
     guard.Forget(staged[i].entry);
