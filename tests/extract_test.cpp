@@ -242,6 +242,125 @@ TEST_F(ExtractCommand, RefusesWhatIsNoImageAndWritesNothing) {
   EXPECT_NE(result.out.find("give -o"), std::string::npos) << result.out;
 }
 
+TEST_F(ExtractCommand, WritesStandardOutputForADash) {
+  WriteText("doc.txt", "some text\n");
+  ASSERT_EQ(Tildoc("build doc.txt -o DOC.EXE").status, 0);
+  Result result = Tildoc("extract DOC.EXE -o -", test::Errors::Apart);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "some text\n");
+  EXPECT_FALSE(std::filesystem::exists("-"));
+  result = Tildoc("extract DOC.EXE -o - --title", test::Errors::Apart);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "tildoc extract: --title prints the title on standard output: give -o for the text\n");
+  result = Tildoc("extract DOC.EXE -o back.txt --notice -", test::Errors::Apart);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "tildoc extract: --notice writes a file: standard output carries the text\n");
+  EXPECT_FALSE(std::filesystem::exists("back.txt"));
+}
+
+// The text and the notice are written both or neither.
+TEST_F(ExtractCommand, WritesAllOutputsOrNone) {
+  WriteText("doc.txt", "some text\n");
+  WriteText("notice.txt", "(c) me\n");
+  ASSERT_EQ(Tildoc("build doc.txt -o DOC.EXE --notice notice.txt").status, 0);
+  std::filesystem::create_directory("text-dir");
+  for (const auto& [text, notice] : {std::pair{"text-dir", "N.TXT"},
+                                     {"T.TXT", "text-dir"},
+                                     {"missing/T.TXT", "N.TXT"},
+                                     {"T.TXT", "missing/N.TXT"}}) {
+    const Result result = Tildoc(std::string("extract DOC.EXE -o ") + text + " --notice " + notice,
+                                 test::Errors::Apart);
+    EXPECT_EQ(result.status, 1) << text << " " << notice;
+    EXPECT_TRUE(result.err.starts_with("tildoc extract: cannot write ")) << result.err;
+    EXPECT_FALSE(std::filesystem::exists("N.TXT")) << text;
+    EXPECT_FALSE(std::filesystem::exists("T.TXT")) << notice;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty("text-dir"));
+  std::vector<std::string> names;  // no temporary file left either
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"DOC.EXE", "doc.txt", "notice.txt", "text-dir"}));
+  const Result result = Tildoc("extract DOC.EXE -o T.TXT --notice N.TXT");
+  ASSERT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(test::FileText("T.TXT"), "some text\n");
+  EXPECT_EQ(test::FileText("N.TXT"), "(c) me\n");
+}
+
+// A hand-edited executable: a name to write in file_field, a write prompt
+// that asks for Enter, and the write command on PgDn's slot of scan_table.
+TEST_F(ExtractCommand, ACraftedTemplateSteersNeitherTheViewerNorTheInfo) {
+  std::string text;
+  for (int line = 1; line <= 60; ++line) text += "Line " + std::to_string(line) + "\n";
+  WriteText("doc.txt", text);
+  ASSERT_EQ(Tildoc("build doc.txt -o DOC.EXE").status, 0);
+  std::string file = test::FileText("DOC.EXE");
+  auto set = [&file](uint16_t offset, std::string_view bytes) {
+    file.replace(offset - layout::image_start + exe_header_size, bytes.size(), bytes);
+  };
+  set(layout::file_field.cells(), "..\\WRITTEN.TXT");
+  set(layout::write_prompt.offset, "Press Enter to continue$");
+  set(layout::scan_table.offset + 6, "\x14\x50\x48\x51");  // PgDn and T change places
+  WriteText("CRAFTED.EXE", file);
+  std::filesystem::create_directory("sub");
+
+  std::filesystem::current_path("sub");
+  Result result = Tildoc("run ../CRAFTED.EXE --keys 'PgDn wait:2 Enter'");
+  std::filesystem::current_path("..");
+  ASSERT_EQ(result.status, 0) << result.out;
+  std::vector<std::string> rows = test::Lines(result.out);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[1].substr(0, 8), "Line 24 ");
+  EXPECT_TRUE(rows[24].ends_with("Row=0024,Col=001 ")) << rows[24];
+  EXPECT_FALSE(std::filesystem::exists("WRITTEN.TXT"));
+  EXPECT_TRUE(std::filesystem::is_empty("sub"));
+
+  result = Tildoc("info CRAFTED.EXE", test::Errors::Apart);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "tildoc info: warning: CRAFTED.EXE: the template differs from tildoc's viewer in the "
+            "write prompt, file_field and scan_table; tildoc shows the document with its own "
+            "values, DOS runs the file with these\n");
+  result = Tildoc("info CRAFTED.EXE --format json", test::Errors::Apart);
+  EXPECT_NE(result.out.find("\"changed_viewer_fields\": [\"the write prompt\", \"file_field\", "
+                            "\"scan_table\"]"),
+            std::string::npos)
+      << result.out;
+  result = Tildoc("extract CRAFTED.EXE -o back.txt", test::Errors::Apart);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "tildoc extract: warning: the template differs from tildoc's viewer in the write "
+            "prompt, file_field, scan_table; a rebuild has tildoc's own\n");
+  EXPECT_EQ(test::FileText("back.txt"), text);
+}
+
+// Control bytes reach the terminal as their values, never raw.
+TEST_F(ExtractCommand, InfoShowsControlBytesVisibly) {
+  WriteText("doc.txt", std::string("~/X{echo a\0b\x07"
+                                   "c\x7F}\n",
+                                   16));
+  ASSERT_EQ(Tildoc("build doc.txt -o DOC.EXE --cp437").status, 0);
+  std::string file = test::FileText("DOC.EXE");
+  // A title with a NUL inside, as a hand-edited file may have one.
+  std::string title(layout::header_text.size, '\0');
+  title.replace(38, 3, std::string("A\0B", 3));
+  file.replace(layout::header_text.offset - layout::image_start + exe_header_size, title.size(),
+               title);
+  WriteText("TITLED.EXE", file);
+  const Result result = Tildoc("info TITLED.EXE", test::Errors::Apart);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out.find('\0'), std::string::npos);
+  EXPECT_NE(result.out.find("title: A<00h>B\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("  line 1: echo a<00h>b<07h>c<7Fh>\n"), std::string::npos)
+      << result.out;
+  const Result json = Tildoc("info TITLED.EXE --format json", test::Errors::Apart);
+  EXPECT_EQ(json.out.find('\0'), std::string::npos);
+  EXPECT_NE(json.out.find("\"text\": \"echo a\\u0000b\u2022c\u2302\""), std::string::npos)
+      << json.out;
+}
+
 TEST_F(ExtractCommand, InfoNamesEveryDosCommandInFull) {
   WriteText("doc.txt", "~#2intro\n~/X{echo hello & dir}\n~/W~/2\n");
   ASSERT_EQ(Tildoc("build doc.txt -o DOC.EXE --title Doc").status, 0);
@@ -263,7 +382,7 @@ TEST_F(ExtractCommand, InfoNamesEveryDosCommandInFull) {
                 std::to_string(document_room - 41 - 8) +
                 ", \"marks\": {\"2\": [1]}, \"commands\": {\"2\": [3], \"W\": [3], \"X\": [2]}, "
                 "\"dos_commands\": [{\"line\": 2, \"text\": \"echo hello & dir\"}], "
-                "\"viewer\": \"this-version\", \"tildoc\": \"" +
+                "\"changed_viewer_fields\": [], \"viewer\": \"this-version\", \"tildoc\": \"" +
                 version::Text() + "\"}\n");
 }
 

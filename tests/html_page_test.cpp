@@ -120,6 +120,20 @@ TEST_F(HtmlBuild, AnExecutableGivesThePageOfItsText) {
   EXPECT_EQ(page, Read("from-exe.html"));
 }
 
+// The page holds the viewer's own state, whatever an edited file's template says.
+TEST_F(HtmlBuild, AnEditedTemplateGivesThePageOfTheText) {
+  std::ofstream("doc.txt") << "A document\nwith two lines\n";
+  ASSERT_EQ(Tildoc("build doc.txt -q -o DOC.EXE").status, 0);
+  ASSERT_EQ(Tildoc("build doc.txt --html -q -o from-text.html").status, 0);
+  std::string file = Read("DOC.EXE");
+  const std::string name = "..\\WRITTEN.TXT";
+  file.replace(layout::file_field.cells() - layout::image_start + 0x40, name.size(), name);
+  file[layout::scan_table.offset - layout::image_start + 0x40 + 9] = '\x51';  // T on PgDn
+  std::ofstream("EDITED.EXE", std::ios::binary) << file;
+  ASSERT_EQ(Tildoc("build EDITED.EXE --html -q -o from-edited.html").status, 0);
+  EXPECT_EQ(Read("from-edited.html"), Read("from-text.html"));
+}
+
 TEST_F(HtmlBuild, ABrokenExecutableWritesNothing) {
   std::ofstream("BAD.EXE", std::ios::binary) << "MZ this is no image";
   const CommandResult result = Tildoc("build BAD.EXE --html -o bad.html");

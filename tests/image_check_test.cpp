@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,7 @@
 
 #include "convert/build.h"
 #include "convert/image_template.h"
+#include "convert/viewer_identity.h"
 #include "core/image/layout.h"
 #include "dos/program.h"
 #include "placeholder_viewer.h"
@@ -31,6 +33,7 @@ std::span<const uint8_t> AsBytes(std::string_view text) {
 }
 
 using text::Hex;
+using namespace std::string_view_literals;
 
 std::vector<uint8_t> Exe(std::string_view text) {
   return BuildExecutable(AsBytes(text), BuildOptions{}).exe;
@@ -408,6 +411,88 @@ TEST(ImageFromExecutable, CodeOfAFullSegmentStartsInTheNextOne) {
   }
 }
 
+// ---- the image a document is shown in ------------------------------------
+
+// The built-in viewer's places in a template that the crafted files below
+// set otherwise, as a hostile author would, and the field a reader is told of.
+struct Crafted {
+  std::string_view field;
+  uint16_t offset;
+  std::string_view bytes;
+};
+
+const Crafted crafted_fields[] = {
+    {"file_field", layout::file_field.cells(), "..\\.bashrc_test"sv},
+    {"the write prompt", layout::write_prompt.offset, "Press Enter to continue$"sv},
+    // PgDn and T change places.
+    {"scan_table", layout::scan_table.offset + 6, "\x14\x50\x48\x51"sv},
+    {"text_attribute", layout::text_attribute.offset, "\x11"sv},
+    {"key_lock", layout::key_lock.offset, "\x01"sv},
+    {"quit_request", layout::quit_request.offset, "\x01"sv},
+    {"insert_mode", layout::insert_mode.offset, "\x01"sv},
+    {"top_line", layout::top_line.offset, "\x30\x00"sv},
+    {"direct_video", layout::direct_video.offset, "\x01"sv},
+    {"command_tail", layout::command_tail.offset, "\5echo!"sv},
+    {"the stack area", layout::stack_area.offset + 100, "\xEB\xFE"sv},
+};
+
+std::vector<uint8_t> CraftedFile(std::vector<uint8_t> exe, const Crafted& field) {
+  std::copy(field.bytes.begin(), field.bytes.end(),
+            exe.begin() + static_cast<ptrdiff_t>(FileIndex(field.offset)));
+  return exe;
+}
+
+TEST(ViewedImage, IsTheImageOfAFreshBuild) {
+  BuildOptions options;
+  options.title = "A title";
+  options.notice_lines = {"first notice", "second"};
+  for (std::string_view text : {"", "one line", "a\nb\n\nc\n", "~1F colour\n\ttab\n"}) {
+    const BuildResult built = BuildExecutable(AsBytes(text), options);
+    EXPECT_EQ(ViewedImage(ImageFromExecutable(built.exe)), built.image) << text;
+    // Another viewer's image is shown in this viewer's.
+    const std::vector<uint8_t> code = test::CodeWithEntry(100);
+    const BuildResult other = BuildExecutable(
+        AsBytes(text), options, ViewerCode{test::PlaceholderViewer().data_template, code});
+    EXPECT_EQ(ViewedImage(ImageFromExecutable(other.exe)), built.image) << text;
+  }
+}
+
+TEST(ViewedImage, TakesNoneOfTheViewersFieldsFromTheFile) {
+  BuildOptions options;
+  options.title = "Crafted";
+  const BuildResult built = BuildExecutable(AsBytes("one\ntwo\n"), options);
+  for (const Crafted& field : crafted_fields) {
+    const std::vector<uint8_t> file = CraftedFile(built.exe, field);
+    const std::vector<uint8_t> image = ImageFromExecutable(file);
+    ASSERT_NE(image, built.image) << field.field;
+    EXPECT_EQ(ViewedImage(image), built.image) << field.field;
+    EXPECT_EQ(ChangedViewerFields(image), std::vector<std::string_view>{field.field});
+  }
+}
+
+TEST(ChangedViewerFields, NameEveryByteOfTheViewersData) {
+  // Only the code regions are left to the viewer's identification.
+  const Area code_regions[] = {
+      layout::startup_code,
+      {layout::viewer_region.offset,
+       static_cast<uint16_t>(layout::fixed_viewer_items - layout::viewer_region.offset)},
+      layout::shell_region,
+  };
+  auto in = [](auto&& areas, size_t offset) {
+    return std::any_of(std::begin(areas), std::end(areas), [offset](const Area& area) {
+      return offset >= area.offset && offset < area.end();
+    });
+  };
+  const std::vector<uint8_t> image = BuildExecutable(AsBytes("x\n"), {}).image;
+  ASSERT_TRUE(ChangedViewerFields(image).empty());
+  for (size_t offset = layout::image_start; offset < layout::template_end; ++offset) {
+    std::vector<uint8_t> changed = image;
+    changed[offset - layout::image_start] ^= 0x01;
+    const bool viewers = !in(converter_areas, offset) && !in(code_regions, offset);
+    EXPECT_EQ(ChangedViewerFields(changed).size(), viewers ? 1u : 0u) << Hex(offset);
+  }
+}
+
 // ---- files ---------------------------------------------------------------
 
 class Files : public test::WithTemporaryDirectory {
@@ -441,6 +526,24 @@ TEST_F(Files, LoadDocumentBuildsATextInMemory) {
   EXPECT_EQ(LoadDocument(Path("notes.txt"), options),
             BuildExecutable(AsBytes("plain\ttext\n"), options).image);
   EXPECT_EQ(Names(), std::vector<std::string>{"notes.txt"});
+}
+
+// Nothing past what can become a document is read, from a file or a stream
+// without an end.
+TEST_F(Files, AnInputTooLargeForADocumentIsNotReadWhole) {
+  const std::string message = ": too large: more than " + std::to_string(most_input_bytes) +
+                              " bytes, and a document holds " + std::to_string(document_room);
+  EXPECT_EQ(MessageOf<FileError>([&] { ReadFile("/dev/zero"); }), "/dev/zero" + message);
+  EXPECT_EQ(MessageOf<FileError>([&] { LoadDocument("/dev/zero", {}); }), "/dev/zero" + message);
+  Write("largest.txt", std::string(most_input_bytes, 'a'));
+  EXPECT_EQ(ReadFile(Path("largest.txt")).size(), most_input_bytes);
+  EXPECT_NE(MessageOf<ConvertError>([&] {
+              LoadDocument(Path("largest.txt"), {});
+            }).find("the document is too big"),
+            std::string::npos);
+  Write("larger.txt", std::string(most_input_bytes + 1, 'a'));
+  EXPECT_EQ(MessageOf<FileError>([&] { ReadFile(Path("larger.txt")); }),
+            Path("larger.txt") + message);
 }
 
 TEST_F(Files, LoadDocumentErrorsNameTheFile) {

@@ -267,32 +267,82 @@ TEST_F(OutputFile, BuildWritesNoExecutableToATerminal) {
 TEST_F(OutputFile, NoCommandWritesOverTheFileItReads) {
   Write("doc.txt", "Hello\n");
   Write("notice.txt", "(c) me\n");
+  std::string two_pages;
+  for (int line = 1; line <= 30; ++line) two_pages += "line " + std::to_string(line) + "\n";
+  Write("pages-002.txt", two_pages);
   ASSERT_EQ(symlink(Path("doc.txt").c_str(), Path("link.txt").c_str()), 0);
   ASSERT_EQ(link(Path("doc.txt").c_str(), Path("hard.txt").c_str()), 0);
   ASSERT_EQ(RunTildoc({"build", Path("doc.txt"), "-o", Path("doc.exe")}, "").status, 0);
+  ASSERT_EQ(symlink(Path("doc.exe").c_str(), Path("exe-link").c_str()), 0);
   const std::vector<uint8_t> exe = ReadFile(Path("doc.exe"));
   struct Case {
     std::vector<std::string> args;
     std::string kept;  // the file that must stay as it was
+    int status;
   };
   const Case cases[] = {
-      {{"build", Path("doc.txt"), "-o", Path("doc.txt")}, "doc.txt"},
-      {{"build", Path("doc.txt"), "-o", Path("link.txt")}, "doc.txt"},
-      {{"build", Path("link.txt"), "-o", Path("hard.txt")}, "doc.txt"},
+      {{"build", Path("doc.txt"), "-o", Path("doc.txt")}, "doc.txt", 1},
+      {{"build", Path("doc.txt"), "-o", Path("link.txt")}, "doc.txt", 1},
+      {{"build", Path("link.txt"), "-o", Path("hard.txt")}, "doc.txt", 1},
       {{"build", Path("doc.txt"), "--notice", Path("notice.txt"), "-o", Path("notice.txt")},
-       "notice.txt"},
-      {{"extract", Path("doc.exe"), "-o", Path("doc.exe")}, "doc.exe"},
-      {{"extract", Path("doc.exe"), "-o", Path("x.txt"), "--notice", Path("doc.exe")}, "doc.exe"},
+       "notice.txt",
+       1},
+      {{"build", Path("doc.exe"), "--html", "-o", Path("exe-link")}, "doc.exe", 1},
+      {{"extract", Path("doc.exe"), "-o", Path("doc.exe")}, "doc.exe", 1},
+      {{"extract", Path("doc.exe"), "-o", Path("x.txt"), "--notice", Path("doc.exe")},
+       "doc.exe",
+       1},
+      {{"render", Path("doc.txt"), "-o", Path("doc.txt")}, "doc.txt", 2},
+      {{"render", Path("doc.txt"), "-o", Path("link.txt")}, "doc.txt", 2},
+      {{"render", Path("doc.exe"), "-o", Path("exe-link")}, "doc.exe", 2},
+      {{"render", Path("pages-002.txt"), "--pages", "-o", Path("pages.txt")}, "pages-002.txt", 2},
   };
   for (const Case& test : cases) {
     const std::string before = Read(test.kept);
     const Child child = RunTildoc(test.args, "");
-    EXPECT_EQ(WEXITSTATUS(child.status), 1) << test.args[0] << " " << test.args.back();
+    EXPECT_EQ(WEXITSTATUS(child.status), test.status) << test.args[0] << " " << test.args.back();
     EXPECT_NE(child.err.find("the file being read"), std::string::npos) << child.err;
     EXPECT_EQ(Read(test.kept), before) << test.args.back();
   }
   EXPECT_EQ(ReadFile(Path("doc.exe")), exe);
   EXPECT_FALSE(std::filesystem::exists(Path("x.txt")));
+  EXPECT_FALSE(std::filesystem::exists(Path("pages-001.txt")));
+}
+
+TEST_F(OutputFile, NoCommandTakesAnEndlessInput) {
+  for (const char* command : {"build", "check", "info", "run", "pages", "render"}) {
+    std::vector<std::string> args{command, "/dev/zero"};
+    if (std::string_view(command) == "build" || std::string_view(command) == "render") {
+      args.insert(args.end(), {"-o", Path("out")});
+    }
+    const Child child = RunTildoc(args, "");
+    EXPECT_NE(WEXITSTATUS(child.status), 0) << command;
+    EXPECT_EQ(child.err, "tildoc " + std::string(command) + ": /dev/zero: too large: more than " +
+                             std::to_string(most_input_bytes) + " bytes, and a document holds " +
+                             std::to_string(document_room) + "\n");
+  }
+  const Child child =
+      RunTildoc({"build", "-", "-o", Path("out")}, std::string(most_input_bytes + 100, '\n'));
+  EXPECT_EQ(WEXITSTATUS(child.status), 1);
+  EXPECT_EQ(child.err, "tildoc build: standard input: too large: more than " +
+                           std::to_string(most_input_bytes) + " bytes, and a document holds " +
+                           std::to_string(document_room) + "\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("out")));
+}
+
+// Two outputs of one command that land on the same file: one would be lost.
+TEST_F(OutputFile, NoCommandWritesTwoOutputsToOneFile) {
+  Write("doc.txt", "Hello\n");
+  ASSERT_EQ(RunTildoc({"build", Path("doc.txt"), "-o", Path("doc.exe")}, "").status, 0);
+  ASSERT_EQ(symlink(Path("same.txt").c_str(), Path("to-same").c_str()), 0);
+  for (const std::string& notice : {Path("same.txt"), Path("to-same"), Path("./same.txt")}) {
+    const Child child =
+        RunTildoc({"extract", Path("doc.exe"), "-o", Path("same.txt"), "--notice", notice}, "");
+    EXPECT_EQ(WEXITSTATUS(child.status), 1) << notice;
+    EXPECT_EQ(child.err, "tildoc extract: cannot write " + notice + ": it is also the output " +
+                             Path("same.txt") + "; choose another output\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("same.txt")));
+  }
 }
 
 TEST_F(OutputFile, BuildReadsStandardInputForADash) {
@@ -397,6 +447,43 @@ TEST_F(InterruptedBuild, AnIgnoredHangupStaysIgnored) {
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_EQ(EndingSignal(pid), SIGTERM);
   ExpectTheOldFilesOnly();
+}
+
+// Stopped with the text staged and the notice complete: both temporary
+// files go, and neither output appears.
+TEST_P(InterruptedBuild, ExtractLeavesNeitherOutputNorTemporaryFile) {
+  Write("doc.txt", "Hello\n");
+  Write("notice.txt", "(c) me\n");
+  ASSERT_EQ(
+      RunTildoc({"build", Path("doc.txt"), "--notice", Path("notice.txt"), "-o", Path("doc.exe")},
+                "")
+          .status,
+      0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    setenv("LD_PRELOAD", TILDOC_PAUSE_IN_FSYNC, 1);
+    setenv("TILDOC_TEST_READY_FD", std::to_string(ready[1]).c_str(), 1);
+    setenv("TILDOC_TEST_PAUSE_AT", "2", 1);
+    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+    const std::string input = Path("doc.exe"), text = Path("t.txt"), notice = Path("n.txt");
+    execl(TILDOC_BINARY, TILDOC_BINARY, "extract", input.c_str(), "-o", text.c_str(), "--notice",
+          notice.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ready[1]);
+  char byte = 0;
+  EXPECT_EQ(read(ready[0], &byte, 1), 1) << "extract never reached its second fsync";
+  close(ready[0]);
+  std::vector<std::string> names = Names();
+  ASSERT_EQ(names.size(), 5u);
+  EXPECT_TRUE(names[0].starts_with(".n.txt.tmp-")) << names[0];
+  EXPECT_TRUE(names[1].starts_with(".t.txt.tmp-")) << names[1];
+  ASSERT_EQ(kill(pid, GetParam()), 0);
+  EXPECT_EQ(EndingSignal(pid), GetParam());
+  EXPECT_EQ(Names(), (std::vector<std::string>{"doc.exe", "doc.txt", "notice.txt"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedBuild, testing::Values(SIGINT, SIGTERM, SIGHUP),

@@ -169,6 +169,75 @@ TEST_F(RenderCommand, PagesPrintsEachScreenAfterItsNameAsRunDoes) {
   EXPECT_FALSE(std::filesystem::exists("shot-003.png"));
 }
 
+TEST_F(RenderCommand, WritesStandardOutputForADash) {
+  std::ofstream("doc.txt") << "text\n";
+  ASSERT_EQ(Tildoc("render doc.txt -o file.png").status, 0);
+  const Result result = Tildoc("render doc.txt -o - > out.png", test::Errors::Apart);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(test::FileText("out.png"), test::FileText("file.png"));
+  EXPECT_FALSE(std::filesystem::exists("-"));
+  const Result pages = Tildoc("render doc.txt --pages -o - > pages.png", test::Errors::Apart);
+  EXPECT_EQ(pages.status, 2);
+  EXPECT_EQ(pages.err,
+            "tildoc render: --pages writes a file a page: -o names them, not standard output\n");
+  EXPECT_FALSE(std::filesystem::exists("-001.png"));
+}
+
+std::string NumberedLines(int count) {
+  std::string text;
+  for (int line = 1; line <= count; ++line) text += "line " + std::to_string(line) + "\n";
+  return text;
+}
+
+// Pages are written all or none: a page that cannot be written leaves no
+// other page behind and keeps an older run's pages as they were.
+TEST_F(RenderCommand, PagesAreWrittenAllOrNone) {
+  std::ofstream("doc.txt") << NumberedLines(60);  // three pages
+  std::filesystem::create_directory("shot-003.png");
+  std::ofstream("shot-001.png") << "older";
+  const Result result = Tildoc("render doc.txt --pages -o shot.png");
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, "tildoc render: cannot write shot-003.png: Is a directory\n");
+  EXPECT_EQ(test::FileText("shot-001.png"), "older");
+  EXPECT_FALSE(std::filesystem::exists("shot-002.png"));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"doc.txt", "shot-001.png", "shot-003.png"}));
+}
+
+// A shorter run removes the pages of a longer one, and nothing else.
+TEST_F(RenderCommand, PagesOfAnEarlierLongerRunAreRemoved) {
+  std::ofstream("doc.txt") << NumberedLines(120);  // six pages
+  ASSERT_EQ(Tildoc("render doc.txt --pages -o shot.png").status, 0);
+  ASSERT_TRUE(std::filesystem::exists("shot-006.png"));
+  for (const char* other : {"shot-0007.png", "shot-7.png", "shot-008.txt", "shots-009.png"}) {
+    std::ofstream(other) << "not a page of this name";
+  }
+  std::filesystem::create_directory("shot-010.png");
+  std::ofstream("doc.txt") << NumberedLines(30);  // two pages
+  const Result result = Tildoc("render doc.txt --pages -o shot.png", test::Errors::Apart);
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "tildoc render: removed 4 pages of an earlier run that this one did not draw: "
+            "shot-003.png, shot-004.png, shot-005.png, shot-006.png\n");
+  for (const char* kept : {"shot-001.png", "shot-002.png", "shot-0007.png", "shot-7.png",
+                           "shot-008.txt", "shots-009.png", "shot-010.png"}) {
+    EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+  }
+  EXPECT_FALSE(std::filesystem::exists("shot-003.png"));
+
+  // The document itself is never taken for a page of an earlier run.
+  std::ofstream("shot-005.png") << "line\n";
+  const Result again = Tildoc("render shot-005.png --pages -o shot.png", test::Errors::Apart);
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err,
+            "tildoc render: removed 1 page of an earlier run that this one did not draw: "
+            "shot-002.png\n");
+  EXPECT_TRUE(std::filesystem::exists("shot-005.png"));
+}
+
 TEST_F(RenderCommand, RefusesABadScaleAndWritesNothing) {
   std::ofstream("doc.txt") << "text\n";
   const Result result = Tildoc("render doc.txt -o out.png --scale 9");

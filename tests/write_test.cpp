@@ -348,9 +348,33 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Backslash", "\"sub\\\\out.txt\"", "sub/out.txt"},
                       NameCase{"DriveLetter", "\"C:out.txt\"", "out.txt"},
                       NameCase{"DriveAndDirectory", "\"z:sub\\\\OUT.TXT\"", "sub/OUT.TXT"},
+                      NameCase{"DirectoryInAnyCase", "\"SUB\\\\S3.TXT\"", "sub/S3.TXT"},
                       NameCase{"NotADevice", "\"com5\"", "com5"},
                       NameCase{"DeviceNameInside", "\"nullify.txt\"", "nullify.txt"}),
     [](const ::testing::TestParamInfo<NameCase>& name) { return name.param.name; });
+
+// As on DOS, a name finds a file or directory whatever the case of its
+// letters; one that is there as written comes first.
+TEST_F(Write, NamesFindFilesInAnyCase) {
+  host_files_ = true;
+  std::filesystem::create_directories(directory_ / "Sub" / "deeper");
+  std::ofstream(directory_ / "Sub" / "deeper" / "notes.txt") << "old";
+  View("T \"sub\\\\DEEPER\\\\Notes.Txt\" Enter");
+  EXPECT_EQ(FileText(directory_ / "Sub" / "deeper" / "notes.txt"), written_text);
+  EXPECT_EQ(Entries(directory_ / "Sub" / "deeper"), std::set<std::string>{"notes.txt"});
+
+  std::ofstream(directory_ / "Sub" / "NOTES.TXT") << "upper";
+  std::ofstream(directory_ / "Sub" / "notes.txt") << "lower";
+  View("T \"SUB\\\\NOTES.TXT\" Enter");
+  EXPECT_EQ(FileText(directory_ / "Sub" / "NOTES.TXT"), written_text);
+  EXPECT_EQ(FileText(directory_ / "Sub" / "notes.txt"), "lower");
+  std::ofstream(directory_ / "Sub" / "NOTES.TXT") << "upper";
+  View("T \"SUB\\\\Notes.txt\" Enter");  // not there as written: the first in byte order
+  EXPECT_EQ(FileText(directory_ / "Sub" / "NOTES.TXT"), written_text);
+  EXPECT_EQ(FileText(directory_ / "Sub" / "notes.txt"), "lower");
+  EXPECT_EQ(Entries(directory_ / "Sub"),
+            (std::set<std::string>{"NOTES.TXT", "deeper", "notes.txt"}));
+}
 
 // Device names, in any case and with any extension, are devices.
 struct DeviceCase {

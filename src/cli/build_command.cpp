@@ -67,12 +67,14 @@ int Build(const BuildCommandOptions& options) {
     if (!options.notice.empty())
       build.notice_lines = NoticeLines(convert::ReadFile(options.notice));
 
-    convert::RefuseOutputOverInput(input, options.output);
-    if (!options.notice.empty()) convert::RefuseOutputOverInput(options.notice, options.output);
+    std::vector<std::string> inputs{input};
+    if (!options.notice.empty()) inputs.push_back(options.notice);
+    convert::RefuseOutputsOverInputs(inputs, std::vector<std::string>{options.output});
     const std::vector<uint8_t> text = convert::ReadInput(input);
     if (options.html && convert::IsExecutableFile(text)) {
-      // An executable already built: its image as it is.
-      return WritePage(options, convert::ImageFromExecutableFile(input, text));
+      // An executable already built: its document in this viewer's image.
+      return WritePage(options,
+                       convert::ViewedImage(convert::ImageFromExecutableFile(input, text)));
     }
     // The checks of tildoc check: errors stop the build, warnings are shown
     // (and with --strict stop it too); notes are left to tildoc check.

@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "convert/image_check.h"
 #include "convert/image_contents.h"
+#include "convert/viewer_identity.h"
 
 namespace tildoc::cli {
 namespace {
@@ -24,15 +25,19 @@ std::span<const uint8_t> Bytes(const std::string& text) {
 
 int Extract(const ExtractOptions& options) {
   try {
-    if (options.title && options.output.empty()) {
+    // No -o, or "-": the text goes to standard output, which then has no
+    // room for the title.
+    const bool text_to_file = !options.output.empty() && options.output != convert::standard_stream;
+    if (options.title && !text_to_file) {
       throw std::runtime_error("--title prints the title on standard output: give -o for the text");
     }
-    for (const std::string* written : {&options.output, &options.notice}) {
-      if (!written->empty()) convert::RefuseOutputOverInput(options.input, *written);
+    if (options.notice == convert::standard_stream) {
+      throw std::runtime_error("--notice writes a file: standard output carries the text");
     }
-    if (!options.output.empty() && options.output == options.notice) {
-      throw std::runtime_error("--notice and -o name the same file");
-    }
+    std::vector<std::string> outputs;
+    if (text_to_file) outputs.push_back(options.output);
+    if (!options.notice.empty()) outputs.push_back(options.notice);
+    convert::RefuseOutputsOverInputs(std::vector<std::string>{options.input}, outputs);
     std::vector<uint8_t> image;
     try {
       image = convert::ImageFromExecutable(convert::ReadFile(options.input));
@@ -49,21 +54,26 @@ int Extract(const ExtractOptions& options) {
     if (!options.notice.empty() && !contents.banner_as_built) {
       warnings.push_back("the banner is not laid out as tildoc build lays it out");
     }
+    if (const auto changed = convert::ChangedViewerFields(image); !changed.empty()) {
+      std::string names;
+      for (std::string_view name : changed)
+        names += (names.empty() ? "" : ", ") + std::string(name);
+      warnings.push_back("the template differs from tildoc's viewer in " + names +
+                         "; a rebuild has tildoc's own");
+    }
 
-    // Everything is made before anything is written, and each file appears whole.
+    // Everything is made before anything is written, and the files appear
+    // whole, all of them or none.
     const std::string text = convert::ExtractText(contents.text, options.cp437, options.crlf);
-    if (!options.notice.empty()) {
-      std::string notice;
-      for (const auto& line : contents.notice_lines) {
-        notice += convert::ExtractText(line, options.cp437, false) + line_end;
-      }
-      convert::WriteFileAtomically(options.notice, Bytes(notice));
+    std::string notice;
+    for (const auto& line : contents.notice_lines) {
+      notice += convert::ExtractText(line, options.cp437, false) + line_end;
     }
-    if (options.output.empty()) {
-      std::cout << text << std::flush;
-    } else {
-      convert::WriteFileAtomically(options.output, Bytes(text));
-    }
+    std::vector<convert::OutputFile> files;
+    if (text_to_file) files.push_back({options.output, Bytes(text)});
+    if (!options.notice.empty()) files.push_back({options.notice, Bytes(notice)});
+    convert::WriteFilesAtomically(files);
+    if (!text_to_file) std::cout << text << std::flush;
     if (options.title) {
       std::cout << convert::ExtractText(contents.title, options.cp437, false) << '\n';
     }
@@ -86,7 +96,7 @@ void AddExtractCommand(CLI::App& app) {
   extract->add_option("executable", options->input, "An executable with the image layout")
       ->required();
   extract->add_option("-o,--output", options->output,
-                      "The text file to write (default: standard output)");
+                      "The text file to write (default, or -: standard output)");
   extract->add_flag("--cp437", options->cp437,
                     "Write code page 437 bytes as they are, not UTF-8 with every control byte "
                     "as its glyph");

@@ -9,6 +9,7 @@
 #include "convert/document_info.h"
 #include "convert/image_check.h"
 #include "core/image/keys.h"
+#include "text/binary.h"
 #include "text/json.h"
 
 namespace tildoc::cli {
@@ -20,6 +21,35 @@ struct InfoOptions {
 };
 
 std::string Glyphs(std::span<const uint8_t> bytes) { return convert::GlyphText(bytes); }
+
+// A byte as the project writes one: "<00h>".
+void AppendHexByte(std::string& out, uint8_t byte) { out += '<' + text::Hex(byte, 2) + '>'; }
+
+// Title and notice as glyphs; a NUL, which has none, as its value, never raw.
+std::string Shown(std::span<const uint8_t> bytes) {
+  std::string out;
+  for (size_t start = 0; start < bytes.size();) {
+    size_t end = start;
+    while (end < bytes.size() && bytes[end] != 0) ++end;
+    out += Glyphs(bytes.subspan(start, end - start));
+    if (end < bytes.size()) AppendHexByte(out, 0);
+    start = end + 1;
+  }
+  return out;
+}
+
+// A DOS command as DOS receives it: its control bytes by value, visibly.
+std::string ShownCommand(std::span<const uint8_t> bytes) {
+  std::string out;
+  for (uint8_t byte : bytes) {
+    if (byte < 0x20 || byte == 0x7F) {
+      AppendHexByte(out, byte);
+    } else {
+      out += Glyphs(std::span(&byte, 1));
+    }
+  }
+  return out;
+}
 
 std::string LineList(const std::vector<size_t>& lines) {
   std::string out;
@@ -36,11 +66,11 @@ std::string CommandName(uint8_t letter) {
 }
 
 void PrintText(const convert::DocumentInfo& info, std::ostream& out) {
-  out << "title: " << Glyphs(info.contents.title) << '\n';
+  out << "title: " << Shown(info.contents.title) << '\n';
   out << "notice:";
   if (info.contents.notice_lines.empty()) out << " none";
   out << '\n';
-  for (const auto& line : info.contents.notice_lines) out << "  " << Glyphs(line) << '\n';
+  for (const auto& line : info.contents.notice_lines) out << "  " << Shown(line) << '\n';
   out << "document: " << info.document_bytes << " bytes, " << info.lines << " lines, "
       << info.bytes_left << " bytes left in the segment\n";
   out << "marks:";
@@ -61,7 +91,7 @@ void PrintText(const convert::DocumentInfo& info, std::ostream& out) {
   if (info.shell_commands.empty()) out << " none";
   out << '\n';
   for (const auto& command : info.shell_commands) {
-    out << "  line " << command.line << ": " << Glyphs(command.text) << '\n';
+    out << "  line " << command.line << ": " << ShownCommand(command.text) << '\n';
     if (command.text.size() > convert::most_shell_command_text) {
       out << "    (the viewer runs its first " << convert::most_shell_command_text
           << " bytes only)\n";
@@ -77,7 +107,17 @@ using text::JsonString;
 
 std::string JsonLines(const std::vector<size_t>& lines) { return "[" + LineList(lines) + "]"; }
 
-void PrintJson(const convert::DocumentInfo& info, std::ostream& out) {
+std::string NameList(const std::vector<std::string_view>& names) {
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
+    out += names[i];
+  }
+  return out;
+}
+
+void PrintJson(const convert::DocumentInfo& info, const std::vector<std::string_view>& changed,
+               std::ostream& out) {
   out << "{\"title\": " << JsonString(Glyphs(info.contents.title)) << ", \"notice\": [";
   for (size_t i = 0; i < info.contents.notice_lines.size(); ++i) {
     out << (i ? ", " : "") << JsonString(Glyphs(info.contents.notice_lines[i]));
@@ -101,22 +141,33 @@ void PrintJson(const convert::DocumentInfo& info, std::ostream& out) {
     out << (i ? ", " : "") << "{\"line\": " << info.shell_commands[i].line
         << ", \"text\": " << JsonString(Glyphs(info.shell_commands[i].text)) << "}";
   }
+  out << "], \"changed_viewer_fields\": [";
+  for (size_t i = 0; i < changed.size(); ++i) out << (i ? ", " : "") << JsonString(changed[i]);
   out << "], \"viewer\": \"" << convert::ViewerOriginName(info.viewer)
       << "\", \"tildoc\": " << JsonString(version::Text()) << "}\n";
 }
 
 int Info(const InfoOptions& options) {
   try {
-    // A text is titled as tildoc build titles it.
-    const std::vector<uint8_t> image = LoadImage(options.document);
+    // A text is titled as tildoc build titles it; an executable's image is
+    // as the file holds it: DOS runs that, whatever tildoc shows.
+    const std::vector<uint8_t> image =
+        convert::ReadDocument(options.document.file, TextOptions(options.document));
     const convert::DocumentInfo info = convert::DescribeImage(image);
+    const std::vector<std::string_view> changed = convert::ChangedViewerFields(image);
     std::ostringstream out;
     if (options.format == "json") {
-      PrintJson(info, out);
+      PrintJson(info, changed, out);
     } else {
       PrintText(info, out);
     }
     std::cout << out.str();
+    if (!changed.empty()) {
+      std::cerr
+          << "tildoc info: warning: " << convert::InputName(options.document.file)
+          << ": the template differs from tildoc's viewer in " << NameList(changed)
+          << "; tildoc shows the document with its own values, DOS runs the file with these\n";
+    }
     return 0;
   } catch (const std::exception& error) {
     std::cerr << "tildoc info: " << error.what() << '\n';

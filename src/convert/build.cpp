@@ -540,6 +540,30 @@ std::vector<uint8_t> ExeHeader(size_t image_length) {
 
 namespace {
 
+// Puts the code after the LineTable that ends image and returns the MZ
+// header of the whole.
+std::vector<uint8_t> AppendCode(std::vector<uint8_t>& image, std::span<const uint8_t> code) {
+  if (!code.empty()) {
+    // The code segment starts on a paragraph of its own (the image starts on
+    // one) and fills whole paragraphs, as many as its size word says, so
+    // the file holds all that the program keeps for itself around EXEC.
+    image.resize((image.size() + 15) / 16 * 16, 0);
+    image.insert(image.end(), code.begin(), code.end());
+    image.resize((image.size() + 15) / 16 * 16, 0);
+  }
+  std::vector<uint8_t> header = ExeHeader(image.size());
+  // A listing with DOS's TYPE stops at the first 1Ah, which must be the
+  // banner's: whole paragraphs of zeros after the code change the header's
+  // size fields until none of them holds the byte. A page count moves on
+  // within 32 paragraphs, the other fields at every one.
+  for (int padding = 0; HasEndOfText(header); ++padding) {
+    if (padding == 64) throw ConvertError("no padding keeps the byte 1Ah out of the MZ header");
+    image.resize(image.size() + 16, 0);
+    header = ExeHeader(image.size());
+  }
+  return header;
+}
+
 // The image, and the executable file too when wanted.
 BuildResult Build(std::span<const uint8_t> text, const BuildOptions& options,
                   const ViewerCode& viewer, bool executable_wanted) {
@@ -616,25 +640,7 @@ BuildResult Build(std::span<const uint8_t> text, const BuildOptions& options,
                     static_cast<uint16_t>(layout::document_start + line_starts[line]));
   }
 
-  if (!viewer.code.empty()) {
-    // The code segment starts on a paragraph of its own (the image starts on
-    // one) and fills whole paragraphs, as many as its size word says, so
-    // the file holds all that the program keeps for itself around EXEC.
-    image.resize((image.size() + 15) / 16 * 16, 0);
-    image.insert(image.end(), viewer.code.begin(), viewer.code.end());
-    image.resize((image.size() + 15) / 16 * 16, 0);
-  }
-
-  result.exe = ExeHeader(image.size());
-  // A listing with DOS's TYPE stops at the first 1Ah, which must be the
-  // banner's: whole paragraphs of zeros after the code change the header's
-  // size fields until none of them holds the byte. A page count moves on
-  // within 32 paragraphs, the other fields at every one.
-  for (int padding = 0; HasEndOfText(result.exe); ++padding) {
-    if (padding == 64) throw ConvertError("no padding keeps the byte 1Ah out of the MZ header");
-    image.resize(image.size() + 16, 0);
-    result.exe = ExeHeader(image.size());
-  }
+  result.exe = AppendCode(image, viewer.code);
   if (executable_wanted) {
     result.exe.insert(result.exe.end(), image.begin(), image.end());
   } else {
@@ -657,6 +663,23 @@ BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& o
 
 std::vector<uint8_t> BuildImage(std::span<const uint8_t> text, const BuildOptions& options) {
   return Build(text, options, BuiltInViewerCode(), false).image;
+}
+
+std::vector<uint8_t> ViewedImage(std::span<const uint8_t> image) {
+  const ViewerCode viewer = BuiltInViewerCode();
+  std::vector<uint8_t> viewed = ImageTemplate(viewer.data_template);
+  SetCodeParagraphs(viewed, viewer.code.size());
+  for (const Area& area : converter_areas) {
+    const auto from = image.begin() + static_cast<ptrdiff_t>(ImageIndex(area.offset));
+    std::copy(from, from + area.size,
+              viewed.begin() + static_cast<ptrdiff_t>(ImageIndex(area.offset)));
+  }
+  const size_t table_end = ImageWord(image, layout::line_table_offset.offset) +
+                           2 * size_t{ImageWord(image, layout::line_count.offset)};
+  viewed.insert(viewed.end(), image.begin() + static_cast<ptrdiff_t>(template_size),
+                image.begin() + static_cast<ptrdiff_t>(table_end - layout::image_start));
+  AppendCode(viewed, viewer.code);
+  return viewed;
 }
 
 }  // namespace tildoc::convert

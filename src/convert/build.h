@@ -56,6 +56,13 @@ BuildResult BuildExecutable(std::span<const uint8_t> text, const BuildOptions& o
 // Only the load image, as BuildExecutable lays it out, for showing it here.
 std::vector<uint8_t> BuildImage(std::span<const uint8_t> text, const BuildOptions& options);
 
+// The load image in which this tildoc shows an executable's document, from
+// an image that passed ImageFromExecutable's checks: the banner, the title,
+// the document with its lengths and LineTable taken from it, every other
+// byte as a build of the document with the built-in viewer has it. So a
+// file decides nothing of the viewer's working state.
+std::vector<uint8_t> ViewedImage(std::span<const uint8_t> image);
+
 // The document in the image's form: code page 437, CR LF after every line,
 // tabs expanded. Throws ConvertError naming the line and column of a character
 // that has no code page 437 form or is not valid UTF-8.

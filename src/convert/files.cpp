@@ -7,11 +7,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "convert/image_check.h"
@@ -24,18 +26,27 @@ std::string SystemError(const std::string& what, const std::string& path, int er
   return "cannot " + what + " " + path + ": " + std::strerror(error);
 }
 
+[[noreturn]] void TooLarge(const std::string& name) {
+  throw FileError(name + ": too large: more than " + std::to_string(most_input_bytes) +
+                  " bytes, and a document holds " + std::to_string(document_room));
+}
+
 std::vector<uint8_t> ReadAll(int fd, const std::string& name) {
   // Read straight into the result, in one piece where the file tells its size:
   // every page a copy would touch first costs a fault.
   struct stat info {};
   size_t step = 65536;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    if (static_cast<uintmax_t>(info.st_size) > most_input_bytes) TooLarge(name);
     step = static_cast<size_t>(info.st_size) + 1;  // the one more shows the end
   }
   std::vector<uint8_t> bytes;
   size_t used = 0;
   for (;;) {
-    if (bytes.size() == used) bytes.resize(used + step);
+    // A stream (a pipe, /dev/zero) is read no further than a document can
+    // come from.
+    if (used > most_input_bytes) TooLarge(name);
+    if (bytes.size() == used) bytes.resize(std::min(used + step, most_input_bytes + 1));
     const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw FileError(SystemError("read", name, errno));
@@ -59,26 +70,55 @@ int WriteAll(int fd, std::span<const uint8_t> bytes) {
   return 0;
 }
 
-// The temporary file of the write in progress, for the signal handlers: a
-// reader's Ctrl-C, a closed terminal or a kill must not leave it behind.
-std::array<char, 4096> pending_temporary{};
-volatile sig_atomic_t temporary_pending = 0;
+// The temporary files of the writes in progress, for the signal handlers: a
+// reader's Ctrl-C, a closed terminal or a kill must not leave them behind.
+// Each entry is a byte that says whether the file still exists, its path
+// and a NUL; entries change only while the signals are held back, so a
+// handler never sees one half made.
+std::vector<char> pending_temporaries;
+const char* volatile pending_data = nullptr;
+volatile size_t pending_size = 0;
 constexpr std::array<int, 3> cleanup_signals{SIGINT, SIGTERM, SIGHUP};
 
-extern "C" void RemoveTemporaryAndEnd(int signal) {
-  if (temporary_pending) ::unlink(pending_temporary.data());
+extern "C" void RemoveTemporariesAndEnd(int signal) {
+  const char* data = pending_data;
+  const size_t size = pending_size;
+  for (size_t at = 0; at < size;) {
+    const char* path = data + at + 1;
+    size_t length = 0;
+    while (path[length] != 0) ++length;
+    if (data[at] != 0) ::unlink(path);
+    at += 2 + length;
+  }
   // The handler was reset to the default: once this returns, the signal
   // ends the process as it would have.
   ::raise(signal);
 }
 
-// Holds the handlers for as long as a temporary file may exist. A signal
+// Holds the signals back for as long as it lives.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : cleanup_signals) sigaddset(&held, signal);
+    ::sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~HeldSignals() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t before_{};
+};
+
+// Holds the handlers for as long as temporary files may exist. A signal
 // that was ignored (nohup) stays ignored.
 class TemporaryFileGuard {
  public:
   TemporaryFileGuard() {
     struct sigaction action {};
-    action.sa_handler = RemoveTemporaryAndEnd;
+    action.sa_handler = RemoveTemporariesAndEnd;
     action.sa_flags = static_cast<int>(SA_RESETHAND);
     sigemptyset(&action.sa_mask);
     for (size_t i = 0; i < cleanup_signals.size(); ++i) {
@@ -87,7 +127,12 @@ class TemporaryFileGuard {
     }
   }
   ~TemporaryFileGuard() {
-    temporary_pending = 0;
+    {
+      const HeldSignals held;
+      pending_size = 0;
+      pending_data = nullptr;
+      pending_temporaries.clear();
+    }
     for (size_t i = 0; i < cleanup_signals.size(); ++i) {
       ::sigaction(cleanup_signals[i], &previous_[i], nullptr);
     }
@@ -96,28 +141,28 @@ class TemporaryFileGuard {
   TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
 
   // Creates the file with the signals held back, so that it never exists
-  // unknown to the handlers. Returns the descriptor, or -1 with errno.
-  int Create(const std::string& path, mode_t mode) {
-    if (path.size() >= pending_temporary.size()) {
-      errno = ENAMETOOLONG;
-      return -1;
-    }
-    sigset_t held, before;
-    sigemptyset(&held);
-    for (int signal : cleanup_signals) sigaddset(&held, signal);
-    ::sigprocmask(SIG_BLOCK, &held, &before);
+  // unknown to the handlers. Returns the descriptor, or -1 with errno; its
+  // entry goes in *entry.
+  int Create(const std::string& path, mode_t mode, size_t* entry) {
+    const HeldSignals held;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     const int error = errno;
     if (fd >= 0) {
-      std::memcpy(pending_temporary.data(), path.c_str(), path.size() + 1);
-      temporary_pending = 1;
+      *entry = pending_temporaries.size();
+      pending_temporaries.push_back(1);
+      pending_temporaries.insert(pending_temporaries.end(), path.begin(), path.end());
+      pending_temporaries.push_back(0);
+      pending_data = pending_temporaries.data();
+      pending_size = pending_temporaries.size();
     }
-    ::sigprocmask(SIG_SETMASK, &before, nullptr);
     errno = error;
     return fd;
   }
   // The file is gone (renamed or removed): nothing left to clean up.
-  void Forget() { temporary_pending = 0; }
+  void Forget(size_t entry) {
+    const HeldSignals held;
+    pending_temporaries[entry] = 0;
+  }
 
  private:
   std::array<struct sigaction, cleanup_signals.size()> previous_{};
@@ -171,17 +216,25 @@ void WriteInPlace(const std::string& path, const struct stat& info, std::span<co
   if (error != 0) throw FileError(SystemError("write", name, error));
 }
 
-// A regular file, old or new, replaced whole by a rename; an old file's
-// permission bits (and owner, where this process may set it) carry over.
-void ReplaceFile(const std::string& path, const struct stat* old, std::span<const uint8_t> bytes,
-                 const std::string& name) {
+// A regular file, old or new, written whole under a temporary name in its
+// directory, ready to replace it by a rename; an old file's permission bits
+// (and owner, where this process may set it) carry over.
+struct StagedFile {
+  std::string target;
+  std::string name;  // for messages
+  std::string temporary;
+  size_t entry = 0;       // in the guard's list
+  bool replaces = false;  // an old file is there
+};
+
+StagedFile Stage(TemporaryFileGuard& guard, const std::string& path, const struct stat* old,
+                 std::span<const uint8_t> bytes, const std::string& name) {
   const std::filesystem::path target(path);
   const std::filesystem::path directory =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
 
-  TemporaryFileGuard guard;
   std::random_device random;
-  std::string temporary;
+  StagedFile staged{path, name, {}, 0, old != nullptr};
   int fd = -1;
   // A new file gets the usual mode under the umask; a replacement is kept
   // private until it has its old file's mode.
@@ -190,17 +243,17 @@ void ReplaceFile(const std::string& path, const struct stat* old, std::span<cons
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
     TILDOC_GCC_BUG_105329_BEGIN
-    temporary = (directory / ("." + target.filename().string() + ".tmp-" + suffix)).string();
+    staged.temporary = (directory / ("." + target.filename().string() + ".tmp-" + suffix)).string();
     TILDOC_GCC_BUG_105329_END
-    fd = guard.Create(temporary, create_mode);
+    fd = guard.Create(staged.temporary, create_mode, &staged.entry);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) throw FileError(SystemError("write", name, errno));
 
   auto fail = [&](int error) {
     ::close(fd);
-    ::unlink(temporary.c_str());
-    guard.Forget();
+    ::unlink(staged.temporary.c_str());
+    guard.Forget(staged.entry);
     throw FileError(SystemError("write", name, error));
   };
   if (old != nullptr) {
@@ -218,17 +271,37 @@ void ReplaceFile(const std::string& path, const struct stat* old, std::span<cons
   if (::fsync(fd) != 0) fail(errno);
   if (::close(fd) != 0) {
     const int error = errno;
-    ::unlink(temporary.c_str());
-    guard.Forget();
+    ::unlink(staged.temporary.c_str());
+    guard.Forget(staged.entry);
     throw FileError(SystemError("write", name, error));
   }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    guard.Forget();
-    throw FileError(SystemError("write", name, error));
+  return staged;
+}
+
+// Where one file of a write goes, found before anything is written.
+struct Destination {
+  std::string target;  // links followed
+  bool exists = false;
+  struct stat info {};
+};
+
+Destination DestinationOf(const std::string& path) {
+  if (!std::filesystem::path(path).has_filename()) {
+    throw FileError("cannot write " + path + ": not a file name");
   }
-  guard.Forget();
+  Destination destination;
+  destination.target = FollowLinks(path, path);
+  if (::stat(destination.target.c_str(), &destination.info) == 0) {
+    destination.exists = true;
+    if (S_ISDIR(destination.info.st_mode)) throw FileError(SystemError("write", path, EISDIR));
+  } else if (errno != ENOENT) {
+    throw FileError(SystemError("write", path, errno));
+  }
+  return destination;
+}
+
+bool Replaced(const Destination& destination) {
+  return !destination.exists || S_ISREG(destination.info.st_mode);
 }
 
 }  // namespace
@@ -279,20 +352,52 @@ std::vector<uint8_t> ReadRegularFile(const std::string& path) {
 }
 
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
-  if (!std::filesystem::path(path).has_filename()) {
-    throw FileError("cannot write " + path + ": not a file name");
+  const OutputFile file{path, bytes};
+  WriteFilesAtomically(std::span(&file, 1));
+}
+
+void WriteFilesAtomically(std::span<const OutputFile> files) {
+  std::vector<Destination> destinations;
+  destinations.reserve(files.size());
+  for (const OutputFile& file : files) destinations.push_back(DestinationOf(file.path));
+
+  TemporaryFileGuard guard;
+  std::vector<StagedFile> staged;
+  auto discard = [&staged, &guard](size_t from) {
+    for (size_t i = from; i < staged.size(); ++i) {
+      ::unlink(staged[i].temporary.c_str());
+      guard.Forget(staged[i].entry);
+    }
+  };
+  try {
+    for (size_t i = 0; i < files.size(); ++i) {
+      const Destination& destination = destinations[i];
+      if (!Replaced(destination)) continue;
+      staged.push_back(Stage(guard, destination.target,
+                             destination.exists ? &destination.info : nullptr, files[i].bytes,
+                             files[i].path));
+    }
+    // Devices, FIFOs and sockets take their bytes once every file is ready.
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (!Replaced(destinations[i])) {
+        WriteInPlace(destinations[i].target, destinations[i].info, files[i].bytes, files[i].path);
+      }
+    }
+  } catch (...) {
+    discard(0);
+    throw;
   }
-  const std::string target = FollowLinks(path, path);
-  struct stat info {};
-  if (::stat(target.c_str(), &info) != 0) {
-    if (errno != ENOENT) throw FileError(SystemError("write", path, errno));
-    ReplaceFile(target, nullptr, bytes, path);
-  } else if (S_ISDIR(info.st_mode)) {
-    throw FileError(SystemError("write", path, EISDIR));
-  } else if (S_ISREG(info.st_mode)) {
-    ReplaceFile(target, &info, bytes, path);
-  } else {
-    WriteInPlace(target, info, bytes, path);
+  for (size_t i = 0; i < staged.size(); ++i) {
+    if (::rename(staged[i].temporary.c_str(), staged[i].target.c_str()) != 0) {
+      const int error = errno;
+      discard(i);
+      // What this write created goes again; a file it replaced cannot come back.
+      for (size_t j = 0; j < i; ++j) {
+        if (!staged[j].replaces) ::unlink(staged[j].target.c_str());
+      }
+      throw FileError(SystemError("write", staged[i].name, error));
+    }
+    guard.Forget(staged[i].entry);
   }
 }
 
@@ -307,16 +412,55 @@ void WriteOutput(const std::string& path, std::span<const uint8_t> bytes) {
   }
 }
 
-void RefuseOutputOverInput(const std::string& input, const std::string& output) {
-  if (input == standard_stream || output == standard_stream) return;
-  struct stat in {
-  }, out{};
-  if (::stat(input.c_str(), &in) != 0 || ::stat(output.c_str(), &out) != 0) return;
-  // A device such as /dev/stdout may be named twice on purpose.
-  if (!S_ISREG(in.st_mode)) return;
-  if (in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-    throw FileError("cannot write " + output + ": it is the file being read" +
-                    (output == input ? "" : " (" + input + ")") + "; choose another output");
+namespace {
+
+std::optional<struct stat> StatusOf(const std::string& path) {
+  struct stat info {};
+  if (path == standard_stream || ::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return info;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Where a path lands once its links are followed, for outputs that need not
+// exist yet.
+std::string Landing(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path landing =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(FollowLinks(path, path)), error);
+  return error ? path : landing.string();
+}
+
+}  // namespace
+
+void RefuseOutputsOverInputs(std::span<const std::string> inputs,
+                             std::span<const std::string> outputs) {
+  std::vector<std::optional<struct stat>> read;
+  for (const std::string& input : inputs) read.push_back(StatusOf(input));
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    const std::string& output = outputs[i];
+    if (output == standard_stream) continue;
+    const std::optional<struct stat> written = StatusOf(output);
+    for (size_t j = 0; written && j < inputs.size(); ++j) {
+      // A device such as /dev/stdout may be named twice on purpose.
+      if (!read[j] || !S_ISREG(read[j]->st_mode) || !SameFile(*read[j], *written)) continue;
+      throw FileError("cannot write " + output + ": it is the file being read" +
+                      (output == inputs[j] ? "" : " (" + inputs[j] + ")") +
+                      "; choose another output");
+    }
+    if (written && !S_ISREG(written->st_mode)) continue;
+    for (size_t j = 0; j < i; ++j) {
+      if (outputs[j] == standard_stream) continue;
+      const std::optional<struct stat> earlier = StatusOf(outputs[j]);
+      const bool same = written && earlier ? SameFile(*written, *earlier)
+                                           : Landing(output) == Landing(outputs[j]);
+      if (same) {
+        throw FileError("cannot write " + output + ": it is also the output " + outputs[j] +
+                        "; choose another output");
+      }
+    }
   }
 }
 

@@ -152,15 +152,24 @@ std::vector<uint8_t> ImageFromExecutableFile(const std::string& path,
   }
 }
 
-std::vector<uint8_t> LoadDocument(const std::string& path, const BuildOptions& options_for_text,
-                                  bool regular_only) {
+std::vector<uint8_t> ReadDocument(const std::string& path, const BuildOptions& options_for_text,
+                                  bool* executable, bool regular_only) {
   const std::vector<uint8_t> file = regular_only ? ReadRegularFile(path) : ReadInput(path);
-  if (IsExecutableFile(file)) return ImageFromExecutableFile(path, file);
+  const bool is_executable = IsExecutableFile(file);
+  if (executable != nullptr) *executable = is_executable;
+  if (is_executable) return ImageFromExecutableFile(path, file);
   try {
     return BuildImage(file, options_for_text);
   } catch (const ConvertError& error) {
     throw ConvertError(InputName(path) + ": " + error.what());
   }
+}
+
+std::vector<uint8_t> LoadDocument(const std::string& path, const BuildOptions& options_for_text,
+                                  bool regular_only) {
+  bool executable = false;
+  std::vector<uint8_t> image = ReadDocument(path, options_for_text, &executable, regular_only);
+  return executable ? ViewedImage(image) : image;
 }
 
 }  // namespace tildoc::convert

@@ -3,6 +3,7 @@
 // state, and the places the converter fills for each document.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -18,6 +19,17 @@ inline constexpr size_t template_size = layout::template_end - layout::image_sta
 
 // Index into an image (or a template) of a segment offset.
 constexpr size_t ImageIndex(uint16_t offset) { return size_t{offset} - layout::image_start; }
+
+// What the converter writes into the template for each document: the
+// notice's banner, the title and the document's lengths. Every other byte of
+// the template belongs to the viewer.
+inline constexpr std::array<Area, 5> converter_areas{
+    layout::banner,
+    layout::header_text,
+    Area{layout::document_length.offset, 2},
+    Area{layout::line_count.offset, 2},
+    Area{layout::line_table_offset.offset, 2},
+};
 
 // The word of an image (or a template) at a segment offset.
 constexpr uint16_t ImageWord(std::span<const uint8_t> image, size_t offset) {

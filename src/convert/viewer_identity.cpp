@@ -61,7 +61,73 @@ bool HasTildocBanner(std::span<const uint8_t> image) {
   return std::equal(expected.begin(), expected.end(), banner.begin());
 }
 
+struct NamedArea {
+  std::string_view name;
+  Area area;
+};
+
+constexpr Area Word(WordField field) { return {field.offset, 2}; }
+constexpr Area Byte(ByteField field) { return {field.offset, 1}; }
+constexpr Area Field(FieldArea field) {
+  return {field.offset, static_cast<uint16_t>(field.end() - field.offset)};
+}
+
+// Every byte of the template outside the converter's areas and the code
+// regions (start-up, viewer and shell code), under the name a reader knows.
+constexpr NamedArea viewer_fields[] = {
+    {"the shell's \"Press any key\" message", layout::press_any_key_message},
+    {"the wrong-video-mode message", layout::wrong_mode_message},
+    {"video_segment", Word(layout::video_segment)},
+    {"status_port", Word(layout::status_port)},
+    {"video_offset", Word(layout::video_offset)},
+    {"autoscroll_request", Byte(layout::autoscroll_request)},
+    {"quit_request", Byte(layout::quit_request)},
+    {"output_hidden", Byte(layout::output_hidden)},
+    {"pending_anchor", Byte(layout::pending_anchor)},
+    {"the reserved byte", Byte(layout::reserved_flag)},
+    {"key_lock", Byte(layout::key_lock)},
+    {"direct_video", Byte(layout::direct_video)},
+    {"the loop counter", Byte(layout::continuations_without_key)},
+    {"autoscroll_direction", Byte(layout::autoscroll_direction)},
+    {"insert_mode", Byte(layout::insert_mode)},
+    {"the zero bytes after the viewer", layout::zero_after_viewer},
+    {"the write prompt", layout::write_prompt},
+    {"file_field", Field(layout::file_field)},
+    {"the zero byte after file_field", Byte(layout::zero_after_file_field)},
+    {"text_attribute", Byte(layout::text_attribute)},
+    {"footer_text", layout::footer_text},
+    {"the footer's tail", layout::footer_tail},
+    {"scan_table", layout::scan_table},
+    {"the zero byte after scan_table", Byte(layout::scan_table_end)},
+    {"search_length", Word(layout::search_length)},
+    {"search_field", Field(layout::search_field)},
+    {"the go-to prompt", layout::goto_prompt},
+    {"line_field", Field(layout::line_field)},
+    {"the find prompt", layout::find_prompt},
+    {"top_line", Word(layout::top_line)},
+    {"column_offset", Word(layout::column_offset)},
+    {"draw_row", Word(layout::draw_row)},
+    {"the stack area", layout::stack_area},
+    {"the saved stack segment", Word(layout::saved_stack_segment)},
+    {"the saved stack pointer", Word(layout::saved_stack_pointer)},
+    {"the zero bytes after the saved stack", layout::zero_after_save},
+    {"command_tail", layout::command_tail},
+    {"exec_block", layout::exec_block},
+};
+
 }  // namespace
+
+std::vector<std::string_view> ChangedViewerFields(std::span<const uint8_t> image) {
+  const std::vector<uint8_t> own = ImageTemplate(BuiltInViewerCode().data_template);
+  std::vector<std::string_view> changed;
+  for (const NamedArea& field : viewer_fields) {
+    const auto at = static_cast<ptrdiff_t>(ImageIndex(field.area.offset));
+    if (!std::equal(own.begin() + at, own.begin() + at + field.area.size, image.begin() + at)) {
+      changed.push_back(field.name);
+    }
+  }
+  return changed;
+}
 
 ViewerOrigin IdentifyViewer(std::span<const uint8_t> image) {
   const ViewerCode viewer = BuiltInViewerCode();

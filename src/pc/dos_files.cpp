@@ -1,5 +1,6 @@
 #include "pc/dos_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -120,6 +121,63 @@ std::string Because(const std::string& what, std::string_view dos_name, int erro
   return Because(what, Shown(dos_name), error);
 }
 
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+// The entry of a directory that DOS would take for a name: the name itself
+// when it is there, else the first, in byte order, that differs from it only
+// in the case of its letters; none when neither is there.
+std::optional<std::string> EntryIgnoringCase(const std::string& directory,
+                                             const std::string& name) {
+  struct stat status {};
+  const std::string exact = directory.empty() ? name : directory + "/" + name;
+  if (::lstat(exact.c_str(), &status) == 0) return name;
+  DIR* entries = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (entries == nullptr) return std::nullopt;
+  std::optional<std::string> found;
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view candidate = entry->d_name;
+    if (SameIgnoringCase(candidate, name) && (!found || candidate < *found)) {
+      found = std::string(candidate);
+    }
+  }
+  ::closedir(entries);
+  return found;
+}
+
+// A host path with each of its parts as DOS would find it, letters in any
+// case: "SUB/S3.TXT" is sub/s3.txt where those are there. A part that is
+// not there in any case stays as written, and so does everything after it.
+std::string MatchCase(const std::string& path) {
+  std::string matched = path.starts_with('/') ? "/" : "";
+  std::string directory = matched;
+  bool missing = false;
+  for (size_t start = matched.size(); start <= path.size();) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    if (!missing && !part.empty() && part != "." && part != "..") {
+      if (std::optional<std::string> entry = EntryIgnoringCase(directory, part)) {
+        part = std::move(*entry);
+      } else {
+        missing = true;
+      }
+    }
+    matched += part;
+    if (end == path.size()) break;
+    matched += '/';
+    directory = matched.substr(0, matched.size() - 1);
+    if (directory.empty()) directory = "/";
+    start = end + 1;
+  }
+  return matched;
+}
+
 }  // namespace
 
 std::optional<DosName> ResolveDosName(std::string_view cp437) {
@@ -142,6 +200,7 @@ std::optional<DosName> ResolveDosName(std::string_view cp437) {
     }
     std::optional<std::string> path = text::HostText(directory, text::HostUse::FileName);
     struct stat status {};
+    if (path) *path = MatchCase(*path);
     if (!path || ::stat(path->c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
       return std::nullopt;
     }
@@ -156,7 +215,7 @@ std::optional<DosName> ResolveDosName(std::string_view cp437) {
   std::optional<std::string> path = text::HostText(name, text::HostUse::FileName);
   if (!path) return std::nullopt;
   DosName file;
-  file.path = std::move(*path);
+  file.path = MatchCase(*path);
   return file;
 }
 

@@ -108,3 +108,25 @@ test_ctrl_z_suspends_and_fg_redraws() {
   keys ctrlz Down
   same_as_run ctrlz doc.txt "Down Down"
 }
+
+test_an_edited_executable_shows_with_the_viewers_own_state() {
+  "$TILDOC" build "$work/doc.txt" -q -o "$work/EDITED.EXE" || return 1
+  # A name in file_field, a write prompt asking for Enter, PgDn and T swapped
+  # in scan_table: places of the template at their file offsets.
+  local file=$work/EDITED.EXE
+  printf 'WRITTEN.TXT' | dd of="$file" bs=1 seek=$((0xFCB - 0x100 + 0x40)) conv=notrunc 2>/dev/null
+  printf 'Press Enter to continue$' |
+    dd of="$file" bs=1 seek=$((0xF54 - 0x100 + 0x40)) conv=notrunc 2>/dev/null
+  printf '\024\120\110\121' | dd of="$file" bs=1 seek=$((0x108B - 0x100 + 0x40)) conv=notrunc 2>/dev/null
+  start edited -- EDITED.EXE
+  wait_for edited "Row=0001" || return 1
+  keys edited PageDown
+  wait_for edited "Row=0024" || return 1
+  keys edited Enter
+  screen edited | grep -q "Press Enter" && fail "the file's write prompt is shown" && return 1
+  keys edited Escape
+  local status
+  status=$(wait_exit edited) || return 1
+  [ "$status" = 0 ] || fail "exit status $status" || return 1
+  [ ! -e "$work/WRITTEN.TXT" ] || fail "the file's name was written"
+}

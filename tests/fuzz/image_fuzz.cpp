@@ -2,8 +2,10 @@
 // accepted. The bytes past the executable's size, which the loader ignores as
 // DOS does, choose the video mode and the keys.
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "convert/build.h"
 #include "convert/image_check.h"
 #include "harness.h"
 #include "text/binary.h"
@@ -31,6 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   size_t end = ExecutableSize(data);
   if (end > size) fuzz::Fail("the loader accepted a file shorter than its header says");
+  // The image tildoc shows the document in is one the loader takes too.
+  const std::vector<uint8_t> viewed = convert::ViewedImage(image);
+  std::vector<uint8_t> again = convert::ExeHeader(viewed.size());
+  again.insert(again.end(), viewed.begin(), viewed.end());
+  try {
+    convert::ImageFromExecutable(again);
+  } catch (const convert::ImageError& error) {
+    fuzz::Fail(std::string("the viewed image fails the loader: ") + error.what());
+  }
   FuzzedDataProvider rest(data + end, size - end);
   uint8_t mode = rest.ConsumeBool() ? 7 : 3;
   std::string keys = fuzz::RandomKeyScript(rest, 12, fuzz::Keys::NoFieldEntry);
