@@ -43,14 +43,14 @@ _tildoc() {
       fi
       return
       ;;
-    build) options="-o --output --title --notice --cp437 --replace --html --strict -q --quiet --tabs" files=text ;;
-    check) options="--format --cp437 --replace --tabs" files=text ;;
-    run) options="--keys --attrs --cursor --allow-commands --mode --title --cp437 --tabs" files=document ;;
-    view) options="--watch --pager-keys --restore-screen --allow-commands --mode --title --cp437 --tabs" files=document ;;
+    build) options="-o --output --title --notice --cp437 --replace --html --strict -q --quiet --tabs --ansi --art-format" files=text ;;
+    check) options="--format --cp437 --replace --tabs --ansi --art-format" files=text ;;
+    run) options="--keys --attrs --cursor --allow-commands --mode --title --cp437 --tabs --ansi --art-format" files=document ;;
+    view) options="--watch --pager-keys --restore-screen --allow-commands --mode --title --cp437 --tabs --ansi --art-format" files=document ;;
     extract) options="-o --output --cp437 --crlf --title --notice" files=program ;;
-    info) options="--format --cp437 --tabs" files=document ;;
-    pages) options="--keys --attrs --allow-commands --mode --title --cp437 --tabs" files=document ;;
-    render) options="-o --output --keys --pages --scale --cursor --allow-commands --mode --title --cp437 --tabs" files=document ;;
+    info) options="--format --cp437 --tabs --ansi --art-format" files=document ;;
+    pages) options="--keys --attrs --allow-commands --mode --title --cp437 --tabs --ansi --art-format" files=document ;;
+    render) options="-o --output --keys --pages --scale --cursor --allow-commands --mode --title --cp437 --tabs --ansi --art-format" files=document ;;
     version) options="" files="" ;;
     *) return ;;
   esac
@@ -68,6 +68,10 @@ _tildoc() {
     --title)
       # extract's --title is a flag; elsewhere it takes a text.
       [ "$command" = extract ] || return
+      ;;
+    --art-format)
+      mapfile -t COMPREPLY < <(compgen -W "ans pcb bin xb" -- "$cur")
+      return
       ;;
     --tabs | --mode | --keys | --scale) return ;;
   esac

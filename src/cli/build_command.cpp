@@ -26,6 +26,7 @@ struct BuildCommandOptions {
   bool quiet = false;
   bool html = false;
   int tabs = 8;
+  ArtOptions art;
 };
 
 // The notice file's lines without their line ends; a last line without one
@@ -72,6 +73,8 @@ int Build(const BuildCommandOptions& options) {
     build.replace = options.replace;
     build.tabs = options.tabs;
     build.title = options.title_given ? options.title : DefaultTitle(options.input, options.cp437);
+    build.art = ChosenArtFormat(options.input, options.art);
+    build.art_title = !options.title_given;
     if (!options.notice.empty())
       build.notice_lines = NoticeLines(convert::ReadFile(options.notice));
 
@@ -157,6 +160,7 @@ void AddBuildCommand(CLI::App& app) {
   build->add_flag("--html", options->html,
                   "Write one self-contained web page that shows the document as a PC does, "
                   "in place of the executable; the document may also be an executable");
+  AddArtOptions(*build, options->art);
   build->add_flag("--strict", options->strict, "Treat warnings as errors: nothing is written");
   build->add_flag("-q,--quiet", options->quiet, "Do not print the \"wrote\" line");
   build->add_option("--tabs", options->tabs, "Expand tabs to stops every N columns; 0 keeps them")

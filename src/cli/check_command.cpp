@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/document_options.h"
 #include "cli/loop_finder.h"
 #include "convert/check.h"
 #include "convert/image_check.h"
@@ -16,6 +17,7 @@ struct CheckOptions {
   bool replace = false;
   int tabs = 8;
   std::string format = "text";
+  ArtOptions art;
 };
 
 int Check(const CheckOptions& options) {
@@ -24,6 +26,7 @@ int Check(const CheckOptions& options) {
     build.cp437 = options.cp437;
     build.replace = options.replace;
     build.tabs = options.tabs;
+    build.art = ChosenArtFormat(options.input, options.art);
     const convert::CheckResult result =
         convert::CheckDocument(convert::ReadInput(options.input), build, FindLoops);
     const std::string name = convert::InputName(options.input);
@@ -55,6 +58,7 @@ void AddCheckCommand(CLI::App& app) {
                    "The text document (UTF-8 unless --cp437); - reads standard input")
       ->required();
   check->add_flag("--cp437", options->cp437, "The document is code page 437 bytes");
+  AddArtOptions(*check, options->art);
   check->add_flag("--replace", options->replace,
                   "Check it as built with --replace: characters without a code page 437 form "
                   "become their plain forms");

@@ -21,6 +21,25 @@ void AddDocumentOptions(CLI::App& command, DocumentOptions& options) {
   command.add_option("--tabs", options.tabs, "Tab stops of a text file (0 keeps tabs)")
       ->check(CLI::Range(0, 255))
       ->capture_default_str();
+  AddArtOptions(command, options.art);
+}
+
+void AddArtOptions(CLI::App& command, ArtOptions& options) {
+  command.add_flag(
+      "--ansi", options.ansi,
+      "The text is ANSI art (or PCBoard, .BIN, XBin by its name): lay it out as drawn");
+  command
+      .add_option("--art-format", options.format,
+                  "With --ansi: the art's format, whatever the name (ans, pcb, bin, xb)")
+      ->check(CLI::IsMember({"ans", "pcb", "bin", "xb"}, CLI::ignore_case));
+}
+
+convert::ArtFormat ChosenArtFormat(const std::string& path, const ArtOptions& options) {
+  if (!options.ansi && options.format.empty()) return convert::ArtFormat::None;
+  if (!options.format.empty()) {
+    if (auto format = convert::ArtFormatNamed(options.format)) return *format;
+  }
+  return convert::ArtFormatOfName(path);
 }
 
 std::string DefaultTitle(const std::string& path, bool cp437) {
@@ -39,6 +58,8 @@ std::vector<uint8_t> LoadImage(const DocumentOptions& options) {
   build.title = options.title_given ? options.title : DefaultTitle(options.file, options.cp437);
   build.cp437 = options.cp437;
   build.tabs = options.tabs;
+  build.art = ChosenArtFormat(options.file, options.art);
+  build.art_title = !options.title_given;
   return convert::LoadDocument(options.file, build);
 }
 

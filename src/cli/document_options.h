@@ -7,7 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "convert/art.h"
+
 namespace tildoc::cli {
+
+// Whether a text is art, and of which kind.
+struct ArtOptions {
+  bool ansi = false;
+  std::string format;  // empty: from the file's name
+};
+
+// --ansi and --art-format.
+void AddArtOptions(CLI::App& command, ArtOptions& options);
+// The art format a text of this path is read as, or None.
+convert::ArtFormat ChosenArtFormat(const std::string& path, const ArtOptions& options);
 
 struct DocumentOptions {
   std::string file;
@@ -17,6 +30,7 @@ struct DocumentOptions {
   int tabs = 8;
   int mode = 3;
   bool allow_commands = false;
+  ArtOptions art;
 };
 
 // Adds the file argument and the shared options to a subcommand.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/art.h"
 #include "convert/diagnostics.h"
 #include "convert/errors.h"
 #include "convert/image_template.h"
@@ -19,7 +20,9 @@ struct BuildOptions {
   std::vector<std::string> notice_lines;  // for the banner, without line ends
   bool cp437 = false;                     // the text is code page 437 already, not UTF-8
   int tabs = 8;                           // tab stops every N columns; 0 keeps tabs
-  bool replace = false;  // characters without a code page 437 form become plain ones
+  bool replace = false;             // characters without a code page 437 form become plain ones
+  ArtFormat art = ArtFormat::None;  // the text is art, laid out as a document first
+  bool art_title = false;           // the art's own title, when it has one, replaces `title`
 };
 
 struct BuildResult {
