@@ -50,7 +50,7 @@ _tildoc() {
     extract) options="-o --output --cp437 --crlf --title --notice" files=program ;;
     info) options="--format --cp437 --tabs --ansi --art-format" files=document ;;
     pages) options="--keys --attrs --allow-commands --mode --title --cp437 --tabs --ansi --art-format" files=document ;;
-    render) options="-o --output --keys --pages --scale --cursor --allow-commands --mode --title --cp437 --tabs --ansi --art-format" files=document ;;
+    render) options="-o --output --keys --pages --all --format --scale --cursor --allow-commands --mode --title --cp437 --tabs --ansi --art-format" files=document ;;
     version) options="" files="" ;;
     *) return ;;
   esac
@@ -62,16 +62,20 @@ _tildoc() {
       return
       ;;
     --format)
-      mapfile -t COMPREPLY < <(compgen -W "text json" -- "$cur")
+      if [ "$command" = render ]; then
+        mapfile -t COMPREPLY < <(compgen -W "png ans" -- "$cur")
+      else
+        mapfile -t COMPREPLY < <(compgen -W "text json" -- "$cur")
+      fi
+      return
+      ;;
+    --art-format)
+      mapfile -t COMPREPLY < <(compgen -W "ans pcb bin xb" -- "$cur")
       return
       ;;
     --title)
       # extract's --title is a flag; elsewhere it takes a text.
       [ "$command" = extract ] || return
-      ;;
-    --art-format)
-      mapfile -t COMPREPLY < <(compgen -W "ans pcb bin xb" -- "$cur")
-      return
       ;;
     --tabs | --mode | --keys | --scale) return ;;
   esac

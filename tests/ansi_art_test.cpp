@@ -1,6 +1,7 @@
 // ANSI art and its kin laid out on a grid and written as a document: the
 // sequences one by one, the SAUCE record, the document's form, and the
 // commands that read art with --ansi.
+#include "render/ansi_art.h"
 
 #include <gtest/gtest.h>
 
@@ -347,6 +348,48 @@ TEST(ArtFormat, IsTakenFromTheNameOrTheOption) {
   EXPECT_FALSE(ArtFormatNamed("gif").has_value());
 }
 
+TEST(AnsiArtOut, ReadBackGivesTheSameCells) {
+  // Every attribute a PC shows without iCE colours, in every column.
+  render::TextPicture picture;
+  picture.rows = 4;
+  for (int i = 0; i < 4 * 80; ++i) {
+    picture.characters.push_back(static_cast<uint8_t>("Ab\xdb ~\x01\x1b\t"[i % 8]));
+    picture.attributes.push_back(static_cast<uint8_t>(i * 13 + 5));
+  }
+  picture.attributes[80 * 4 - 1] = 0x07;  // the last row ends in a blank on black
+  picture.characters[80 * 4 - 1] = ' ';
+  const std::vector<uint8_t> file = render::EncodeAnsiArt(picture, {"Out", "20270104"});
+  const SauceSplit split = SplitSauce(file);
+  ASSERT_TRUE(split.sauce.has_value());
+  EXPECT_EQ(split.sauce->title, "Out");
+  EXPECT_EQ(split.sauce->width, 80);
+  EXPECT_EQ(split.sauce->height, 4);
+  std::vector<Diagnostic> diagnostics;
+  const ArtGrid grid = LayOutArt(split.art, {}, diagnostics);
+  EXPECT_TRUE(diagnostics.empty());
+  ASSERT_EQ(grid.rows.size(), 4u);
+  for (int i = 0; i < 4 * 80; ++i) {
+    const ArtCell& cell = grid.rows[static_cast<size_t>(i / 80)][static_cast<size_t>(i % 80)];
+    uint8_t character = picture.characters[static_cast<size_t>(i)];
+    if (character == 0x1b) character = 0x11;  // ESC and tab are written as look-alikes
+    if (character == '\t') character = 0x07;
+    const bool blank = character == ' ' && (picture.attributes[static_cast<size_t>(i)] & 0xF0) == 0;
+    if (blank) continue;  // a blank on black may be left out, whatever its foreground
+    EXPECT_EQ(cell.character, character) << i;
+    EXPECT_EQ(cell.attribute, picture.attributes[static_cast<size_t>(i)]) << i;
+  }
+}
+
+TEST(AnsiArtOut, ABlankPictureKeepsItsHeight) {
+  render::TextPicture picture;
+  picture.rows = 3;
+  picture.characters.assign(240, ' ');
+  picture.attributes.assign(240, 0x07);
+  const std::vector<uint8_t> file = render::EncodeAnsiArt(picture, {});
+  std::vector<Diagnostic> diagnostics;
+  EXPECT_EQ(LayOutArt(SplitSauce(file).art, {}, diagnostics).rows.size(), 3u);
+}
+
 // The converter reads art as a document of code page 437 lines.
 TEST(ArtBuild, TakesTheSauceTitleUnlessOneIsGiven) {
   const std::string file = "\x1b[1;33mHello~\x1a" + SauceRecord("Sunrise \x01", 1, 1, 80, 0);
@@ -419,6 +462,27 @@ TEST_F(ArtCommandTest, ViewCommandsTakeAnsiToo) {
   EXPECT_EQ(test::Lines(run.out).at(1).substr(0, 4), "red ");
   const test::CommandResult bad = test::Tildoc("run --ansi --art-format gif " + Path("codes.txt"));
   EXPECT_NE(bad.status, 0);
+}
+
+TEST_F(ArtCommandTest, RendersAsAnsiArtWithARecord) {
+  Write("doc.txt", "say ~4Ehello~1F\r\n");
+  const test::CommandResult rendered = test::Tildoc("render --format ans --all --title Greeting " +
+                                                    Path("doc.txt") + " -o " + Path("out.art"));
+  ASSERT_EQ(rendered.status, 0) << rendered.out;
+  const std::string file = Read("out.art");
+  const SauceSplit split = SplitSauce(Bytes(file));
+  ASSERT_TRUE(split.sauce.has_value());
+  EXPECT_EQ(split.sauce->title, "Greeting");
+  EXPECT_EQ(split.sauce->height, 1);
+  const std::string art(split.art.begin(), split.art.end());
+  // The cells past the line's end show the colour the window was cleared with.
+  EXPECT_EQ(art, std::string("\x1b[0m\x1b[0;1;37;44msay \x1b[0;1;33;41mhello\x1b[0;1;37;44m") +
+                     std::string(71, ' ') + "\x1b[0m");
+  // By the output's name, and every page with --pages.
+  ASSERT_EQ(test::Tildoc("render --pages " + Path("doc.txt") + " -o " + Path("p.ans")).status, 0);
+  EXPECT_TRUE(SplitSauce(Bytes(Read("p-001.ans"))).sauce.has_value());
+  EXPECT_NE(test::Tildoc("render --all --pages " + Path("doc.txt") + " -o " + Path("x.png")).status,
+            0);
 }
 
 }  // namespace

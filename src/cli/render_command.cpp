@@ -1,4 +1,7 @@
-// tildoc render: a PNG picture of the final screen, or of every page.
+// tildoc render: a PNG picture (or ANSI art) of the final screen, of every
+// page, or of the whole document.
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -7,8 +10,13 @@
 #include "cli/document_options.h"
 #include "cli/pages.h"
 #include "convert/image_check.h"
+#include "convert/image_contents.h"
+#include "convert/image_template.h"
+#include "image/layout.h"
 #include "platform/pc/run.h"
 #include "platform/pc/script.h"
+#include "render/ansi_art.h"
+#include "text/binary.h"
 
 namespace tildoc::cli {
 namespace {
@@ -18,14 +26,60 @@ struct RenderOptions {
   std::string keys;
   std::string output;
   bool pages = false;
+  bool all = false;
   bool cursor = false;
   int scale = 1;
+  std::string format;  // png or ans; empty: by the output's extension
 };
 
+bool AnsiWanted(const RenderOptions& options) {
+  if (!options.format.empty()) return options.format == "ans";
+  const std::string extension = std::filesystem::path(options.output).extension().string();
+  return extension == ".ans" || extension == ".ANS";
+}
+
+// Every line of the document as the pages show it, one text row each, from
+// the first page that shows the line: the document as one tall picture.
+render::TextPicture WholeDocument(std::span<const uint8_t> image, const std::vector<Page>& pages) {
+  const size_t line_count = text::WordAt(image, convert::ImageIndex(layout::line_count.offset));
+  const int lines = std::max<int>(static_cast<int>(line_count) - 1, 1);
+  render::TextPicture picture;
+  picture.rows = lines;
+  picture.characters.assign(static_cast<size_t>(lines) * render::text_columns, ' ');
+  picture.attributes.assign(static_cast<size_t>(lines) * render::text_columns, 0x07);
+  std::vector<bool> drawn(static_cast<size_t>(lines), false);
+  for (const Page& page : pages) {
+    picture.monochrome = page.screen.monochrome;
+    if (page.column_offset != 0) continue;
+    for (int row = 0; row < window_rows; ++row) {
+      const int line = page.top_line + row;
+      if (line < 0 || line >= lines || drawn[static_cast<size_t>(line)]) continue;
+      drawn[static_cast<size_t>(line)] = true;
+      const size_t from = static_cast<size_t>(first_text_row + row) * render::text_columns;
+      const size_t to = static_cast<size_t>(line) * render::text_columns;
+      std::copy_n(page.screen.characters.begin() + static_cast<ptrdiff_t>(from),
+                  render::text_columns, picture.characters.begin() + static_cast<ptrdiff_t>(to));
+      std::copy_n(page.screen.attributes.begin() + static_cast<ptrdiff_t>(from),
+                  render::text_columns, picture.attributes.begin() + static_cast<ptrdiff_t>(to));
+    }
+  }
+  return picture;
+}
+
+// Today as the record's date.
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  char date[16] = "";
+  if (gmtime_r(&now, &parts) != nullptr) std::strftime(date, sizeof date, "%Y%m%d", &parts);
+  return date;
+}
+
 // OUT.png becomes OUT-001.png, OUT-002.png, ...
-std::string PagePath(const std::string& output, size_t number) {
+std::string PagePath(const std::string& output, size_t number, bool ansi) {
   std::filesystem::path path(output);
-  const std::string extension = path.has_extension() ? path.extension().string() : ".png";
+  const std::string extension =
+      path.has_extension() ? path.extension().string() : (ansi ? ".ans" : ".png");
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, "-%03zu", number);
   path.replace_extension();
@@ -41,13 +95,26 @@ int Render(const RenderOptions& options) {
     setup.with_cursor = options.cursor;
     const std::vector<pc::ScriptedKey> keys = pc::ParseKeyScript(options.keys);
 
+    const bool ansi = AnsiWanted(options);
+    const std::vector<uint8_t> title = convert::ReadImageContents(image).title;
+    const std::string date = Today();
+    auto encode = [&](const render::TextPicture& picture) {
+      if (!ansi) return render::EncodePng(picture, options.scale);
+      return render::EncodeAnsiArt(
+          picture,
+          {std::string_view(reinterpret_cast<const char*>(title.data()), title.size()), date});
+    };
+
     // Every picture is made before the first is written.
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
-    if (options.pages) {
+    if (options.all) {
+      files.emplace_back(options.output,
+                         encode(WholeDocument(image, CollectPages(image, keys, setup))));
+    } else if (options.pages) {
       const std::vector<Page> pages = CollectPages(image, keys, setup);
       for (size_t i = 0; i < pages.size(); ++i) {
-        files.emplace_back(PagePath(options.output, i + 1),
-                           render::EncodePng(pages[i].screen, options.scale));
+        files.emplace_back(PagePath(options.output, i + 1, ansi),
+                           encode(render::PictureOf(pages[i].screen)));
       }
     } else {
       pc::ScriptHost host(keys);
@@ -55,7 +122,7 @@ int Render(const RenderOptions& options) {
       Prepare(machine, image, setup, host.execute);
       pc::RunHostViewer(machine);
       files.emplace_back(options.output,
-                         render::EncodePng(CaptureScreen(machine, options.cursor), options.scale));
+                         encode(render::PictureOf(CaptureScreen(machine, options.cursor))));
     }
     for (const auto& [path, bytes] : files) convert::WriteFileAtomically(path, bytes);
     return 0;
@@ -70,15 +137,26 @@ int Render(const RenderOptions& options) {
 void AddRenderCommand(CLI::App& app) {
   auto options = std::make_shared<RenderOptions>();
   CLI::App* render = app.add_subcommand(
-      "render", "Draw the final screen (or every page) as a 640x400 PNG picture");
+      "render",
+      "Draw the final screen (or every page, or the whole document) as a PNG picture or ANSI art");
   AddDocumentOptions(*render, options->document);
   render->add_option("--keys", options->keys, "Key script, as for tildoc run");
   render
       ->add_option("-o,--output", options->output,
                    "The PNG to write; with --pages OUT-001.png, OUT-002.png, ...")
       ->required();
-  render->add_flag("--pages", options->pages,
-                   "One picture per page a reader sees paging through with PgDn");
+  CLI::Option* pages = render->add_flag(
+      "--pages", options->pages, "One picture per page a reader sees paging through with PgDn");
+  render
+      ->add_flag("--all", options->all,
+                 "The whole document as one tall picture: every line as the pages show it, "
+                 "without the title and footer rows")
+      ->excludes(pages);
+  render
+      ->add_option("--format", options->format,
+                   "png, or ans for ANSI art with a SAUCE record (default: by the output's "
+                   "extension, .ans or else png)")
+      ->check(CLI::IsMember({"png", "ans"}));
   render->add_flag("--cursor", options->cursor, "Draw the cursor");
   render->add_option("--scale", options->scale, "Pixels per pixel of the 640x400 picture")
       ->check(CLI::Range(1, render::most_scale))
