@@ -435,7 +435,62 @@ TEST(ArtBuild, CheckReportsDroppedSequencesAtTheirPlace) {
   EXPECT_EQ(check.diagnostics[0].name, "ansi-sequence");
 }
 
+struct HintCase {
+  const char* name;
+  std::string text;
+  std::string file_name;
+  size_t line, column;  // 0: no hint
+  std::string says;
+};
+
+class HintTest : public ::testing::TestWithParam<HintCase> {};
+
+TEST_P(HintTest, TellsOfArtReadAsText) {
+  const HintCase& hint = GetParam();
+  const CheckResult check = CheckDocument(Bytes(hint.text), {}, nullptr, hint.file_name);
+  std::vector<Diagnostic> hints;
+  for (const Diagnostic& diagnostic : check.diagnostics) {
+    if (diagnostic.name == "ansi-art") hints.push_back(diagnostic);
+  }
+  if (hint.line == 0) {
+    EXPECT_TRUE(hints.empty()) << hints[0].message;
+    return;
+  }
+  ASSERT_EQ(hints.size(), 1u);
+  EXPECT_EQ(hints[0].severity, Severity::Warning);
+  EXPECT_EQ(hints[0].line, hint.line);
+  EXPECT_EQ(hints[0].column, hint.column);
+  EXPECT_NE(hints[0].message.find(hint.says), std::string::npos) << hints[0].message;
+  // Read as art, the text gets no hint.
+  BuildOptions art;
+  art.art = ArtFormat::Ansi;
+  for (const Diagnostic& diagnostic :
+       CheckDocument(Bytes(hint.text), art, nullptr, hint.file_name).diagnostics) {
+    EXPECT_NE(diagnostic.name, "ansi-art");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hints, HintTest,
+    ::testing::Values(HintCase{"EscapeSequence", "plain\ncaf\xc3\xa9 \x1b[1mbold", "a.txt", 2, 6,
+                               "--ansi"},
+                      HintCase{"SauceRecord", "art\n\x1a" + SauceRecord("T", 1, 1, 80, 0), "a.txt",
+                               2, 2, "SAUCE"},
+                      HintCase{"Name", "just text", "dir/LOGO.ANS", 1, 1, ".ans"},
+                      HintCase{"PlainText", "text with \x1b alone", "notes.txt", 0, 0, ""}),
+    [](const ::testing::TestParamInfo<HintCase>& test_case) { return test_case.param.name; });
+
 class ArtCommandTest : public test::WithTemporaryDirectory {};
+
+TEST_F(ArtCommandTest, BuildWithoutAnsiHintsAtIt) {
+  Write("logo.ans", "\x1b[31mred\x1b[0m\r\n");
+  const test::CommandResult built =
+      test::Tildoc("build -q " + Path("logo.ans") + " -o " + Path("LOGO.EXE"));
+  EXPECT_EQ(built.status, 0);
+  EXPECT_NE(built.out.find("logo.ans:1:1: warning: the text holds ANSI escape sequences"),
+            std::string::npos)
+      << built.out;
+}
 
 TEST_F(ArtCommandTest, BuildsArtThatShowsAsDrawnWithItsTitle) {
   Write("sun.ans",

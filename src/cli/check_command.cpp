@@ -28,7 +28,7 @@ int Check(const CheckOptions& options) {
     build.tabs = options.tabs;
     build.art = ChosenArtFormat(options.input, options.art);
     const convert::CheckResult result =
-        convert::CheckDocument(convert::ReadInput(options.input), build, FindLoops);
+        convert::CheckDocument(convert::ReadInput(options.input), build, FindLoops, options.input);
     const std::string name = convert::InputName(options.input);
     if (options.format == "json") {
       std::cout << convert::FormatJson(name, result);

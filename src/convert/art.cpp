@@ -618,6 +618,42 @@ ImportedArt ImportArt(std::span<const uint8_t> file, ArtFormat format) {
   return imported;
 }
 
+std::optional<Diagnostic> ArtHint(std::span<const uint8_t> text, std::string_view file_name) {
+  // The place of a byte: lines from 1, columns in characters of UTF-8 (or
+  // bytes, which is the same for ASCII).
+  auto at = [&](size_t index, std::string message) {
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < index; ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        column = 1;
+      } else if ((text[i] & 0xC0) != 0x80) {
+        ++column;
+      }
+    }
+    return Diagnostic{line, column, Severity::Warning, std::move(message), "ansi-art"};
+  };
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == escape && text[i + 1] == '[') {
+      return at(i,
+                "the text holds ANSI escape sequences, which show as text; with --ansi it is laid "
+                "out as the art it draws");
+    }
+  }
+  if (SplitSauce(text).sauce) {
+    return at(text.size() - sauce_size,
+              "the text ends with a SAUCE record, which shows as text; --ansi reads it as art "
+              "and takes its title from the record");
+  }
+  const std::string name = Lower(file_name);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".ans") == 0) {
+    return Diagnostic{1, 1, Severity::Warning,
+                      "a file named .ans is ANSI art as a rule; --ansi lays it out as drawn",
+                      "ansi-art"};
+  }
+  return std::nullopt;
+}
+
 std::string SauceTitle(const Sauce& sauce, bool cp437) {
   std::string title;
   for (char c : sauce.title) {

@@ -87,6 +87,10 @@ struct ImportedArt {
 // and a binary format when the record says so.
 ImportedArt ImportArt(std::span<const uint8_t> file, ArtFormat format);
 
+// Whether a text read without --ansi looks like art: the warning that says
+// so, at the first ESC [ or the SAUCE record, or for a name ending in .ans.
+std::optional<Diagnostic> ArtHint(std::span<const uint8_t> text, std::string_view file_name);
+
 // A record's title in the encoding of a title given on the command line:
 // code page 437 bytes, or UTF-8; bytes a title row cannot hold become "?".
 std::string SauceTitle(const Sauce& sauce, bool cp437);
