@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -56,17 +57,22 @@ struct CellColours {
   }
 };
 
-CellColours ColoursOf(const Indexed& picture, uint32_t row, uint32_t column) {
+// Cells are 8 pixels wide, or 9 where the reference draws the ninth column
+// a record asks for.
+CellColours ColoursOf(const Indexed& picture, uint32_t row, uint32_t column,
+                      uint32_t width = cell_width) {
   std::array<int, 17> counts{};
   for (uint32_t y = 0; y < cell_height; ++y) {
-    for (uint32_t x = 0; x < cell_width; ++x) {
-      ++counts[picture.At(column * cell_width + x, row * cell_height + y)];
+    for (uint32_t x = 0; x < width; ++x) {
+      ++counts[picture.At(column * width + x, row * cell_height + y)];
     }
   }
   CellColours colours;
   for (int c = 0; c < 17; ++c) {
     if (counts[static_cast<size_t>(c)] > 0) colours.present |= 1u << c;
-    if (counts[static_cast<size_t>(c)] * 3 > cell_width * cell_height * 2) colours.most = c;
+    if (counts[static_cast<size_t>(c)] * 3 > static_cast<int>(width) * cell_height * 2) {
+      colours.most = c;
+    }
   }
   return colours;
 }
@@ -83,7 +89,8 @@ std::string Describe(const CellColours& colours) {
 // tildoc's picture is 80 columns, black beyond the art's width.
 std::string FirstDifference(const Indexed& ours, const Indexed& reference, uint32_t columns) {
   if (ours.width != 80 * cell_width) return "tildoc's picture is " + std::to_string(ours.width);
-  if (reference.width != columns * cell_width) {
+  const uint32_t width = reference.width / columns;
+  if ((width != cell_width && width != cell_width + 1) || reference.width % columns != 0) {
     return "the reference is " + std::to_string(reference.width) + " pixels wide";
   }
   if (ours.height != reference.height) {
@@ -94,7 +101,8 @@ std::string FirstDifference(const Indexed& ours, const Indexed& reference, uint3
   for (uint32_t row = 0; row < ours.height / cell_height; ++row) {
     for (uint32_t column = 0; column < 80; ++column) {
       const CellColours mine = ColoursOf(ours, row, column);
-      const CellColours theirs = column < columns ? ColoursOf(reference, row, column) : black;
+      const CellColours theirs =
+          column < columns ? ColoursOf(reference, row, column, width) : black;
       if (!(mine == theirs)) {
         return "row " + std::to_string(row) + ", column " + std::to_string(column) + ": tildoc " +
                Describe(mine) + ", reference " + Describe(theirs);
@@ -297,6 +305,28 @@ INSTANTIATE_TEST_SUITE_P(Features, AnsiloveTest, ::testing::ValuesIn(art_cases),
                            }
                            return name;
                          });
+
+class AnsiloveExamples : public test::WithTemporaryDirectory {};
+
+// The art that comes with ansilove's package, drawn by both.
+TEST_F(AnsiloveExamples, DrawAsTheReferenceDoes) {
+  const std::filesystem::path examples = "/usr/share/doc/ansilove/examples";
+  if (!std::filesystem::is_directory(examples)) GTEST_SKIP() << "no " << examples;
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(examples)) {
+    if (entry.path().extension() != ".ans") continue;
+    ++files;
+    const std::string art = entry.path().string();
+    const std::string ours = Path("ours" + std::to_string(files) + ".png");
+    const std::string reference = Path("reference" + std::to_string(files) + ".png");
+    ASSERT_EQ(Ansilove("-S", "'" + art + "'", reference), 0) << art;
+    const test::CommandResult rendered =
+        test::Tildoc("render --ansi --all '" + art + "' -o " + ours);
+    ASSERT_EQ(rendered.status, 0) << art << ": " << rendered.out;
+    EXPECT_EQ(FirstDifference(ReadPicture(ours), ReadPicture(reference), 80), "") << art;
+  }
+  EXPECT_GT(files, 0);
+}
 
 class AnsiloveRoundTrip : public test::WithTemporaryDirectory {};
 
