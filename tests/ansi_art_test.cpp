@@ -202,6 +202,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   "ESC[0;1;", 1, 2},
                       DroppedCase{"a\x1b[?5mb", "ab", "ESC[?5m", 1, 2}));
 
+TEST(AnsiArt, AWarningAboutTheWholeArtStandsAtItsStart) {
+  std::vector<Diagnostic> diagnostics;
+  LayOut("ab\r\n\x1b[6n\x1b[104mx", &diagnostics);
+  ASSERT_EQ(diagnostics.size(), 2u);
+  EXPECT_EQ(diagnostics[0].line, 2u);
+  EXPECT_EQ(diagnostics[1].name, "bright-background");
+  EXPECT_EQ(diagnostics[1].line, 1u);
+  EXPECT_EQ(diagnostics[1].column, 1u);
+}
+
 TEST(AnsiArt, WarningsBeyondTwentyAreCounted) {
   std::string art;
   for (int i = 0; i < 25; ++i) art += "\x1b[6n";
@@ -254,6 +264,10 @@ TEST(AnsiArt, XBinNeedsItsHeader) {
   EXPECT_THROW(LayOutArt(Bytes("XBIN"), xbin, diagnostics), ConvertError);
   EXPECT_THROW(LayOutArt(Bytes(std::string("XBIN\x1a\0\0\1\0\x10\0", 11)), xbin, diagnostics),
                ConvertError);
+  // Taller than a document: refused before any cell is made.
+  EXPECT_THROW(
+      LayOutArt(Bytes(std::string("XBIN\x1a\x00\x04\xff\xff\x10\x04", 11)), xbin, diagnostics),
+      ConvertError);
   const ArtGrid grid =
       LayOutArt(Bytes(std::string("XBIN\x1a\2\0\1\0\x10\0", 11) + "a\x1f"), xbin, diagnostics);
   EXPECT_EQ(Characters(grid, 0), "a");

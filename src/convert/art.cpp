@@ -53,6 +53,10 @@ class Places {
  public:
   explicit Places(std::span<const uint8_t> art) : art_(art) {}
   std::pair<size_t, size_t> Of(size_t at) {
+    if (at < scanned_) {  // back to an earlier place
+      scanned_ = line_start_ = 0;
+      line_ = 1;
+    }
     for (; scanned_ < at && scanned_ < art_.size(); ++scanned_) {
       if (art_[scanned_] == '\n') {
         ++line_;
@@ -419,9 +423,14 @@ void LayOutXBin(Canvas& canvas, Warnings& warnings, std::span<const uint8_t> art
     warnings.Add(0, "the file's own font is not used: the PC shows its own glyphs", "xbin");
     at += font_height * ((flags & 16) != 0 ? 512 : 256);
   }
+  if (height > static_cast<size_t>(most_art_rows)) {
+    throw ConvertError("the XBin file is " + std::to_string(height) +
+                       " rows high; a document holds " + std::to_string(most_art_rows));
+  }
   const size_t cells = width * height;
   std::vector<uint8_t> pairs;
-  pairs.reserve(cells * 2);
+  // A run of one byte stands for at most 64 cells.
+  pairs.reserve(std::min(cells * 2, art.size() * 128));
   if ((flags & 4) == 0) {
     if (at > art.size()) throw ConvertError("the XBin file ends in its header");
     const size_t have = std::min((art.size() - at) / 2, cells);
