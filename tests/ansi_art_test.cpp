@@ -83,6 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RenditionCase{"\x1b[31;44;49m", 0x04}, RenditionCase{"\x1b[93m", 0x0E},
                       RenditionCase{"\x1b[90;1m", 0x08}, RenditionCase{"\x1b[1;33;0m", 0x07},
                       RenditionCase{"\x1b[m\x1b[36m", 0x03}, RenditionCase{"\x1b[;36m", 0x03},
+                      // Extended colours, as the nearest PC colour; a
+                      // background is one of the eight dark ones.
+                      RenditionCase{"\x1b[38;5;9m", 0x0C}, RenditionCase{"\x1b[38;5;21m", 0x01},
+                      RenditionCase{"\x1b[38;5;240m", 0x08}, RenditionCase{"\x1b[48;5;226m", 0x67},
+                      RenditionCase{"\x1b[38;2;250;250;250;48;2;0;0;160m", 0x1F},
+                      RenditionCase{"\x1b[1;38;5;2m", 0x0A},
                       // The PC shows no bright background: its dark counterpart.
                       RenditionCase{"\x1b[104m", 0x17}));
 
@@ -189,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
     Unknown, DroppedTest,
     ::testing::Values(DroppedCase{"ab\x1b[6nc", "abc", "ESC[6n", 1, 3},
                       DroppedCase{"x\r\nab\x1b[4mc", "abc", "rendition 4", 2, 3},
-                      DroppedCase{"\x1b[38;5;200mab", "ab", "rendition 38", 1, 1},
+                      DroppedCase{"\x1b[38;3;200mab", "ab", "rendition 38", 1, 1},
+                      DroppedCase{"\x1b[48;5mab", "ab", "rendition 48", 1, 1},
                       DroppedCase{"a\x1b"
                                   "b",
                                   "ab", "ESC without", 1, 2},
@@ -214,11 +221,22 @@ TEST(AnsiArt, AWarningAboutTheWholeArtStandsAtItsStart) {
 
 TEST(AnsiArt, WarningsBeyondTwentyAreCounted) {
   std::string art;
-  for (int i = 0; i < 25; ++i) art += "\x1b[6n";
+  for (int i = 0; i < 25; ++i) art += "\x1b[" + std::to_string(i) + "n";
   std::vector<Diagnostic> diagnostics;
   LayOut(art + "x", &diagnostics);
   ASSERT_EQ(diagnostics.size(), 21u);
   EXPECT_NE(diagnostics.back().message.find("5 more"), std::string::npos);
+}
+
+TEST(AnsiArt, AWarningThatRepeatsIsGivenOnceWithItsCount) {
+  std::vector<Diagnostic> diagnostics;
+  LayOut("a\x1b[4mb\x1b[24m\r\nc\x1b[4md\x1b[4m", &diagnostics);
+  ASSERT_EQ(diagnostics.size(), 2u);
+  EXPECT_EQ(diagnostics[0].message,
+            "ESC[4m sets rendition 4, which ANSI art does not use; dropped (3 times)");
+  EXPECT_EQ(diagnostics[0].column, 2u);
+  EXPECT_EQ(diagnostics[1].line, 1u);
+  EXPECT_NE(diagnostics[1].message.find("rendition 24"), std::string::npos);
 }
 
 TEST(AnsiArt, ArtBelowTheLastRowADocumentHoldsIsAnError) {

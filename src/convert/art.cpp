@@ -71,27 +71,64 @@ class Places {
   size_t scanned_ = 0, line_ = 1, line_start_ = 0;
 };
 
+// Warnings with the same text are one, at the first place, with a count.
 class Warnings {
  public:
   Warnings(std::span<const uint8_t> art, std::vector<Diagnostic>& out) : places_(art), out_(out) {}
   void Add(size_t at, std::string message, const char* name) {
-    if (++count_ > most_warnings) return;
+    for (Seen& seen : seen_) {
+      if (out_[seen.index].message == message) {
+        ++seen.times;
+        return;
+      }
+    }
+    if (++kinds_ > most_warnings) {
+      ++more_;
+      return;
+    }
     const auto [line, column] = places_.Of(at);
+    seen_.push_back({out_.size(), 1});
     out_.push_back({line, column, Severity::Warning, std::move(message), name});
   }
   void Finish(size_t at) {
-    if (count_ <= most_warnings) return;
+    for (const Seen& seen : seen_) {
+      if (seen.times > 1) out_[seen.index].message += " (" + std::to_string(seen.times) + " times)";
+    }
+    if (more_ == 0) return;
     const auto [line, column] = places_.Of(at);
     out_.push_back({line, column, Severity::Warning,
-                    std::to_string(count_ - most_warnings) + " more sequences were dropped",
-                    "ansi-sequence"});
+                    std::to_string(more_) + " more sequences were dropped", "ansi-sequence"});
   }
 
  private:
+  struct Seen {
+    size_t index;
+    size_t times;
+  };
   Places places_;
   std::vector<Diagnostic>& out_;
-  size_t count_ = 0;
+  std::vector<Seen> seen_;
+  size_t kinds_ = 0;
+  size_t more_ = 0;
 };
+
+// The 16 PC colours as a VGA shows them, for the nearest of an RGB colour.
+constexpr std::array<std::array<int, 3>, 16> pc_rgb{{{0x00, 0x00, 0x00},
+                                                     {0x00, 0x00, 0xAA},
+                                                     {0x00, 0xAA, 0x00},
+                                                     {0x00, 0xAA, 0xAA},
+                                                     {0xAA, 0x00, 0x00},
+                                                     {0xAA, 0x00, 0xAA},
+                                                     {0xAA, 0x55, 0x00},
+                                                     {0xAA, 0xAA, 0xAA},
+                                                     {0x55, 0x55, 0x55},
+                                                     {0x55, 0x55, 0xFF},
+                                                     {0x55, 0xFF, 0x55},
+                                                     {0x55, 0xFF, 0xFF},
+                                                     {0xFF, 0x55, 0x55},
+                                                     {0xFF, 0x55, 0xFF},
+                                                     {0xFF, 0xFF, 0x55},
+                                                     {0xFF, 0xFF, 0xFF}}};
 
 bool Blank(const ArtCell& cell) {
   const bool empty = cell.character == ' ' || cell.character == 0x00 || cell.character == 0xFF;
@@ -209,6 +246,8 @@ class Canvas {
         foreground_ = static_cast<uint8_t>(8 | pc_of_ansi_colour[p - 90]);
       } else if (p >= 100 && p <= 107) {
         background_ = static_cast<uint8_t>(8 | pc_of_ansi_colour[p - 100]);
+      } else if ((p == 38 || p == 48) && ExtendedColour(parameters, i, p == 48)) {
+        // Taken, with its numbers.
       } else {
         if (!unknown) unknown = p;
         // An extended colour's numbers are no renditions of their own.
@@ -218,6 +257,52 @@ class Canvas {
       }
     }
     return unknown;
+  }
+
+  // 38;5;N and 48;5;N (the 256 colours of xterm) and 38;2;R;G;B and
+  // 48;2;R;G;B, as banner tools write them: the nearest PC colour, for a
+  // background the nearest of the eight a background can have.
+  bool ExtendedColour(const std::vector<int>& parameters, size_t& i, bool background) {
+    std::array<int, 3> rgb{};
+    if (i + 2 < parameters.size() && parameters[i + 1] == 5 && parameters[i + 2] <= 255) {
+      const int n = parameters[i + 2];
+      if (n < 16) {
+        const uint8_t pc = static_cast<uint8_t>((n & 8) | pc_of_ansi_colour[n & 7]);
+        rgb = pc_rgb[pc];
+      } else if (n < 232) {
+        constexpr int levels[6] = {0, 95, 135, 175, 215, 255};
+        rgb = {levels[(n - 16) / 36], levels[(n - 16) / 6 % 6], levels[(n - 16) % 6]};
+      } else {
+        const int grey = 8 + 10 * (n - 232);
+        rgb = {grey, grey, grey};
+      }
+      i += 2;
+    } else if (i + 4 < parameters.size() && parameters[i + 1] == 2) {
+      rgb = {std::min(parameters[i + 2], 255), std::min(parameters[i + 3], 255),
+             std::min(parameters[i + 4], 255)};
+      i += 4;
+    } else {
+      return false;
+    }
+    uint8_t nearest = 0;
+    long best = -1;
+    for (uint8_t c = 0; c < (background ? 8 : 16); ++c) {
+      long distance = 0;
+      for (size_t k = 0; k < 3; ++k) {
+        const long d = rgb[k] - pc_rgb[c][k];
+        distance += d * d;
+      }
+      if (best < 0 || distance < best) {
+        best = distance;
+        nearest = c;
+      }
+    }
+    if (background) {
+      background_ = nearest;
+    } else {
+      foreground_ = nearest;
+    }
+    return true;
   }
 
   // A PCBoard code gives the attribute itself.
