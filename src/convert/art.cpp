@@ -149,18 +149,18 @@ class Canvas {
     }
   }
 
-  void Put(uint8_t character, size_t at) {
+  void Put(uint8_t character) {
     const uint8_t attribute = Attribute();
     if (bright_) ++bright_backgrounds_;
-    Row(row_, at)[static_cast<size_t>(column_)] = {character, attribute};
+    Row(row_)[static_cast<size_t>(column_)] = {character, attribute};
     ++column_;
   }
-  void PutCell(ArtCell cell, size_t at) {
+  void PutCell(ArtCell cell) {
     if ((cell.attribute & 0x80) != 0 && ice_) {
       cell.attribute &= 0x7F;
       ++bright_backgrounds_;
     }
-    Row(row_, at)[static_cast<size_t>(column_)] = cell;
+    Row(row_)[static_cast<size_t>(column_)] = cell;
     ++column_;
   }
 
@@ -183,18 +183,18 @@ class Canvas {
 
   // Erased cells are blanks in the background of the moment. An erase
   // that leaves black cells does not make the art any taller.
-  void EraseLine(int from, int to, size_t at) {
+  void EraseLine(int from, int to) {
     const ArtCell blank{' ', static_cast<uint8_t>((Attribute() & 0x70) | default_attribute)};
     if (Blank(blank) && row_ >= static_cast<int>(rows_.size())) return;
-    std::vector<ArtCell>& row = Row(row_, at);
+    std::vector<ArtCell>& row = Row(row_);
     std::fill(row.begin() + from, row.begin() + std::min(to, width_), blank);
   }
-  void EraseInLine(int how, size_t at) {
-    if (how == 0) EraseLine(column_, width_, at);
-    if (how == 1) EraseLine(0, column_ + 1, at);
-    if (how == 2) EraseLine(0, width_, at);
+  void EraseInLine(int how) {
+    if (how == 0) EraseLine(column_, width_);
+    if (how == 1) EraseLine(0, column_ + 1);
+    if (how == 2) EraseLine(0, width_);
   }
-  void EraseInDisplay(int how, size_t at) {
+  void EraseInDisplay(int how) {
     if (how == 2) {
       // As a BBS clears the screen for the next picture: it starts afresh.
       rows_.clear();
@@ -203,11 +203,11 @@ class Canvas {
     }
     const int here = row_;
     if (how == 0) {
-      EraseInLine(0, at);
-      for (row_ = here + 1; row_ < static_cast<int>(rows_.size()); ++row_) EraseLine(0, width_, at);
+      EraseInLine(0);
+      for (row_ = here + 1; row_ < static_cast<int>(rows_.size()); ++row_) EraseLine(0, width_);
     } else if (how == 1) {
-      for (row_ = 0; row_ < here; ++row_) EraseLine(0, width_, at);
-      EraseInLine(1, at);
+      for (row_ = 0; row_ < here; ++row_) EraseLine(0, width_);
+      EraseInLine(1);
     }
     row_ = here;
   }
@@ -342,9 +342,8 @@ class Canvas {
     return static_cast<uint8_t>((blinking ? 0x80 : 0) | (background & 7) << 4 | foreground);
   }
 
-  std::vector<ArtCell>& Row(int row, size_t at) {
+  std::vector<ArtCell>& Row(int row) {
     if (row >= most_art_rows) {
-      (void)at;
       throw ConvertError("the art goes on below row " + std::to_string(most_art_rows) +
                          ", more than a document holds");
     }
@@ -427,10 +426,10 @@ void Sequence(Canvas& canvas, Warnings& warnings, std::span<const uint8_t> seque
       return canvas.Restore();
     case 'K':
       if (first > 2) return drop("erases nothing a line has");
-      return canvas.EraseInLine(first, at);
+      return canvas.EraseInLine(first);
     case 'J':
       if (first > 2) return drop("erases nothing a screen has");
-      return canvas.EraseInDisplay(first, at);
+      return canvas.EraseInDisplay(first);
     default:
       return drop("is no sequence of ANSI art");
   }
@@ -474,20 +473,20 @@ void LayOutText(Canvas& canvas, Warnings& warnings, std::span<const uint8_t> art
       i += 4;
       continue;
     } else if (pcboard && art.size() - i >= 5 && std::memcmp(art.data() + i, "@CLS@", 5) == 0) {
-      canvas.EraseInDisplay(2, i);
+      canvas.EraseInDisplay(2);
       i += 5;
       continue;
     } else {
-      canvas.Put(byte, i);
+      canvas.Put(byte);
     }
     ++i;
   }
 }
 
-void LayOutCells(Canvas& canvas, std::span<const uint8_t> cells, size_t at) {
+void LayOutCells(Canvas& canvas, std::span<const uint8_t> cells) {
   for (size_t i = 0; i + 1 < cells.size(); i += 2) {
     canvas.WrapIfFull();
-    canvas.PutCell({cells[i], cells[i + 1]}, at + i);
+    canvas.PutCell({cells[i], cells[i + 1]});
   }
 }
 
@@ -548,7 +547,7 @@ void LayOutXBin(Canvas& canvas, Warnings& warnings, std::span<const uint8_t> art
   if (pairs.size() < cells * 2) {
     warnings.Add(at, "the XBin file ends before its last cell", "xbin");
   }
-  LayOutCells(canvas, pairs, header);
+  LayOutCells(canvas, pairs);
 }
 
 }  // namespace
@@ -618,7 +617,7 @@ ArtGrid LayOutArt(std::span<const uint8_t> art, const ArtSettings& settings,
   }
   Canvas canvas(used);
   if (settings.format == ArtFormat::Binary) {
-    LayOutCells(canvas, art, 0);
+    LayOutCells(canvas, art);
   } else if (settings.format == ArtFormat::XBin) {
     LayOutXBin(canvas, warnings, art);
   } else {
