@@ -71,7 +71,10 @@ std::string Today() {
   const std::time_t now = std::time(nullptr);
   std::tm parts{};
   char date[16] = "";
-  if (gmtime_r(&now, &parts) != nullptr) std::strftime(date, sizeof date, "%Y%m%d", &parts);
+  if (gmtime_r(&now, &parts) == nullptr ||
+      std::strftime(date, sizeof date, "%Y%m%d", &parts) == 0) {
+    return {};  // the record then has no date
+  }
   return date;
 }
 

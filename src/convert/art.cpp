@@ -267,8 +267,7 @@ class Canvas {
     if (i + 2 < parameters.size() && parameters[i + 1] == 5 && parameters[i + 2] <= 255) {
       const int n = parameters[i + 2];
       if (n < 16) {
-        const uint8_t pc = static_cast<uint8_t>((n & 8) | pc_of_ansi_colour[n & 7]);
-        rgb = pc_rgb[pc];
+        rgb = pc_rgb[static_cast<size_t>((n & 8) | pc_of_ansi_colour[n & 7])];
       } else if (n < 232) {
         constexpr int levels[6] = {0, 95, 135, 175, 215, 255};
         rgb = {levels[(n - 16) / 36], levels[(n - 16) / 6 % 6], levels[(n - 16) % 6]};
@@ -286,15 +285,15 @@ class Canvas {
     }
     uint8_t nearest = 0;
     long best = -1;
-    for (uint8_t c = 0; c < (background ? 8 : 16); ++c) {
+    for (int c = 0; c < (background ? 8 : 16); ++c) {
       long distance = 0;
       for (size_t k = 0; k < 3; ++k) {
-        const long d = rgb[k] - pc_rgb[c][k];
+        const long d = rgb[k] - pc_rgb[static_cast<size_t>(c)][k];
         distance += d * d;
       }
       if (best < 0 || distance < best) {
         best = distance;
-        nearest = c;
+        nearest = static_cast<uint8_t>(c);
       }
     }
     if (background) {
@@ -328,13 +327,13 @@ class Canvas {
   // colours, and for 100-107, the background's dark counterpart is drawn.
   uint8_t Attribute() {
     bright_ = false;
-    uint8_t foreground = static_cast<uint8_t>(foreground_ | (bold_ ? 8 : 0));
+    auto foreground = static_cast<uint8_t>(foreground_ | (bold_ ? 8 : 0));
     uint8_t background = background_;
     bool blinking = false;
     if (blink_ && ice_) background |= 8;
     if (blink_ && !ice_) blinking = true;
     if (reverse_) {
-      const uint8_t swapped = static_cast<uint8_t>((background & 7) | (foreground & 8));
+      const auto swapped = static_cast<uint8_t>((background & 7) | (foreground & 8));
       background = foreground & 7;
       foreground = swapped;
     }
@@ -521,7 +520,8 @@ void LayOutXBin(Canvas& canvas, Warnings& warnings, std::span<const uint8_t> art
     pairs.assign(art.begin() + static_cast<ptrdiff_t>(at),
                  art.begin() + static_cast<ptrdiff_t>(at + have * 2));
   } else {
-    uint8_t character = 0, attribute = 0;
+    uint8_t character = 0;
+    uint8_t attribute = 0;
     auto next = [&](uint8_t& byte) {
       if (at >= art.size()) return false;
       byte = art[at++];
@@ -715,7 +715,8 @@ std::optional<Diagnostic> ArtHint(std::span<const uint8_t> text, std::string_vie
   // The place of a byte: lines from 1, columns in characters of UTF-8 (or
   // bytes, which is the same for ASCII).
   auto at = [&](size_t index, std::string message) {
-    size_t line = 1, column = 1;
+    size_t line = 1;
+    size_t column = 1;
     for (size_t i = 0; i < index; ++i) {
       if (text[i] == '\n') {
         ++line;
