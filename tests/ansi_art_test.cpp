@@ -323,6 +323,18 @@ TEST(Sauce, GivesWidthFormatAndIce) {
                ConvertError);
 }
 
+TEST(Sauce, AWidthBeyondTheScreenIsWarnedOfWhenUsed) {
+  const ImportedArt wide = ImportArt(
+      Bytes(std::string(85, 'w') + "\x1a" + SauceRecord("", 1, 1, 100, 0)), ArtFormat::Ansi);
+  ASSERT_EQ(wide.diagnostics.size(), 1u);
+  EXPECT_EQ(wide.diagnostics[0].name, "wide-art");
+  EXPECT_NE(wide.diagnostics[0].message.find("100 columns"), std::string::npos);
+  EXPECT_EQ(Text(wide.document), "~07" + std::string(85, 'w') + "\r\n");
+  const ImportedArt used_80 = ImportArt(
+      Bytes(std::string(80, 'w') + "\x1a" + SauceRecord("", 1, 1, 100, 0)), ArtFormat::Ansi);
+  EXPECT_TRUE(used_80.diagnostics.empty());
+}
+
 TEST(Sauce, TitleIsGivenInTheTitlesEncoding) {
   convert::Sauce sauce;
   sauce.title = "Caf\x82\t!";

@@ -707,6 +707,20 @@ ImportedArt ImportArt(std::span<const uint8_t> file, ArtFormat format) {
     }
   }
   const ArtGrid grid = LayOutArt(split.art, settings, imported.diagnostics);
+  // The viewer reads a line's colour codes from where the view starts:
+  // scrolled sideways, the columns past 80 lose the colours set before.
+  const bool wide = std::any_of(grid.rows.begin(), grid.rows.end(), [](const auto& row) {
+    return std::any_of(row.begin() + std::min<ptrdiff_t>(80, static_cast<ptrdiff_t>(row.size())),
+                       row.end(), [](const ArtCell& cell) { return !Blank(cell); });
+  });
+  if (wide) {
+    imported.diagnostics.push_back(
+        {1, 1, Severity::Warning,
+         "the art is " + std::to_string(grid.width) +
+             " columns wide; the screen shows 80, and scrolled sideways the columns past them "
+             "show in the colours the view starts with",
+         "wide-art"});
+  }
   imported.document = ArtDocument(grid);
   return imported;
 }
