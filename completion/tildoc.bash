@@ -36,7 +36,7 @@ _tildoc() {
 
   # One line per subcommand: its options, then the kind of file it reads.
   # Every subcommand that reads a document takes how a text is read.
-  local text="--cp437 --tabs --replace"
+  local text="--cp437 --tabs --replace --ansi --art-format"
   local options files
   case $command in
     "")
@@ -54,7 +54,7 @@ _tildoc() {
     extract) options="-o --output --cp437 --crlf --title --notice" files=program ;;
     info) options="--format --title $text" files=document ;;
     pages) options="--keys --attrs --allow-commands --mode --title $text" files=document ;;
-    render) options="-o --output --keys --pages --scale --cursor --allow-commands --mode --title $text" files=document ;;
+    render) options="-o --output --keys --pages --all --format --scale --cursor --allow-commands --mode --title $text" files=document ;;
     help) options="" files=subcommand ;;
     version) options="" files="" ;;
     *) return ;;
@@ -67,7 +67,15 @@ _tildoc() {
       return
       ;;
     --format)
-      mapfile -t COMPREPLY < <(compgen -W "text json" -- "$cur")
+      if [ "$command" = render ]; then
+        mapfile -t COMPREPLY < <(compgen -W "png ans" -- "$cur")
+      else
+        mapfile -t COMPREPLY < <(compgen -W "text json" -- "$cur")
+      fi
+      return
+      ;;
+    --art-format)
+      mapfile -t COMPREPLY < <(compgen -W "ans pcb bin xb" -- "$cur")
       return
       ;;
     --title)

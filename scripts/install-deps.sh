@@ -10,6 +10,8 @@ packages=(
   tmux nodejs
   scdoc dpkg-dev lintian man-db
   unifont libpng-dev
+  # The art scene's renderer, the reference the ANSI art tests draw with.
+  ansilove
   clang libclang-rt-14-dev
   # The web page of tildoc build --html: the core for wasm32, and the
   # browser its test runs in.

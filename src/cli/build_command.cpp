@@ -78,7 +78,7 @@ int Build(const BuildCommandOptions& options) {
     }
     // The checks of tildoc check: errors stop the build, warnings are shown
     // (and with --strict stop it too); notes are left to tildoc check.
-    const convert::CheckResult check = convert::CheckDocument(text, build, FindLoops);
+    const convert::CheckResult check = convert::CheckDocument(text, build, FindLoops, input);
     for (const convert::Diagnostic& diagnostic : check.diagnostics) {
       if (diagnostic.severity == convert::Severity::Note) continue;
       std::cerr << convert::FormatDiagnostic(convert::InputName(input), diagnostic) << '\n';

@@ -18,8 +18,9 @@ struct CheckOptions {
 
 int Check(const CheckOptions& options) {
   try {
-    const convert::CheckResult result = convert::CheckDocument(
-        convert::ReadInput(options.document.file), TextOptions(options.document), FindLoops);
+    const convert::CheckResult result =
+        convert::CheckDocument(convert::ReadInput(options.document.file),
+                               TextOptions(options.document), FindLoops, options.document.file);
     const std::string name = convert::InputName(options.document.file);
     if (options.format == "json") {
       std::cout << convert::FormatJson(name, result);

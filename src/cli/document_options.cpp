@@ -27,6 +27,25 @@ void AddDocumentOptions(CLI::App& command, DocumentOptions& options, DocumentUse
                        "Title row of a text file, at most 80 columns, centred (default: the "
                        "file's name)");
   }
+  AddArtOptions(command, options.art);
+}
+
+void AddArtOptions(CLI::App& command, ArtOptions& options) {
+  command.add_flag(
+      "--ansi", options.ansi,
+      "The text is ANSI art (or PCBoard, .BIN, XBin by its name): lay it out as drawn");
+  command
+      .add_option("--art-format", options.format,
+                  "With --ansi: the art's format, whatever the name (ans, pcb, bin, xb)")
+      ->check(CLI::IsMember({"ans", "pcb", "bin", "xb"}, CLI::ignore_case));
+}
+
+convert::ArtFormat ChosenArtFormat(const std::string& path, const ArtOptions& options) {
+  if (!options.ansi && options.format.empty()) return convert::ArtFormat::None;
+  if (!options.format.empty()) {
+    if (auto format = convert::ArtFormatNamed(options.format)) return *format;
+  }
+  return convert::ArtFormatOfName(path);
 }
 
 std::string DefaultTitle(const std::string& path, bool cp437) {
@@ -46,6 +65,8 @@ convert::BuildOptions TextOptions(const DocumentOptions& options) {
   build.cp437 = options.cp437;
   build.tabs = options.tabs;
   build.replace = options.replace;
+  build.art = ChosenArtFormat(options.file, options.art);
+  build.art_title = !options.title_given;
   return build;
 }
 

@@ -10,9 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "convert/art.h"
 #include "convert/build.h"
 
 namespace tildoc::cli {
+
+// Whether a text is art, and of which kind.
+struct ArtOptions {
+  bool ansi = false;
+  std::string format;  // empty: from the file's name
+};
+
+// --ansi and --art-format.
+void AddArtOptions(CLI::App& command, ArtOptions& options);
+// The art format a text of this path is read as, or None.
+convert::ArtFormat ChosenArtFormat(const std::string& path, const ArtOptions& options);
 
 struct DocumentOptions {
   std::string file;
@@ -22,6 +34,7 @@ struct DocumentOptions {
   // The title row of a text file's image (not taken by check).
   std::string title;
   bool title_given = false;
+  ArtOptions art;
 };
 
 // What a subcommand does with the document, for its argument and options.

@@ -460,14 +460,48 @@ Encoding DocumentEncoding(const BuildOptions& options) {
   return encoding;
 }
 
+// A text as the converter reads it: art laid out as a document of code page
+// 437 lines, tabs kept (a tab is a glyph there), any other text as it is.
+struct Source {
+  std::vector<uint8_t> art_document;
+  std::span<const uint8_t> text;
+  BuildOptions options;
+  std::vector<Diagnostic> diagnostics;
+};
+
+Source SourceOf(std::span<const uint8_t> text, const BuildOptions& options) {
+  Source source{{}, text, options, {}};
+  if (options.art == ArtFormat::None) return source;
+  ImportedArt art = ImportArt(text, options.art);
+  source.art_document = std::move(art.document);
+  source.text = source.art_document;
+  source.diagnostics = std::move(art.diagnostics);
+  source.options.art = ArtFormat::None;
+  source.options.cp437 = true;
+  source.options.tabs = 0;
+  if (options.art_title && art.sauce && !art.sauce->title.empty()) {
+    source.options.title = SauceTitle(*art.sauce, options.cp437);
+  }
+  return source;
+}
+
 }  // namespace
 
 Encoded EncodeDocument(std::span<const uint8_t> text, const BuildOptions& options,
                        const Report& report) {
+  if (options.art != ArtFormat::None) {
+    const Source source = SourceOf(text, options);
+    for (const Diagnostic& diagnostic : source.diagnostics) report(diagnostic);
+    return Encode(source.text, DocumentEncoding(source.options), report);
+  }
   return Encode(text, DocumentEncoding(options), report);
 }
 
 std::vector<uint8_t> PrepareText(std::span<const uint8_t> text, const BuildOptions& options) {
+  if (options.art != ArtFormat::None) {
+    const Source source = SourceOf(text, options);
+    return PrepareText(source.text, source.options);
+  }
   Encoding encoding = DocumentEncoding(options);
   encoding.columns = false;
   return Encode(text, encoding,
@@ -565,13 +599,19 @@ std::vector<uint8_t> AppendCode(std::vector<uint8_t>& image, std::span<const uin
 }
 
 // The image, and the executable file too when wanted.
-BuildResult Build(std::span<const uint8_t> text, const BuildOptions& options,
+BuildResult Build(std::span<const uint8_t> input, const BuildOptions& given,
                   const ViewerCode& viewer, bool executable_wanted) {
   BuildResult result;
+  // The document's bytes and options come from the art when it is one; the
+  // title and the notice stay in the encoding they were given in.
+  const Source source = SourceOf(input, given);
+  const std::span<const uint8_t> text = source.text;
+  BuildOptions options = given;
+  options.title = source.options.title;
   // The document goes where it stays, after the template's room; the
   // template is laid over the front once the document is known to fit.
   std::vector<uint8_t> image(template_size);
-  AppendDocumentText(image, text, options, viewer.code.size() + 32);
+  AppendDocumentText(image, text, source.options, viewer.code.size() + 32);
   const std::span<const uint8_t> document(image.data() + template_size,
                                           image.size() - template_size);
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/art.h"
 #include "convert/diagnostics.h"
 #include "convert/errors.h"
 #include "convert/image_template.h"
@@ -29,6 +30,8 @@ struct BuildOptions {
   // When set, receives the notes of building the document and its title, one
   // for each character replaced (code "replaced").
   Report notes;
+  ArtFormat art = ArtFormat::None;  // the text is art, laid out as a document first
+  bool art_title = false;           // the art's own title, when it has one, replaces `title`
 };
 
 struct BuildResult {

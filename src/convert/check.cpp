@@ -457,8 +457,11 @@ std::string GroupedNumber(size_t value) {
 }
 
 CheckResult CheckDocument(std::span<const uint8_t> text, const BuildOptions& options,
-                          const LoopFinder& find_loops) {
+                          const LoopFinder& find_loops, std::string_view file_name) {
   CheckResult result;
+  if (options.art == ArtFormat::None) {
+    if (auto hint = ArtHint(text, file_name)) result.diagnostics.push_back(std::move(*hint));
+  }
   const Encoded encoded = EncodeDocument(text, options, [&](const Diagnostic& diagnostic) {
     result.diagnostics.push_back(diagnostic);
   });

@@ -39,8 +39,10 @@ using LoopFinder = std::function<std::vector<LoopSeen>(std::span<const uint8_t> 
 // Every diagnostic of the text as `tildoc build` with these options would
 // convert it, and of its markup as the viewer would read it; with a loop
 // finder, also the places where the document loops by itself.
+// A text that is not read as art but looks like art gets a warning that
+// says so; file_name is the text's name, if it has one.
 CheckResult CheckDocument(std::span<const uint8_t> text, const BuildOptions& options,
-                          const LoopFinder& find_loops = nullptr);
+                          const LoopFinder& find_loops = nullptr, std::string_view file_name = {});
 
 // "2 errors, 5 warnings; 41 210 of 59 544 bytes used" (and the notes, if any).
 std::string Summary(const CheckResult& result);

@@ -106,17 +106,27 @@ CellLook LookOf(uint8_t attribute, bool monochrome) {
   return {(attribute & 0x08) ? white : grey, black, foreground == 1};
 }
 
+TextPicture PictureOf(const TextScreen& screen) {
+  return {text_rows, std::vector<uint8_t>(screen.characters.begin(), screen.characters.end()),
+          std::vector<uint8_t>(screen.attributes.begin(), screen.attributes.end()),
+          screen.monochrome, screen.cursor};
+}
+
 std::vector<uint8_t> Pixels(const TextScreen& screen, int scale) {
+  return Pixels(PictureOf(screen), scale);
+}
+
+std::vector<uint8_t> Pixels(const TextPicture& picture, int scale) {
   const int width = text_columns * glyph_width * scale;
-  const int height = text_rows * glyph_height * scale;
+  const int height = picture.rows * glyph_height * scale;
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
-  for (int row = 0; row < text_rows; ++row) {
+  for (int row = 0; row < picture.rows; ++row) {
     for (int column = 0; column < text_columns; ++column) {
       const size_t cell = static_cast<size_t>(row * text_columns + column);
-      const Glyph& glyph = cp437_glyphs[screen.characters[cell]];
-      const CellLook look = LookOf(screen.attributes[cell], screen.monochrome);
+      const Glyph& glyph = cp437_glyphs[picture.characters[cell]];
+      const CellLook look = LookOf(picture.attributes[cell], picture.monochrome);
       const bool cursor =
-          screen.cursor && screen.cursor->row == row && screen.cursor->column == column;
+          picture.cursor && picture.cursor->row == row && picture.cursor->column == column;
       for (int line = 0; line < glyph_height; ++line) {
         uint8_t bits = glyph[static_cast<size_t>(line)];
         if ((look.underline && line == underline_line) ||
@@ -140,12 +150,17 @@ std::vector<uint8_t> Pixels(const TextScreen& screen, int scale) {
 }
 
 std::vector<uint8_t> EncodePng(const TextScreen& screen, int scale) {
+  return EncodePng(PictureOf(screen), scale);
+}
+
+std::vector<uint8_t> EncodePng(const TextPicture& picture, int scale) {
   if (scale < 1 || scale > most_scale) {
     throw std::runtime_error("the scale must be 1 to " + std::to_string(most_scale));
   }
-  const std::vector<uint8_t> pixels = Pixels(screen, scale);
+  if (picture.rows < 1) throw std::runtime_error("a picture needs at least one row");
+  const std::vector<uint8_t> pixels = Pixels(picture, scale);
   const auto width = static_cast<png_uint_32>(text_columns * glyph_width * scale);
-  const auto height = static_cast<png_uint_32>(text_rows * glyph_height * scale);
+  const auto height = static_cast<png_uint_32>(picture.rows * glyph_height * scale);
   std::vector<png_const_bytep> rows(height);
   for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + size_t{y} * width;
 

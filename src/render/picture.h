@@ -23,6 +23,17 @@ struct TextScreen {
   std::optional<Cursor> cursor;  // drawn when set and on the screen
 };
 
+// Any number of rows of 80 cells, such as a whole document as one tall
+// picture; a screen is one of 25 rows.
+struct TextPicture {
+  int rows = 0;
+  std::vector<uint8_t> characters;  // rows * text_columns, row by row
+  std::vector<uint8_t> attributes;
+  bool monochrome = false;
+  std::optional<TextScreen::Cursor> cursor;
+};
+TextPicture PictureOf(const TextScreen& screen);
+
 struct Rgb {
   uint8_t red, green, blue;
   bool operator==(const Rgb&) const = default;
@@ -48,11 +59,14 @@ inline constexpr int cursor_last_line = 14;
 // The MDA's underline.
 inline constexpr int underline_line = 14;
 
-// Palette index of every pixel, row by row: 640 x 400 times scale squared.
+// Palette index of every pixel, row by row: 640 x 400 times scale squared
+// for a screen, 16 pixel rows more for each more text row.
+std::vector<uint8_t> Pixels(const TextPicture& picture, int scale);
 std::vector<uint8_t> Pixels(const TextScreen& screen, int scale);
 
 // The picture as a PNG file's bytes (an indexed image with the 16 colours).
 // Throws std::runtime_error when the encoder fails.
+std::vector<uint8_t> EncodePng(const TextPicture& picture, int scale);
 std::vector<uint8_t> EncodePng(const TextScreen& screen, int scale);
 
 inline constexpr int most_scale = 8;
