@@ -37,6 +37,14 @@ inline uint16_t ReadWord(uint16_t offset) {
 inline void WriteWord(uint16_t offset, uint16_t value) {
   *reinterpret_cast<SegmentWord*>(SegmentPointer(offset)) = value;
 }
+// Two words together, the first in the low half: one access on the 386.
+using SegmentDword = uint32_t __attribute__((may_alias, aligned(1)));
+inline uint32_t ReadDword(uint16_t offset) {
+  return *reinterpret_cast<const SegmentDword*>(SegmentPointer(offset));
+}
+inline void WriteDword(uint16_t offset, uint32_t value) {
+  *reinterpret_cast<SegmentDword*>(SegmentPointer(offset)) = value;
+}
 #else
 inline uint16_t ReadWord(uint16_t offset) {
   return static_cast<uint16_t>(ReadByte(offset) |
@@ -45,6 +53,13 @@ inline uint16_t ReadWord(uint16_t offset) {
 inline void WriteWord(uint16_t offset, uint16_t value) {
   WriteByte(offset, static_cast<uint8_t>(value));
   WriteByte(static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
+}
+inline uint32_t ReadDword(uint16_t offset) {
+  return ReadWord(offset) | uint32_t{ReadWord(static_cast<uint16_t>(offset + 2))} << 16;
+}
+inline void WriteDword(uint16_t offset, uint32_t value) {
+  WriteWord(offset, static_cast<uint16_t>(value));
+  WriteWord(static_cast<uint16_t>(offset + 2), static_cast<uint16_t>(value >> 16));
 }
 #endif
 

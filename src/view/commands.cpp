@@ -53,7 +53,7 @@ Next SearchFor(uint16_t& position) {
   return Next::StartSearch;
 }
 
-Next Act(uint8_t letter, uint16_t& position) {
+Next Act(uint8_t letter, uint16_t& position, uint8_t& answered) {
   switch (letter) {
     case 'U':
     case 'D':
@@ -87,7 +87,8 @@ Next Act(uint8_t letter, uint16_t& position) {
     case 'W':
       return WaitForKey();
     case 'X':
-      RunShellCommand(position);
+      // The key that answered the command's wait is the one the loop watch takes.
+      answered = RunShellCommand(position);
       return Next::GoHome;
     case 'H':
       if (SetRowText(position, layout::header_text)) DrawHeader();
@@ -108,9 +109,10 @@ Next Act(uint8_t letter, uint16_t& position) {
 
 Next RunEmbeddedCommand(uint16_t& position) {
   uint8_t letter = ReadByte(position++);
-  Next after = Act(letter, position);
+  uint8_t answered = 0;
+  Next after = Act(letter, position, answered);
   if (after == Next::GoOn || after == Next::Quit) return after;
-  return LeavesLoop() ? Next::Quit : after;
+  return LeavesLoop(answered) ? Next::Quit : after;
 }
 
 }  // namespace tildoc

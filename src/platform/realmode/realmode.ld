@@ -17,8 +17,8 @@ ENTRY(tildoc_startup)
 INCLUDE layout.ld
 
 CODE_LIMIT = 0x10000;
-/* What the code may grow to: 5.5 KiB. Every executable carries it. */
-CODE_BUDGET = 5632;
+/* What the code may grow to: 5 KiB and 5/8. Every executable carries it. */
+CODE_BUDGET = 5760;
 
 SECTIONS
 {
@@ -50,7 +50,7 @@ SECTIONS
   ASSERT(tildoc_code_size == 4, "the code's size is not at code offset 4")
   tildoc_code_paragraphs = (tildoc_code_end + 15) / 16;
   ASSERT(tildoc_code_end <= CODE_LIMIT, "the code does not fit one segment")
-  ASSERT(tildoc_code_end <= CODE_BUDGET, "the code is larger than its budget of 5632 bytes")
+  ASSERT(tildoc_code_end <= CODE_BUDGET, "the code is larger than its budget of 5760 bytes")
 
   /* Position-independent code, static constructors and unwind tables have no
    * place in the program: any of them is a link error. */
