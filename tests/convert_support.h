@@ -102,13 +102,13 @@ struct ViewerBytes {
 // The fixed items at the viewer region's end as every image starts them:
 // zeros but for the loop watch's checkpoint, which has no column.
 inline std::string FixedItems() {
-  static_assert(layout::viewer_region.end() - layout::fixed_viewer_items == 8);
-  return Zeros(2) + Word(layout::loop_no_column) + Zeros(4);
+  static_assert(layout::viewer_region.end() - layout::fixed_viewer_items == 72);
+  return Zeros(64 + 2) + Word(layout::loop_no_column) + Zeros(4);
 }
 
 inline ViewerBytes ExpectedViewer(Viewer viewer) {
   if (viewer == Viewer::Placeholder) {
-    return {"\x90\x90\x90"s, "\xC3"s + Zeros(layout::viewer_region.size - 1u - 8u) + FixedItems(),
+    return {"\x90\x90\x90"s, "\xC3"s + Zeros(layout::viewer_region.size - 1u - 72u) + FixedItems(),
             "\xC3"s + Zeros(241), Zeros(2), ""};
   }
   const std::string startup = ProgramPiece(layout::startup_code.offset);
@@ -120,7 +120,7 @@ inline ViewerBytes ExpectedViewer(Viewer viewer) {
   EXPECT_EQ(ProgramPiece(layout::code_paragraphs.offset), Word((code.size() + 15) / 16));
   // The shell escape is in the code segment; its region is unused.
   return {startup.substr(11),
-          region + Zeros(layout::viewer_region.size - region.size() - 8u) + FixedItems(),
+          region + Zeros(layout::viewer_region.size - region.size() - 72u) + FixedItems(),
           Zeros(242), Word((code.size() + 15) / 16),
           code + Zeros(RoundToParagraph(code.size()) - code.size())};
 }

@@ -49,7 +49,12 @@ inline constexpr Area viewer_region{0x02EC, 0x0F50 - 0x02EC};
 inline constexpr uint16_t main_routine = 0x02EC;
 // The items of the viewer region that every build keeps at a fixed place, at
 // its very end, where the real-mode linker leaves room.
-inline constexpr uint16_t fixed_viewer_items = 0x0F48;
+inline constexpr uint16_t fixed_viewer_items = 0x0F08;
+// For each count k of search text bytes matched so far (1 to search_length
+// - 1), how many of them still match when the next byte does not: the
+// longest part of those k bytes that both begins and ends them. With it a
+// search reads each byte of the document once, whatever the text.
+inline constexpr Area search_fallback{0x0F08, 64};
 // The loop watch: the view (top_line, column_offset) at the last checkpoint,
 // and how many continuations of commands (and go-home and anchor requests)
 // have been taken since the program last read a key. The checkpoint moves to
@@ -146,7 +151,9 @@ static_assert(code_paragraphs.offset + 2 == shell_region.end());
 // The loop watch reads the view and its checkpoint each as one pair.
 static_assert(top_line.offset + 2 == column_offset.offset);
 static_assert(fixed_viewer_items > viewer_region.offset &&
-              loop_checkpoint_top.offset == fixed_viewer_items &&
+              search_fallback.offset == fixed_viewer_items &&
+              search_fallback.size > search_field.capacity &&
+              search_fallback.end() == loop_checkpoint_top.offset &&
               loop_checkpoint_top.offset + 2 == loop_checkpoint_column.offset &&
               loop_checkpoint_column.offset + 2 == loop_steps.offset &&
               loop_steps.offset + 2 == autoscroll_direction.offset &&
