@@ -10,9 +10,10 @@ namespace {
 constexpr uint8_t escape_scan = 0x01;
 
 // Brent's cycle detection: the checkpoint moves at each power of two of the
-// step count, so a cycle of any length is seen once the count has passed
-// both the steps before it and its length twice over, and a sequence that
-// never repeats is never taken for one.
+// step count. Once a power of two is at least both the steps that lead into
+// a cycle and its length, the checkpoint lies on the cycle and the view
+// comes back to it before the next power of two; a view that never comes
+// back is never taken for a loop.
 bool SeesLoop() {
   uint16_t steps = Get(layout::loop_steps);
   if (steps != layout::loop_found) {
