@@ -40,10 +40,14 @@ LineScan SkipInto(uint16_t line, uint16_t skip) {
   return {true, position};
 }
 
-FoundLine TestLines(int32_t first, int32_t last, LineTest test) {
+// Lines first to last, the first of them from skip bytes on.
+FoundLine TestLines(int32_t first, int32_t last, LineTest test, uint16_t skip) {
   for (int32_t line = first; line <= last; ++line) {
     uint16_t index = static_cast<uint16_t>(line);
-    LineScan scan = RunTest(test, LineStart(index), LineEnd(index));
+    LineScan from = SkipInto(index, skip);
+    skip = 0;
+    if (!from.found) continue;
+    LineScan scan = RunTest(test, from.position, LineEnd(index));
     if (scan.found) return {true, index, scan.position};
   }
   return {false, 0, 0};
@@ -92,17 +96,11 @@ FoundLine FindFrom(int32_t start_line, uint16_t start_position, LineTest test) {
   int32_t last = static_cast<int32_t>(Get(layout::line_count)) - 2;
   bool inside = start_line >= 0 && start_line <= last;
   if (inside) {
-    uint16_t line = static_cast<uint16_t>(start_line);
-    LineScan from = SkipInto(line, start_position);
-    if (from.found) {
-      LineScan scan = RunTest(test, from.position, LineEnd(line));
-      if (scan.found) return {true, line, scan.position};
-    }
-    FoundLine rest = TestLines(start_line + 1, last, test);
+    FoundLine rest = TestLines(start_line, last, test, start_position);
     if (rest.found) return rest;
   }
   // Line s comes again from its first byte, after every other line.
-  return TestLines(0, inside ? start_line : last, test);
+  return TestLines(0, inside ? start_line : last, test, 0);
 }
 
 LineScan MatchInLine(uint16_t position, uint16_t line_end) {
