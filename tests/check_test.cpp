@@ -287,7 +287,11 @@ INSTANTIATE_TEST_SUITE_P(
             "WallsTooClose", Lines(40) + "wall ~/D\nmid\nback ~/U\n" + Lines(40), {"41:6"}},
         LoopCheckCase{
             "WallsApart", Lines(40) + "wall ~/D\n" + Lines(30) + "back ~/U\n" + Lines(40), {}},
-        LoopCheckCase{"WaitsAreNoLoop", "~/W slide\n" + Lines(30), {}}),
+        LoopCheckCase{"WaitsAreNoLoop", "~/W slide\n" + Lines(30), {}},
+        LoopCheckCase{"StackedWallsPushFarButDoNotLoop",
+                      Lines(22) + "wall ~/D\n" + Lines(22) + "wall ~/D\n" + Lines(22) +
+                          "wall ~/D\n" + Lines(51),
+                      {}}),
     [](const testing::TestParamInfo<LoopCheckCase>& param_info) {
       return std::string(param_info.param.name);
     });

@@ -2,6 +2,7 @@
 // commands that steer the main loop and auto-scroll.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <map>
 
@@ -397,9 +398,9 @@ TEST(Search, TextOfSixtyThreeBytesFillsTheFieldAndSearchesNothing) {
 }
 
 // Documents that bring their own command line back into view loop without
-// reading a key. Once a few continuations have been taken without a key read,
-// each further one takes the first waiting key: Esc ends the viewer, any
-// other key is dropped.
+// reading a key. Once the view has come back to where it was since the last
+// key read, each further continuation waits for a key: Esc ends the viewer,
+// any other key is dropped.
 
 struct LoopCase {
   const char* name;
@@ -424,14 +425,14 @@ TEST_P(Loops, EndWithEscAfterOtherKeys) {
   EXPECT_EQ(screen.Attribute(24, 0), 0x17);
 }
 
-TEST_P(Loops, GoOnWithoutEscUntilTheScriptEndsAndShowTheirCount) {
+TEST_P(Loops, GoOnWithoutEscUntilTheScriptEndsAndAreSeen) {
   Scenario scenario;
   scenario.document = GetParam().document;
   scenario.keys = "Down";
   scenario.idle_limit = 40;
   RunResult screen = RunScenario(scenario);
   EXPECT_EQ(screen.exit_code, std::nullopt);
-  EXPECT_GT(screen.Byte(layout::continuations_without_key.offset), layout::looping_continuations);
+  EXPECT_EQ(screen.Word(layout::loop_steps.offset), layout::loop_found);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -477,15 +478,88 @@ TEST(Loops, EscTypedAheadIsTakenByTheWaitOnTheNextPage) {
 }
 
 TEST(Loops, SlideShowWithNothingWaitingRunsOn) {
-  // Round after round of the show takes its go-home request without a key
-  // read; with no key waiting the show goes on until the host ends the run.
+  // Round after round of the show comes back to its first page without a key
+  // read, but each round waits on the clock: no loop, and the show goes on
+  // until the host ends the run.
   Scenario scenario;
   scenario.document = Lines(24, {{1, "~/SLine 1"}, {24, "~/ZLine 24"}});
   scenario.idle_limit = 400;
   RunResult screen = RunScenario(scenario);
   EXPECT_EQ(screen.exit_code, std::nullopt);
-  EXPECT_GT(screen.Byte(layout::continuations_without_key.offset), layout::looping_continuations);
+  EXPECT_NE(screen.Word(layout::loop_steps.offset), layout::loop_found);
   EXPECT_EQ(screen.Byte(layout::autoscroll_request.offset), 1);
+}
+
+// Walls 23 lines apart push the view on for many steps after one key: the
+// view keeps reaching new lines, so a key typed during the push is the
+// reader's and acts once the push is over, however early it came.
+struct PushCase {
+  const char* keys;
+  int top;
+  std::optional<int> exit_code;  // Esc ends the viewer once the push is over
+};
+
+void PrintTo(const PushCase& c, std::ostream* out) { *out << c.keys; }
+
+class StackedWalls : public ::testing::TestWithParam<PushCase> {};
+
+TEST_P(StackedWalls, AreNoLoopAndKeepTheKeyTypedDuringThePush) {
+  RunResult screen = View(
+      Lines(120, {{23, "Line 23 ~/D"}, {46, "Line 46 ~/D"}, {69, "Line 69 ~/D"}}), GetParam().keys);
+  EXPECT_EQ(screen.exit_code, GetParam().exit_code);
+  EXPECT_EQ(Top(screen), GetParam().top);
+  // Quit blanks the footer.
+  if (!GetParam().exit_code) {
+    EXPECT_EQ(screen.Position(), "Row=00" + std::to_string(GetParam().top + 1) + ",Col=001");
+  }
+  EXPECT_NE(screen.Word(layout::loop_steps.offset), layout::loop_found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, StackedWalls,
+                         ::testing::Values(PushCase{"", 69, {}}, PushCase{"Down", 70, {}},
+                                           PushCase{"wait:5 Down", 70, {}},
+                                           PushCase{"wait:50 Down", 70, {}},
+                                           PushCase{"wait:5 Down Down", 71, {}},
+                                           PushCase{"wait:5 Esc", 69, 0}),
+                         [](const ::testing::TestParamInfo<PushCase>& push) {
+                           std::string name;
+                           for (const char* c = push.param.keys; *c != 0; ++c) {
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           }
+                           return name.empty() ? std::string("NoKey") : name;
+                         });
+
+TEST(Loops, ADosCommandOnTheFirstPageLeavesWithEscAtItsSecondWait) {
+  // The command's wait answers the command: the first Esc goes home, as it
+  // always does, and the command runs again; the view has come back, so the
+  // key that answers this wait is the loop's: Esc ends the viewer.
+  struct Answer {
+    const char* keys;
+    size_t runs;
+  };
+  for (const Answer& answer :
+       {Answer{"Esc Esc", 2}, Answer{"x y Esc", 3}, Answer{"x y z Esc", 4}}) {
+    Scenario scenario;
+    scenario.document = "Menu ~/X{menu}\nnext\n";
+    scenario.keys = answer.keys;
+    scenario.exec_handler = [](pc::Pc&, pc::ExecRequest&) { return true; };
+    RunResult screen = RunScenario(scenario);
+    EXPECT_EQ(screen.exit_code, 0) << answer.keys;
+    EXPECT_EQ(screen.exec_requests.size(), answer.runs) << answer.keys;
+  }
+}
+
+TEST(Loops, ADosCommandFurtherDownIsNoLoop) {
+  // PgDn brings the command in; its Esc goes home, where the main loop reads
+  // the next key.
+  Scenario scenario;
+  scenario.document = Lines(60, {{30, "~/X{run}Line 30"}});
+  scenario.keys = "PgDn Esc PgDn Esc";
+  scenario.exec_handler = [](pc::Pc&, pc::ExecRequest&) { return true; };
+  RunResult screen = RunScenario(scenario);
+  EXPECT_EQ(screen.exit_code, std::nullopt);
+  EXPECT_EQ(screen.exec_requests.size(), 2u);
+  EXPECT_EQ(Top(screen), 0);
 }
 
 TEST(Loops, SlideShowStillStopsAtAKey) {

@@ -99,10 +99,17 @@ struct ViewerBytes {
   std::string code;             // after the LineTable, in whole paragraphs
 };
 
+// The fixed items at the viewer region's end as every image starts them:
+// zeros but for the loop watch's checkpoint, which has no column.
+inline std::string FixedItems() {
+  static_assert(layout::viewer_region.end() - layout::fixed_viewer_items == 72);
+  return Zeros(64 + 2) + Word(layout::loop_no_column) + Zeros(4);
+}
+
 inline ViewerBytes ExpectedViewer(Viewer viewer) {
   if (viewer == Viewer::Placeholder) {
-    return {"\x90\x90\x90"s, "\xC3"s + Zeros(layout::viewer_region.size - 1u), "\xC3"s + Zeros(241),
-            Zeros(2), ""};
+    return {"\x90\x90\x90"s, "\xC3"s + Zeros(layout::viewer_region.size - 1u - 72u) + FixedItems(),
+            "\xC3"s + Zeros(241), Zeros(2), ""};
   }
   const std::string startup = ProgramPiece(layout::startup_code.offset);
   const std::string region = ProgramPiece(layout::main_routine);
@@ -112,7 +119,8 @@ inline ViewerBytes ExpectedViewer(Viewer viewer) {
   EXPECT_LE(region.size(), size_t{layout::fixed_viewer_items} - layout::main_routine);
   EXPECT_EQ(ProgramPiece(layout::code_paragraphs.offset), Word((code.size() + 15) / 16));
   // The shell escape is in the code segment; its region is unused.
-  return {startup.substr(11), region + Zeros(layout::viewer_region.size - region.size()),
+  return {startup.substr(11),
+          region + Zeros(layout::viewer_region.size - region.size() - 72u) + FixedItems(),
           Zeros(242), Word((code.size() + 15) / 16),
           code + Zeros(RoundToParagraph(code.size()) - code.size())};
 }

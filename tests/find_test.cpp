@@ -2,8 +2,10 @@
 // folding, the two passes of the line scan and where the view lands.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "convert/build.h"
 #include "convert/image_template.h"
@@ -186,6 +188,79 @@ TEST(Find, AMatchInTheLastLineLeavesAPageOfOneLine) {
 TEST(Find, RetriesAFailedAttemptFromItsNextByte) {
   RunResult screen = View(Lines({{6, "xaaab"}}), "F \"aab\" Enter");
   EXPECT_EQ(Top(screen), 6);
+}
+
+// A text that overlaps itself: after a failed byte the search goes on with the
+// longest part of the text that still matches, and reads no byte twice.
+struct OverlapCase {
+  const char* name;
+  const char* line;
+  const char* typed;
+  bool found;
+};
+void PrintTo(const OverlapCase& c, std::ostream* out) { *out << c.name; }
+
+class Overlaps : public ::testing::TestWithParam<OverlapCase> {};
+
+TEST_P(Overlaps, FindTheTextWhereverItStarts) {
+  const OverlapCase& overlap = GetParam();
+  RunResult screen =
+      View(Lines({{6, overlap.line}}), std::string("F \"") + overlap.typed + "\" Enter");
+  EXPECT_EQ(Top(screen), overlap.found ? 6 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Overlaps,
+    ::testing::Values(OverlapCase{"RunOfOneLetter", "aaaaaaab", "aaab", true},
+                      OverlapCase{"RunWithoutItsEnd", "aaaaaaa", "aaab", false},
+                      OverlapCase{"RepeatedPair", "abababc", "ababc", true},
+                      OverlapCase{"BorderOfThree", "abcabcabd", "abcabd", true},
+                      OverlapCase{"BorderWithoutItsEnd", "abcabcab", "abcabd", false},
+                      OverlapCase{"FallsBackTwice", "aabaabaaab", "aabaaab", true},
+                      OverlapCase{"FallsBackToNothing", "abacabab", "abab", true},
+                      OverlapCase{"MixedCase", "xAbAbAbC", "ababc", true},
+                      OverlapCase{"AtTheLineEnd", "bbbbab", "bab", true},
+                      OverlapCase{"CutByTheLineEnd", "bbbba", "bab", false}),
+    [](const ::testing::TestParamInfo<OverlapCase>& c) { return c.param.name; });
+
+// Every search of a generated document lands where a plain scan of the folded
+// lines says: from byte 1 of the top line, the following lines, then line 0.
+TEST(Find, LandsWhereAPlainScanOfTheLinesDoes) {
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  const char letters[] = "aAbB";
+  std::vector<std::string> lines;
+  std::string document;
+  for (int i = 0; i < 40; ++i) {
+    std::string line;
+    for (uint32_t n = next(24); n > 0; --n) line += letters[next(4)];
+    lines.push_back(line);
+    document += line + "\n";
+  }
+  auto fold = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  for (int round = 0; round < 16; ++round) {
+    std::string typed;
+    for (uint32_t n = 1 + next(6); n > 0; --n) typed += letters[next(4)];
+    const std::string wanted = fold(typed);
+    int expected = 0;
+    bool found = false;
+    for (size_t line = 0; line <= lines.size() && !found; ++line) {
+      const std::string text = fold(lines[line % lines.size()]);
+      const size_t from = line == 0 ? 1 : 0;
+      if (from <= text.size() && text.find(wanted, from) != std::string::npos) {
+        expected = static_cast<int>(line % lines.size());
+        found = true;
+      }
+    }
+    RunResult screen = View(document, "F \"" + typed + "\" Enter");
+    EXPECT_EQ(Top(screen), expected) << typed;
+  }
 }
 
 TEST(Find, NeverMatchesAcrossALineEnd) {

@@ -192,6 +192,38 @@ TEST(PcHost, SeesALoopingDocumentAfterItsRun) {
   }
 }
 
+TEST(PcHost, ALoopingDocumentWaitsForAKeyInsteadOfSpinning) {
+  // Once the loop is seen, its next continuation waits for a key: the host is
+  // asked to wait, and the program does less than a tick's work in all while
+  // the reader takes thousands of ticks to press Esc.
+  class Counting : public pc::ScriptHost {
+   public:
+    using ScriptHost::ScriptHost;
+    void Worked(pc::Pc& pc) override {
+      ++worked;
+      ScriptHost::Worked(pc);
+    }
+    void WaitsForKey(pc::Pc& pc) override {
+      ++waits;
+      ScriptHost::WaitsForKey(pc);
+    }
+    size_t worked = 0;
+    size_t waits = 0;
+  };
+  for (const char* document : {"~/Tloop\n", "a\n~#3here~/3\n", "a\n~/{zzz}\nzzz\n"}) {
+    test::Scenario scenario;
+    scenario.document = document;
+    const convert::BuildResult built = test::BuildDocument(scenario);
+    Counting host(pc::ParseKeyScript("wait:5000 Esc"));
+    pc::Pc machine(host);
+    machine.Load(built.image, {});
+    EXPECT_EQ(pc::RunHostViewer(machine), 0) << document;
+    EXPECT_TRUE(machine.DocumentLoops()) << document;
+    EXPECT_GE(host.waits, 1u) << document;
+    EXPECT_LT(host.worked, pc::ScriptHost::units_per_tick / pc::ScriptHost::work_units) << document;
+  }
+}
+
 // The script host's time.
 
 TEST(ScriptHost, TimePassesWithWorkSoASpinningProgramReachesTheNextKey) {

@@ -8,17 +8,20 @@
 namespace tildoc::cli {
 namespace {
 
-// Ends a run as soon as the viewer counts the continuations of a loop.
+// Ends a run as soon as the viewer's loop watch sees a loop: at its next
+// service, or at the key it then waits for.
 struct Looping {};
 
 class LoopWatch : public pc::ScriptHost {
  public:
   using ScriptHost::ScriptHost;
   void Worked(pc::Pc& pc) override {
-    if (pc.segment()[layout::continuations_without_key.offset] >= layout::looping_continuations) {
-      throw Looping{};
-    }
+    if (pc.DocumentLoops()) throw Looping{};
     ScriptHost::Worked(pc);
+  }
+  void WaitsForKey(pc::Pc& pc) override {
+    if (pc.DocumentLoops()) throw Looping{};
+    ScriptHost::WaitsForKey(pc);
   }
 };
 
@@ -56,8 +59,10 @@ std::vector<convert::LoopSeen> FindLoops(std::span<const uint8_t> document,
     }
     const auto top = static_cast<int16_t>(machine.SegmentWord(layout::top_line.offset));
     const size_t top_line = top < 0 ? 0 : static_cast<size_t>(top);
+    // A DOS command's wait answers it but is no key read: a loop through one
+    // runs the command again after each key.
     if (looped) {
-      loops.push_back({top_line, false});
+      loops.push_back({top_line, !machine.exec_requests().empty()});
     } else if (machine.exec_requests().size() > answers) {
       loops.push_back({top_line, true});
     }

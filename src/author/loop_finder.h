@@ -7,8 +7,8 @@
 namespace tildoc::cli {
 
 // A loop finder for convert::CheckDocument: each run goes to its line with
-// the go-to key and answers three waits with Space; the core's own count of
-// continuations taken without a key read says when it loops.
+// the go-to key and answers three waits with Space; the core's own loop
+// watch says when it loops.
 std::vector<convert::LoopSeen> FindLoops(std::span<const uint8_t> document,
                                          const std::vector<size_t>& start_lines);
 

@@ -136,6 +136,8 @@ std::vector<uint8_t> BaseTemplate() {
   out.Word(layout::video_segment.offset, video_segment_in_image);
   out.Word(layout::status_port.offset, status_port_in_image);
 
+  out.Word(layout::loop_checkpoint_column.offset, layout::loop_no_column);
+
   out.Text(layout::write_prompt.offset, write_prompt_text);
   out.Field(layout::file_field);
   out.Byte(layout::text_attribute.offset, initial_text_attribute);

@@ -87,7 +87,10 @@ constexpr NamedArea viewer_fields[] = {
     {"the reserved byte", Byte(layout::reserved_flag)},
     {"key_lock", Byte(layout::key_lock)},
     {"direct_video", Byte(layout::direct_video)},
-    {"the loop counter", Byte(layout::continuations_without_key)},
+    {"search_fallback", layout::search_fallback},
+    {"the loop watch", Area{layout::loop_checkpoint_top.offset,
+                            static_cast<uint16_t>(layout::loop_steps.offset + 2 -
+                                                  layout::loop_checkpoint_top.offset)}},
     {"autoscroll_direction", Byte(layout::autoscroll_direction)},
     {"insert_mode", Byte(layout::insert_mode)},
     {"the zero bytes after the viewer", layout::zero_after_viewer},

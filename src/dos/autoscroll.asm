@@ -4,7 +4,7 @@ cpu 8086
 bits 16
 %include "layout.inc"
 
-extern TakeKey, StepBack, StepForward
+extern TakeKey, RestartLoopWatch, StepBack, StepForward
 global AutoScrollForward, AutoScrollBackward
 
 start_mask equ 0FFF8h           ; 8 ticks
@@ -89,6 +89,10 @@ AutoScrollBackward:
 Run:
         mov word [period_mask], start_mask
         mov [autoscroll_direction], al
+        ; A run waits on the clock before every step: a document that goes
+        ; through one does not spin, and the run itself hands the reader's
+        ; keys on.
+        call RestartLoopWatch
 .step:
         call CheckKeys
         jnc .waited

@@ -36,10 +36,17 @@ flag_commands:
         db 0
         db 0
 
+section .bss
+; The scan code of the key that answered a DOS command's wait, or 0: the
+; loop watch takes it.
+answered:
+        resb 1
+
 section .text
 ; SI is just past the "/"; it is left past the command. AL is what happens
 ; next.
 RunEmbeddedCommand:
+        mov byte [answered], 0
         lodsb
         call Act
         test al, al
@@ -47,6 +54,7 @@ RunEmbeddedCommand:
         cmp al, next_quit
         je .return
         push ax
+        mov al, [answered]
         call LeavesLoop
         pop ax
         jnc .return
@@ -108,7 +116,9 @@ Act:
         mov al, next_step_forward_then_redraw
         ret
 .shell:
+        ; The key that answered the command's wait is the one the loop watch takes.
         call RunShellCommand
+        mov [answered], al
 .go_home:
         mov al, next_go_home
         ret

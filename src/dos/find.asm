@@ -66,8 +66,9 @@ RunTest:
 ; SI just past the match. The string instructions scan the line's bytes up
 ; to its CR for the two case forms of the text's first byte, each form's
 ; next place kept until it is passed; a candidate whose next byte differs
-; from the text's second is passed over at once, the others are checked by
-; MatchFrom, and a failed one is retried from the byte after it.
+; from the text's second is passed over at once, and the others go on byte
+; by byte with search_fallback (MatchFrom) until they match or fall back to
+; nothing: each byte is read once, whatever the text.
 MatchInLine:
         mov cx, di
         sub cx, si
@@ -166,44 +167,67 @@ CaseForms:
         ret
 
 ; The rest of the search text against SI on, CX bytes before the line's CR
-; or end: CF set when it matches, SI just past it; else SI and CX as they
-; were, or CX 0 when the line ended first, so that nothing later can match.
-; Keeps AX, BX, DX and BP.
+; or end, with the first byte matched: CF set when it matches, SI just past
+; it. Else CX 0 when the line ended first, so that nothing later can match,
+; or SI and CX past the byte that took the match back to nothing. Keeps AX,
+; BX, DX and BP.
 MatchFrom:
         push ax
-        push si
-        push cx
-        mov di, search_field + 2
+        push bx
+        push dx
+        mov dx, 1
 .next:
-        mov ax, di
-        sub ax, search_field + 1
-        cmp ax, [search_length]
+        cmp dx, [search_length]
         jae .matched
-        jcxz .line_ended
+        jcxz .done
         lodsb
         dec cx
         call FoldCase
-        cmp al, [di]
-        jne .retry
-        inc di
-        jmp .next
-.matched:
-        pop ax
-        pop ax
-        pop ax
-        stc
-        ret
-.line_ended:
-        pop cx
-        pop si
-        pop ax
-        xor cx, cx
-        ret
-.retry:
-        pop cx
-        pop si
-        pop ax
+        call Extend
+        test dx, dx
+        jnz .next
+.done:
         clc
+        jmp .return
+.matched:
+        stc
+.return:
+        pop dx
+        pop bx
+        pop ax
+        ret
+
+; DX, the count of search text bytes matched so far, once the byte AL
+; follows them: a byte that does not go on with them falls back to the
+; shorter matches that search_fallback keeps. DH stays 0.
+Extend:
+        mov bx, dx
+        cmp al, [bx + search_field + 1]
+        je .longer
+        test dx, dx
+        jz .done
+        mov dl, [bx + search_fallback]
+        jmp Extend
+.longer:
+        inc dx
+.done:
+        ret
+
+; search_fallback for the search text as it is now: the text matched
+; against itself, each count written one entry further on than its byte.
+PrepareFallback:
+        mov byte [search_fallback + 1], 0
+        mov si, search_field + 2
+        mov cx, [search_length]
+        dec cx
+        jle .done
+        xor dx, dx
+.byte:
+        lodsb
+        call Extend
+        mov [si + search_fallback - search_field - 1], dl
+        loop .byte
+.done:
         ret
 
 ; The anchor of the digit in line_test: a tilde, "#" and the digit, anywhere
@@ -266,6 +290,11 @@ TestLines:
 ; start: CF set when found, BX the line, SI as its test left it. Line AX
 ; comes again from its first byte, after every other line.
 FindFrom:
+        push ax
+        push dx
+        call PrepareFallback
+        pop dx
+        pop ax
         mov cx, [line_count]
         dec cx
         dec cx

@@ -64,6 +64,7 @@ MainLoopPass:
         mov byte [pending_anchor], 0
         mov byte [autoscroll_request], autoscroll_none
         push ax
+        xor al, al
         call LeavesLoop
         pop ax
         jc .quit
@@ -77,6 +78,7 @@ MainLoopPass:
         cmp al, autoscroll_go_home
         jne .key
         mov byte [autoscroll_request], autoscroll_none
+        xor al, al
         call LeavesLoop
         jc .quit
         mov al, next_go_home

@@ -4,7 +4,7 @@ cpu 8086
 bits 16
 %include "layout.inc"
 
-extern CopyBracedText, BiosScroll, PlaceCursor, SetCursor, TakeKey
+extern CopyBracedText, BiosScroll, PlaceCursor, SetCursor
 extern tildoc_program_segment
 global RunShellCommand
 
@@ -19,12 +19,14 @@ comspec_name:
         db "COMSPEC="
 
 section .text
-; SI is just past the "X".
+; SI is just past the "X". AL is the scan code of the key that answered the
+; wait after the command; without a brace nothing runs, nothing is shown, and
+; it is 0.
 RunShellCommand:
         call ShrinkMemory
         lodsb
         cmp al, '{'
-        jne .return
+        jne .nothing
         call BuildTail
         mov ax, 0700h
         mov bx, shell_attribute << 8
@@ -52,8 +54,15 @@ RunShellCommand:
         mov dx, press_any_key_message
         mov ax, 0900h
         int 21h
-        call TakeKey
-.return:
+        ; The key answers the document's command, not the reader's steering:
+        ; the loop watch goes on, and the key is the one it takes once it
+        ; sees a loop.
+        xor ah, ah
+        int 16h
+        mov al, ah
+        ret
+.nothing:
+        xor al, al
         ret
 
 ; The block keeps the PSP and the whole image, the stack and every field

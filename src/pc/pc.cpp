@@ -82,7 +82,7 @@ uint16_t Pc::SegmentWord(uint16_t offset) const {
 }
 
 bool Pc::DocumentLoops() const {
-  return SegmentByte(layout::continuations_without_key.offset) > layout::looping_continuations;
+  return SegmentWord(layout::loop_steps.offset) == layout::loop_found;
 }
 
 Cell Pc::cell(uint8_t row, uint8_t column) const {

@@ -126,9 +126,9 @@ class Pc {
   }
   uint8_t SegmentByte(uint16_t offset) const;
   uint16_t SegmentWord(uint16_t offset) const;
-  // Whether the viewer's document loops: it has taken more continuations of
-  // its commands since it last read a key than a document that does not loop
-  // takes. A host that runs documents headless asks this after the run.
+  // Whether the viewer's document loops: since it last read a key, its
+  // commands have brought the view back to where it was. A host that runs
+  // documents headless asks this during or after the run.
   bool DocumentLoops() const;
 
   // Video.

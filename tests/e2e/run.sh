@@ -432,6 +432,47 @@ test_looping_document_still_leaves() {
   done
 }
 
+test_looping_document_sleeps_until_a_key() {
+  # Once the viewer has seen the loop it waits for a key in poll: sampled
+  # again and again, the process is asleep, where a spinning one would be
+  # running (or waiting to run) nearly every time.
+  printf 'line 1 ~/T\r\nline 2\r\n' >"$work/sleep.txt"
+  start sleep -- --cp437 sleep.txt
+  wait_for sleep "sleep.txt" || return 1
+  local pid
+  pid=$(viewer_pid sleep) || return 1
+  sleep 0.3
+  local running=0 i state
+  for i in $(seq 1 20); do
+    state=$(awk '{print $3}' "/proc/$pid/stat")
+    [ "$state" = R ] && running=$((running + 1))
+    sleep 0.05
+  done
+  [ "$running" -le 4 ] || fail "running in $running of 20 samples" || return 1
+  keys sleep Escape
+  local status
+  status=$(wait_exit sleep 5) || return 1
+  [ "$status" = 0 ] || fail "exit status $status"
+}
+
+test_allowed_command_on_the_first_page_leaves_with_esc() {
+  # The command runs again after its first Esc, since the first page comes
+  # back; the Esc that answers its second wait leaves.
+  printf 'Menu ~/X{echo ran >> ran.txt}\nsecond line\n' >"$work/menu.txt"
+  rm -f "$work/ran.txt"
+  start menu -- --allow-commands menu.txt
+  wait_for menu "Press any key to continue......." || return 1
+  keys menu Escape
+  local end=$((SECONDS + 10))
+  while [ $SECONDS -le $end ] && [ "$(wc -l <"$work/ran.txt")" -lt 2 ]; do sleep 0.05; done
+  wait_for menu "Press any key to continue......." || return 1
+  keys menu Escape
+  local status
+  status=$(wait_exit menu 5) || return 1
+  [ "$status" = 0 ] || fail "exit status $status" || return 1
+  [ "$(wc -l <"$work/ran.txt")" = 2 ] || fail "the command ran $(wc -l <"$work/ran.txt") times"
+}
+
 test_document_bytes_never_reach_the_terminal() {
   # Escape sequences in the text: clear screen, set title, switch charset.
   printf 'Safe line\n\033]2;HACKED\007 title\n\033[2J\033(0 clear\n\001\002\003 faces\n' >"$work/evil.txt"

@@ -70,6 +70,10 @@ std::vector<Case> Cases() {
   for (size_t line = 1; long_document.size() + 2 * line < convert::document_room - 400; ++line) {
     long_document += "Line " + std::to_string(line) + " of a document that fills the segment\r\n";
   }
+  std::string walls;
+  for (int line = 1; line <= 120; ++line) {
+    walls += "Line " + std::to_string(line) + (line % 23 == 0 && line < 70 ? " ~/D\n" : "\n");
+  }
   const std::string colours =
       "~1EA document in yellow on blue\n~4Eyellow on red~~ with a tilde, ~{brace~70\n" +
       Lines(10, " in black on grey");
@@ -89,6 +93,9 @@ std::vector<Case> Cases() {
       // The page goes home at every drawing and never reads a key: the Down
       // is drained, the Esc ends it.
       {"looping", "line 1 ~/T\nline 2\n", "A loop", "Down Esc"},
+      // Walls 23 lines apart push the view 69 lines at the start: no loop, so
+      // the Down typed meanwhile moves the view on once the push is over.
+      {"stacked_walls", walls, "Stacked walls", "Down Esc"},
   };
 }
 

@@ -57,6 +57,9 @@ void WaitForPeriod(uint16_t mask) {
 Next Run(uint8_t direction) {
   uint16_t mask = start_mask;
   Set(layout::autoscroll_direction, direction);
+  // A run waits on the clock before every step: a document that goes through
+  // one does not spin, and the run itself hands the reader's keys on.
+  RestartLoopWatch();
   for (;;) {
     if (CheckKeys(mask) == Check::Stop) {
       Set(layout::autoscroll_request, autoscroll::none);

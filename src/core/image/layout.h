@@ -47,19 +47,30 @@ inline constexpr ByteField direct_video{0x02EB};
 // core's variables, constants and jump tables in real mode.
 inline constexpr Area viewer_region{0x02EC, 0x0F50 - 0x02EC};
 inline constexpr uint16_t main_routine = 0x02EC;
-// The single-byte items of the viewer region that every build keeps at a
-// fixed place, at its very end, where the real-mode linker leaves room.
-inline constexpr uint16_t fixed_viewer_items = 0x0F4D;
-// How many continuations of commands (and go-home and anchor requests) have
-// been taken since the program last read a key, up to FFh; a host reads it
-// to see a document that redraws itself without end.
-inline constexpr ByteField continuations_without_key{0x0F4D};
+// The items of the viewer region that every build keeps at a fixed place, at
+// its very end, where the real-mode linker leaves room.
+inline constexpr uint16_t fixed_viewer_items = 0x0F08;
+// For each count k of search text bytes matched so far (1 to search_length
+// - 1), how many of them still match when the next byte does not: the
+// longest part of those k bytes that both begins and ends them. With it a
+// search reads each byte of the document once, whatever the text.
+inline constexpr Area search_fallback{0x0F08, 64};
+// The loop watch: the view (top_line, column_offset) at the last checkpoint,
+// and how many continuations of commands (and go-home and anchor requests)
+// have been taken since the program last read a key. The checkpoint moves to
+// the view of each continuation whose count is a power of two; a view equal
+// to it means the document came back to where it was: the count becomes
+// loop_found and stays so until a key is read. A host reads it to see a
+// document that redraws itself without end.
+inline constexpr WordField loop_checkpoint_top{0x0F48};
+inline constexpr WordField loop_checkpoint_column{0x0F4A};
+inline constexpr WordField loop_steps{0x0F4C};
+inline constexpr uint16_t loop_found = 0xFFFF;
+// A checkpoint column no view has (no line is that long): the watch starts
+// with it, and with a count of 0.
+inline constexpr uint16_t loop_no_column = 0xFFFF;
 inline constexpr ByteField autoscroll_direction{0x0F4E};
 inline constexpr ByteField insert_mode{0x0F4F};
-// More continuations than this without a key read: the document loops. A
-// wall ("D" or "U") steps the view at most 23 times before its line has left
-// the window, which is no loop, and a jump or a search may lead to it.
-inline constexpr uint8_t looping_continuations = 32;
 inline constexpr Area zero_after_viewer{0x0F50, 4};
 inline constexpr Area write_prompt{0x0F54, 118};
 inline constexpr FieldArea file_field{0x0FCA, 64};
@@ -137,9 +148,15 @@ static_assert(command_tail.end() == exec_block.offset);
 static_assert(exec_block.end() == shell_region.offset);
 static_assert(shell_region.end() == document_start);
 static_assert(code_paragraphs.offset + 2 == shell_region.end());
+// The loop watch reads the view and its checkpoint each as one pair.
+static_assert(top_line.offset + 2 == column_offset.offset);
 static_assert(fixed_viewer_items > viewer_region.offset &&
-              continuations_without_key.offset == fixed_viewer_items &&
-              continuations_without_key.offset + 1 == autoscroll_direction.offset &&
+              search_fallback.offset == fixed_viewer_items &&
+              search_fallback.size > search_field.capacity &&
+              search_fallback.end() == loop_checkpoint_top.offset &&
+              loop_checkpoint_top.offset + 2 == loop_checkpoint_column.offset &&
+              loop_checkpoint_column.offset + 2 == loop_steps.offset &&
+              loop_steps.offset + 2 == autoscroll_direction.offset &&
               autoscroll_direction.offset + 1 == insert_mode.offset &&
               insert_mode.offset + 1 == viewer_region.end());
 

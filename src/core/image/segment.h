@@ -27,6 +27,13 @@ inline void WriteWord(uint16_t offset, uint16_t value) {
   WriteByte(offset, static_cast<uint8_t>(value));
   WriteByte(static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
 }
+inline uint32_t ReadDword(uint16_t offset) {
+  return ReadWord(offset) | uint32_t{ReadWord(static_cast<uint16_t>(offset + 2))} << 16;
+}
+inline void WriteDword(uint16_t offset, uint32_t value) {
+  WriteWord(offset, static_cast<uint16_t>(value));
+  WriteWord(static_cast<uint16_t>(offset + 2), static_cast<uint16_t>(value >> 16));
+}
 
 inline uint8_t Get(ByteField field) { return ReadByte(field.offset); }
 inline void Set(ByteField field, uint8_t value) { WriteByte(field.offset, value); }

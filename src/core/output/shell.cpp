@@ -71,9 +71,9 @@ bool FindComspec(uint16_t environment, uint16_t& value) {
 
 }  // namespace
 
-void RunShellCommand(uint16_t& position) {
+uint8_t RunShellCommand(uint16_t& position) {
   ShrinkMemory();
-  if (ReadByte(position++) != '{') return;
+  if (ReadByte(position++) != '{') return 0;
   BuildTail(position);
 
   bios::ScrollDown(0, shell_attribute, title_row, 0, footer_row, screen_columns - 1);
@@ -93,7 +93,9 @@ void RunShellCommand(uint16_t& position) {
   }
 
   dos::DisplayString(layout::press_any_key_message.offset);
-  TakeKey();
+  // The key answers the document's command, not the reader's steering: the
+  // loop watch goes on, and the key is the one it takes once it sees a loop.
+  return bios::ReadKey().scan;
 }
 
 }  // namespace tildoc

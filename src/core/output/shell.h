@@ -11,7 +11,8 @@ inline constexpr uint8_t most_command_text = 123;
 
 // Entered with position just past the X of the command; reads the braced
 // command text from the line, advancing position. The caller continues at
-// GoHome. Without a brace nothing runs and nothing is shown.
-void RunShellCommand(uint16_t& position);
+// GoHome. Gives the scan code of the key that answered the wait after the
+// command; without a brace nothing runs, nothing is shown, and it gives 0.
+uint8_t RunShellCommand(uint16_t& position);
 
 }  // namespace tildoc

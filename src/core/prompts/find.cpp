@@ -19,7 +19,8 @@ uint8_t FoldCase(uint8_t byte) {
 
 LineScan NotFound() { return {false, 0}; }
 
-LineScan RunTest(LineTest test, uint16_t position, uint16_t line_end) {
+// Out of line, like Extend below: the DOS program's code is smaller so.
+__attribute__((noinline)) LineScan RunTest(LineTest test, uint16_t position, uint16_t line_end) {
   return test.kind == LineTest::Kind::Anchor ? FindAnchorInLine(position, line_end, test.digit)
                                              : MatchInLine(position, line_end);
 }
@@ -39,10 +40,14 @@ LineScan SkipInto(uint16_t line, uint16_t skip) {
   return {true, position};
 }
 
-FoundLine TestLines(int32_t first, int32_t last, LineTest test) {
+// Lines first to last, the first of them from skip bytes on.
+FoundLine TestLines(int32_t first, int32_t last, LineTest test, uint16_t skip) {
   for (int32_t line = first; line <= last; ++line) {
     uint16_t index = static_cast<uint16_t>(line);
-    LineScan scan = RunTest(test, LineStart(index), LineEnd(index));
+    LineScan from = SkipInto(index, skip);
+    skip = 0;
+    if (!from.found) continue;
+    LineScan scan = RunTest(test, from.position, LineEnd(index));
     if (scan.found) return {true, index, scan.position};
   }
   return {false, 0, 0};
@@ -56,46 +61,59 @@ Next MoveToMatch(FoundLine match) {
   return Next::Redraw;
 }
 
+// The search text matched so far once byte follows it: a byte that does not
+// go on with it falls back to the shorter matches that the table keeps.
+__attribute__((noinline)) uint16_t Extend(uint16_t matched, uint8_t byte) {
+  for (;;) {
+    if (ReadByte(static_cast<uint16_t>(layout::search_field.cells() + matched)) == byte) {
+      return static_cast<uint16_t>(matched + 1);
+    }
+    if (matched == 0) return 0;
+    matched = ReadByte(static_cast<uint16_t>(layout::search_fallback.offset + matched));
+  }
+}
+
+// The table for the search text as it is now: the text matched against
+// itself, each count written one entry further on than its byte.
+void PrepareFallback() {
+  constexpr uint16_t text = layout::search_field.cells();
+  constexpr uint16_t table = layout::search_fallback.offset;
+  uint16_t end = static_cast<uint16_t>(text + Get(layout::search_length));
+  uint16_t matched = 0;
+  WriteByte(table + 1, 0);
+  for (uint16_t at = text + 1; at < end; ++at) {
+    matched = Extend(matched, ReadByte(at));
+    WriteByte(static_cast<uint16_t>(at + (table + 1 - text)), static_cast<uint8_t>(matched));
+  }
+}
+
 uint16_t PastColumnOffset() { return static_cast<uint16_t>(Get(layout::column_offset) + 1); }
 
 }  // namespace
 
 FoundLine FindFrom(int32_t start_line, uint16_t start_position, LineTest test) {
+  PrepareFallback();
   int32_t last = static_cast<int32_t>(Get(layout::line_count)) - 2;
   bool inside = start_line >= 0 && start_line <= last;
   if (inside) {
-    uint16_t line = static_cast<uint16_t>(start_line);
-    LineScan from = SkipInto(line, start_position);
-    if (from.found) {
-      LineScan scan = RunTest(test, from.position, LineEnd(line));
-      if (scan.found) return {true, line, scan.position};
-    }
-    FoundLine rest = TestLines(start_line + 1, last, test);
+    FoundLine rest = TestLines(start_line, last, test, start_position);
     if (rest.found) return rest;
   }
   // Line s comes again from its first byte, after every other line.
-  return TestLines(0, inside ? start_line : last, test);
+  return TestLines(0, inside ? start_line : last, test, 0);
 }
 
 LineScan MatchInLine(uint16_t position, uint16_t line_end) {
   uint16_t length = Get(layout::search_length);
-  uint16_t text = layout::search_field.cells();
-  uint8_t first = ReadByte(text);
+  uint16_t matched = 0;
   while (position < line_end) {
-    uint8_t byte = ReadByte(position++);
+    uint8_t byte = FoldCase(ReadByte(position++));
     if (byte == carriage_return) return NotFound();
-    if (FoldCase(byte) != first) continue;
-    // A failed attempt is retried from the byte after its first one.
-    uint16_t at = position;
-    uint16_t matched = 1;
-    while (matched < length) {
-      if (at >= line_end) return NotFound();
-      uint8_t next = ReadByte(at++);
-      if (next == carriage_return) return NotFound();
-      if (FoldCase(next) != ReadByte(static_cast<uint16_t>(text + matched))) break;
-      ++matched;
-    }
-    if (matched >= length) return {true, at};
+    // Most bytes start nothing: they are passed over at once. So an empty
+    // text (of "{}") is looked for as its NUL, one byte.
+    if (matched == 0 && byte != ReadByte(layout::search_field.cells())) continue;
+    matched = Extend(matched, byte);
+    if (matched >= length) return {true, position};
   }
   return NotFound();
 }

@@ -52,7 +52,7 @@ Next SearchFor(uint16_t& position) {
   return Next::StartSearch;
 }
 
-Next Act(uint8_t letter, uint16_t& position) {
+Next Act(uint8_t letter, uint16_t& position, uint8_t& answered) {
   switch (letter) {
     case 'U':
     case 'D':
@@ -86,7 +86,8 @@ Next Act(uint8_t letter, uint16_t& position) {
     case 'W':
       return WaitForKey();
     case 'X':
-      RunShellCommand(position);
+      // The key that answered the command's wait is the one the loop watch takes.
+      answered = RunShellCommand(position);
       return Next::GoHome;
     case 'H':
       if (SetRowText(position, layout::header_text)) DrawHeader();
@@ -107,9 +108,10 @@ Next Act(uint8_t letter, uint16_t& position) {
 
 Next RunEmbeddedCommand(uint16_t& position) {
   uint8_t letter = ReadByte(position++);
-  Next after = Act(letter, position);
+  uint8_t answered = 0;
+  Next after = Act(letter, position, answered);
   if (after == Next::GoOn || after == Next::Quit) return after;
-  return LeavesLoop() ? Next::Quit : after;
+  return LeavesLoop(answered) ? Next::Quit : after;
 }
 
 }  // namespace tildoc
