@@ -6,6 +6,9 @@ packages=(
   build-essential g++ clang clang-format cmake ninja-build pkg-config
   libgtest-dev libcli11-dev libncurses-dev libunicorn-dev
   tmux nodejs
+  # The terminal emulator the frame writer is checked against, and the
+  # terminfo entries of the terminal types it is checked on.
+  libvterm-dev ncurses-term
   scdoc dpkg-dev lintian man-db
   unifont libpng-dev
   clang libclang-rt-14-dev

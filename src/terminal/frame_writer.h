@@ -126,9 +126,11 @@ class FrameWriter {
   void WriteRow(TerminalBytes& out, TerminalState& state, const TerminalFrame& frame,
                 int row) const;
   void PutCell(TerminalBytes& out, TerminalState& state, const TerminalCell& cell) const;
+  bool ErasesPlainly(const TerminalState& state) const;
   bool CanEraseWith(const TerminalState& state, const CellStyle& style) const;
   CellStyle ErasedStyle(const TerminalState& state) const;
   size_t StyleCost(const TerminalState& state, const CellStyle& style) const;
+  bool RelativeMoveReaches(const TerminalState& state, int from_row, int row) const;
   std::string MoveBytes(const TerminalState& state, int row, int column, bool& capability) const;
 
   TerminalCapabilities caps_;
