@@ -100,7 +100,7 @@ struct TerminalOracle::Emulator {
   // The scroll region as the bytes set it, which libvterm does not tell.
   int region_top = 0, region_bottom = 0;
 
-  Emulator(int rows_, int columns_) : rows(rows_), columns(columns_) {
+  Emulator(int height, int width) : rows(height), columns(width) {
     vterm = vterm_new(rows, columns);
     vterm_set_utf8(vterm, 1);
     screen = vterm_obtain_screen(vterm);
@@ -114,9 +114,9 @@ struct TerminalOracle::Emulator {
   Emulator(const Emulator&) = delete;
   Emulator& operator=(const Emulator&) = delete;
 
-  void Resize(int rows_, int columns_) {
-    rows = rows_;
-    columns = columns_;
+  void Resize(int height, int width) {
+    rows = height;
+    columns = width;
     vterm_set_size(vterm, rows, columns);
     region_top = 0;
     region_bottom = rows - 1;

@@ -24,8 +24,9 @@ bool SetUp() {
 }
 
 bool Use(const std::string& type) {
-  // Every entry stays set up: switching back costs nothing.
-  static std::map<std::string, TERMINAL*> entries;
+  // Every entry stays set up, to the end of the program: switching back
+  // costs nothing.
+  static auto& entries = *new std::map<std::string, TERMINAL*>;
   if (auto found = entries.find(type); found != entries.end()) {
     set_curterm(found->second);
     return true;
