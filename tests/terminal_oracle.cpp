@@ -82,6 +82,16 @@ std::string Describe(const Appearance& look) {
   return out.str();
 }
 
+// A sequence's parameter: its leading digits.
+int Number(const std::string& digits) {
+  int value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') break;
+    value = std::min(value * 10 + (c - '0'), 0xFFFF);
+  }
+  return value;
+}
+
 // The emulator's cursor hidden or shown, which only the screen's callback tells.
 int SetProperty(VTermProp property, VTermValue* value, void* user) {
   if (property == VTERM_PROP_CURSORVISIBLE) *static_cast<bool*>(user) = value->boolean != 0;
@@ -122,7 +132,7 @@ struct TerminalOracle::Emulator {
     region_bottom = rows - 1;
   }
 
-  void Write(std::string_view bytes) {
+  void Write(std::string_view bytes) const {
     if (!bytes.empty()) vterm_input_write(vterm, bytes.data(), bytes.size());
   }
 
@@ -225,12 +235,11 @@ std::string TerminalOracle::Feed(const std::string& bytes) {
     done = end + 1;
     const std::string_view sequence = std::string_view(bytes).substr(at, end + 1 - at);
     if (final == 'r') {
-      int top = 0, bottom = 0;
       const size_t semicolon = parameters.find(';');
-      top = semicolon == 0 || parameters.empty() ? 1 : std::atoi(parameters.c_str());
-      bottom = semicolon == std::string::npos || semicolon + 1 == parameters.size()
-                   ? emulator.rows
-                   : std::atoi(parameters.c_str() + semicolon + 1);
+      int top = semicolon == 0 || parameters.empty() ? 1 : Number(parameters);
+      int bottom = semicolon == std::string::npos || semicolon + 1 == parameters.size()
+                       ? emulator.rows
+                       : Number(parameters.substr(semicolon + 1));
       if (top < 1) top = 1;
       if (bottom > emulator.rows || bottom < 1) bottom = emulator.rows;
       if (top < bottom) {
@@ -242,12 +251,12 @@ std::string TerminalOracle::Feed(const std::string& bytes) {
       // Terminals differ in whether a relative move stops at the scroll
       // region's margin (xterm and tmux stop there, libvterm does not): a
       // move whose end depends on it is wrong on some terminal.
-      int count = parameters.empty() ? 1 : std::atoi(parameters.c_str());
+      int count = parameters.empty() ? 1 : Number(parameters);
       if (count < 1) count = 1;
       const int from = emulator.Cursor().row;
       emulator.Write(sequence);
       const int reached = emulator.Cursor().row;
-      int strict = from;
+      int strict = 0;
       if (final == 'B') {
         const int limit =
             from > emulator.region_bottom ? emulator.rows - 1 : emulator.region_bottom;
@@ -300,7 +309,8 @@ std::string TerminalOracle::Compare(const TerminalFrame& frame) const {
   }
   if (differences > 4) out << "... " << differences << " cells differ\n";
   if (first_row >= 0) {
-    std::string shown_text, meant_text;
+    std::string shown_text;
+    std::string meant_text;
     for (int column = 0; column < columns_; ++column) {
       text::AppendUtf8(shown_text, emulator.At(first_row, column).glyph);
       const bool inside = first_row < frame.rows && column < frame.columns;

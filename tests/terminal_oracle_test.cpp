@@ -116,7 +116,7 @@ TerminalFrame Page(const TerminalOracle& oracle, int first_line, const std::stri
 
 std::string Footer(int line) {
   char text[32];
-  std::snprintf(text, sizeof text, "Row=%04d,Col=001", line + 1);
+  (void)std::snprintf(text, sizeof text, "Row=%04d,Col=001", line + 1);
   return std::string(63, ' ') + text;
 }
 

@@ -393,7 +393,8 @@ std::string FrameWriter::MoveBytes(const TerminalState& state, int row, int colu
 // move down stops at the scroll region's bottom unless it starts below the
 // region, a move up at its top unless it starts above it.
 bool FrameWriter::RelativeMoveReaches(const TerminalState& state, int from_row, int row) const {
-  int top = 0, bottom = state.rows - 1;
+  int top = 0;
+  int bottom = state.rows - 1;
   if (!caps_.change_scroll_region.empty()) {
     if (state.region_top < 0 || state.region_bottom < 0) return false;
     top = state.region_top;

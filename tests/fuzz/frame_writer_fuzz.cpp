@@ -59,7 +59,7 @@ struct Painter {
   void Line(TerminalFrame& frame, int row, uint8_t attribute) {
     const int indent = data.ConsumeIntegralInRange<int>(0, 12);
     const int length = data.ConsumeIntegralInRange<int>(0, frame_columns);
-    const uint8_t seed = data.ConsumeIntegral<uint8_t>();
+    const auto seed = data.ConsumeIntegral<uint8_t>();
     for (int column = 0; column < frame_columns; ++column) {
       uint8_t character = ' ';
       if (column >= indent && column < indent + length) {
@@ -77,7 +77,7 @@ struct Painter {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   FuzzedDataProvider data(bytes, size);
   const std::vector<std::string>& types = test::OracleTerminalTypes();
-  const uint8_t setup = data.ConsumeIntegral<uint8_t>();
+  const auto setup = data.ConsumeIntegral<uint8_t>();
   const std::string& type = types[setup % types.size()];
   const bool monochrome = (setup / types.size()) % 2 == 1;
   Size terminal_size = sizes[(setup / types.size() / 2) % std::size(sizes)];
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   show(frame, "the first frame");
 
   for (int step = 0; step < 64 && data.remaining_bytes() > 0; ++step) {
-    const uint8_t operation = data.ConsumeIntegral<uint8_t>();
+    const auto operation = data.ConsumeIntegral<uint8_t>();
     const char* what = "";
     switch (operation % 8) {
       case 0:
