@@ -171,11 +171,14 @@ TerminalOracle::TerminalOracle(const std::string& type, int rows, int columns)
                              : terminal::ColourDepth::None;
   }
   can_hide_cursor_ = !terminfo::String("civis").empty();
+  back_colour_erase_ = terminfo::Flag("bce");
   wraps_at_once_ = terminfo::Flag("am") && !terminfo::Flag("xenl");
   bold_ = !terminfo::String("bold").empty();
   blink_ = !terminfo::String("blink").empty();
   underline_ = !terminfo::String("smul").empty();
   reverse_ = !terminfo::String("rev").empty();
+  foreground_ = !terminfo::String("setaf").empty();
+  background_ = !terminfo::String("setab").empty();
   writer_ = std::make_unique<terminal::FrameWriter>(terminal::TerminalCapabilities::FromTerminfo());
   emulator_ = std::make_unique<Emulator>(rows, columns);
   state_.Forget();
@@ -216,25 +219,72 @@ TerminalFrame TerminalOracle::FrameOf(const pc::Pc& pc) const {
   return frame;
 }
 
+// Where terminals disagree, the bytes must not depend on which one they
+// meet: a move up or down that the scroll region's margin would stop (xterm
+// and tmux stop there, libvterm does not), and an erase (a clear, a scroll)
+// in a style that some fill with whole (libvterm: reverse video, underline
+// and all) and others with its background alone, or with no colour where
+// the entry does not say bce.
 std::string TerminalOracle::Feed(const std::string& bytes) {
   std::string problems;
   Emulator& emulator = *emulator_;
+  auto pen_problem = [&](const char* erase) {
+    VTermValue value{};
+    std::string pen;
+    vterm_state_get_penattr(emulator.state, VTERM_ATTR_REVERSE, &value);
+    if (value.boolean != 0) pen += " reverse video";
+    vterm_state_get_penattr(emulator.state, VTERM_ATTR_UNDERLINE, &value);
+    if (value.number != 0) pen += " underline";
+    vterm_state_get_penattr(emulator.state, VTERM_ATTR_BACKGROUND, &value);
+    if (!back_colour_erase_ && !VTERM_COLOR_IS_DEFAULT_BG(&value.color)) pen += " a background";
+    if (!pen.empty())
+      problems += std::string(erase) + " with" + pen + ", which terminals fill apart\n";
+  };
   size_t done = 0;
-  for (size_t at = 0; at + 1 < bytes.size(); ++at) {
-    if (bytes[at] != '\x1b' || bytes[at + 1] != '[') continue;
-    size_t end = at + 2;
-    while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x20 &&
-           static_cast<unsigned char>(bytes[end]) < 0x40) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const char byte = bytes[at];
+    size_t end = at + 1;
+    char final = 0;
+    std::string parameters;
+    if (byte == '\x1b' && at + 1 < bytes.size() && bytes[at + 1] == '[') {
+      end = at + 2;
+      while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x20 &&
+             static_cast<unsigned char>(bytes[end]) < 0x40) {
+        ++end;
+      }
+      if (end >= bytes.size()) break;
+      final = bytes[end];
+      parameters = bytes.substr(at + 2, end - at - 2);
       ++end;
+    } else if (byte == '\x1b' && at + 1 < bytes.size()) {
+      end = at + 2;
+    } else if (byte != '\n') {
+      ++at;
+      continue;
     }
-    if (end >= bytes.size()) break;
-    const char final = bytes[end];
-    if (final != 'A' && final != 'B' && final != 'r') continue;
-    const std::string parameters = bytes.substr(at + 2, end - at - 2);
+    const std::string_view sequence = std::string_view(bytes).substr(at, end - at);
     emulator.Write(std::string_view(bytes).substr(done, at - done));
-    done = end + 1;
-    const std::string_view sequence = std::string_view(bytes).substr(at, end + 1 - at);
-    if (final == 'r') {
+    done = end;
+    at = end;
+    const int row = emulator.Cursor().row;
+    if (sequence == "\n" ||
+        sequence ==
+            "\x1b"
+            "D" ||
+        sequence ==
+            "\x1b"
+            "E") {
+      if (row == emulator.region_bottom) pen_problem("a scroll");
+    } else if (sequence ==
+               "\x1b"
+               "M") {
+      if (row == emulator.region_top) pen_problem("a scroll");
+    } else if (final == 'J' || final == 'K' || final == 'X') {
+      pen_problem("an erase");
+    } else if (final == 'S' || final == 'T' || final == 'L' || final == 'M') {
+      pen_problem("a scroll");
+    } else if (final == 'r') {
       const size_t semicolon = parameters.find(';');
       int top = semicolon == 0 || parameters.empty() ? 1 : Number(parameters);
       int bottom = semicolon == std::string::npos || semicolon + 1 == parameters.size()
@@ -246,28 +296,23 @@ std::string TerminalOracle::Feed(const std::string& bytes) {
         emulator.region_top = top - 1;
         emulator.region_bottom = bottom - 1;
       }
-      emulator.Write(sequence);
-    } else {
-      // Terminals differ in whether a relative move stops at the scroll
-      // region's margin (xterm and tmux stop there, libvterm does not): a
-      // move whose end depends on it is wrong on some terminal.
+    }
+    emulator.Write(sequence);
+    if (final == 'A' || final == 'B') {
       int count = parameters.empty() ? 1 : Number(parameters);
       if (count < 1) count = 1;
-      const int from = emulator.Cursor().row;
-      emulator.Write(sequence);
       const int reached = emulator.Cursor().row;
       int strict = 0;
       if (final == 'B') {
-        const int limit =
-            from > emulator.region_bottom ? emulator.rows - 1 : emulator.region_bottom;
-        strict = std::min(from + count, limit);
+        const int limit = row > emulator.region_bottom ? emulator.rows - 1 : emulator.region_bottom;
+        strict = std::min(row + count, limit);
       } else {
-        const int limit = from < emulator.region_top ? 0 : emulator.region_top;
-        strict = std::max(from - count, limit);
+        const int limit = row < emulator.region_top ? 0 : emulator.region_top;
+        strict = std::max(row - count, limit);
       }
       if (strict != reached) {
         std::ostringstream out;
-        out << "a move of " << count << (final == 'B' ? " down" : " up") << " from row " << from
+        out << "a move of " << count << (final == 'B' ? " down" : " up") << " from row " << row
             << " crosses the scroll region " << emulator.region_top << "-" << emulator.region_bottom
             << ": row " << reached << " here, row " << strict << " where the margin stops it\n";
         problems += out.str();
@@ -297,6 +342,8 @@ std::string TerminalOracle::Compare(const TerminalFrame& frame) const {
         expected.blink = expected.blink && blink_;
         expected.underline = expected.underline && underline_;
         expected.reverse = expected.reverse && reverse_;
+        if (!foreground_) expected.foreground = -1;
+        if (!background_) expected.background = -1;
       }
       const Appearance shown = emulator.At(row, column);
       if (shown.Seen() == expected.Seen()) continue;

@@ -56,8 +56,10 @@ class TerminalOracle {
   terminal::ColourDepth depth_ = terminal::ColourDepth::None;
   bool can_hide_cursor_ = false;
   bool wraps_at_once_ = false;
+  bool back_colour_erase_ = false;
   // The attributes the terminal can show.
   bool bold_ = false, blink_ = false, underline_ = false, reverse_ = false;
+  bool foreground_ = false, background_ = false;
   std::unique_ptr<terminal::FrameWriter> writer_;
   terminal::TerminalState state_;
   std::unique_ptr<Emulator> emulator_;

@@ -130,6 +130,54 @@ TEST(TerminalOracle, FindsAMoveThatCrossesAScrollRegionsMargin) {
   EXPECT_EQ(oracle.Feed("\x1b[10;1H\x1b[5B\x1b[2A\x1b[25;1H\x1b[A\x1b[r\x1b[10;1H\x1b[15B"), "");
 }
 
+TEST(TerminalOracle, FindsAnEraseInAStyleTerminalsFillApart) {
+  struct Case {
+    const char* type;
+    const char* bytes;
+    bool apart;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "\x1b[7m\x1b[K", true},
+      {"xterm-256color", "\x1b[4m\x1b[2J", true},
+      {"xterm-256color", "\x1b[m\x1b[44m\x1b[K", false},  // bce: its background
+      {"screen-256color", "\x1b[m\x1b[44m\x1b[K", true},  // no bce
+      {"screen-256color", "\x1b[m\x1b[44m\x1b[2;10r\x1b[10;1H\n", true},
+      {"screen-256color", "\x1b[m\x1b[44m\x1b[2;10r\x1b[9;1H\n", false},  // no scroll
+      {"xterm-256color", "\x1b[m\x1b[7m\x1b[2;10r\x1b[2;1H\x1bM", true},
+      {"xterm-256color", "\x1b[m\x1b[1;31m\x1b[K\x1b[3S", false},
+  };
+  for (const Case& c : cases) {
+    TerminalOracle oracle(c.type, 25, 80);
+    EXPECT_EQ(!oracle.Feed(c.bytes).empty(), c.apart) << c.type << " " << c.bytes + 1;
+  }
+}
+
+// Styles no PC attribute gives, for the writer alone: a reversed colour
+// whose blanks look like the next row's coloured background.
+TEST(TerminalOracle, ReversedTextBeforeABlankTailOfItsColour) {
+  for (const std::string& type : OracleTerminalTypes()) {
+    TerminalOracle oracle(type, 25, 80);
+    CellStyle reversed;
+    reversed.foreground = 4;
+    reversed.reverse = true;
+    CellStyle blue;
+    blue.background = 4;
+    TerminalFrame frame(25, 80);
+    for (int column = 0; column < 80; ++column) frame.at(5, column) = {U'x', reversed};
+    ASSERT_EQ(oracle.Show(frame), "") << type;
+    frame.at(5, 9).glyph = U'y';
+    for (int column = 10; column < 80; ++column) frame.at(5, column) = {U' ', blue};
+    EXPECT_EQ(oracle.Show(frame), "") << type;
+    // The same through a scroll that brings the blue rows in.
+    for (int row = 0; row < 24; ++row) {
+      for (int column = 0; column < 80; ++column) frame.at(row, column) = frame.at(row + 1, column);
+    }
+    for (int column = 0; column < 80; ++column) frame.at(24, column) = {U' ', blue};
+    frame.at(3, 0) = {U'z', reversed};
+    EXPECT_EQ(oracle.Show(frame), "") << type;
+  }
+}
+
 TEST(TerminalOracle, FindsACellOrCursorThatDiffers) {
   TerminalOracle oracle("xterm-256color", 25, 80);
   const TerminalFrame page = Page(oracle, 0, Footer(0));
