@@ -18,15 +18,16 @@ page_text() {
     keys "$name" "$move"
     script="${script:+$script }$move"
     same_as_run "$name" "$doc" "$script" || { failure="after $script: $failure"; return 1; }
-    # And it stays so: nothing written late spoils it.
-    sleep 0.1
-    [ "$(screen "$name")" = "$(expected "$doc" "$script")" ] ||
-      fail "after $script the pane changed again: $(screen "$name")" || return 1
   done
+  # And it stays so: nothing written late spoils the last screen (a late
+  # write after an earlier move would spoil the next move's).
+  sleep 0.3
+  [ "$(screen "$name")" = "$(expected "$doc" "$script")" ] ||
+    fail "the pane changed again: $(screen "$name")"
 }
 
-# The licence texts every Debian system has, as the terminals tmux is told
-# it is (the pane itself is tmux's either way).
+# The licence texts every Debian system has, for each terminal type the
+# viewer is checked on (tmux reads them all; the bytes differ by type).
 licence_text() {
   local licence=$1 type=$2 path=/usr/share/common-licenses/$1
   [ -r "$path" ] || fail "no $path (the base-files package has it)" || return 1
@@ -35,7 +36,7 @@ licence_text() {
 }
 
 for licence in MPL-2.0 GPL-2 GPL-3 Artistic GFDL-1.3 Apache-2.0; do
-  for type in xterm-256color tmux-256color; do
+  for type in xterm-256color tmux-256color screen-256color xterm linux ansi-mini; do
     eval "test_licence_${licence//[.-]/_}_on_${type//-/_}() { licence_text $licence $type; }"
   done
 done
