@@ -435,6 +435,21 @@ void FrameWriter::PutCell(TerminalBytes& out, TerminalState& state,
   }
 }
 
+FrameWriter::Change FrameWriter::FirstChange(const TerminalState& state, const TerminalFrame& frame,
+                                             int row) const {
+  int column = 0;
+  while (column < frame.columns && LookAlike(frame.at(row, column), state.shown.at(row, column))) {
+    ++column;
+  }
+  if (column == frame.columns) return Change::None;
+  const TerminalCell& first = frame.at(row, column);
+  const bool present =
+      state.style_known &&
+      (SameStyle(first.style, state.style) ||
+       (first.glyph == U' ' && BlankLookOf(first.style) == BlankLookOf(state.style)));
+  return present ? Change::InPresentStyle : Change::InOtherStyle;
+}
+
 bool FrameWriter::Scroll(TerminalBytes& out, TerminalState& state,
                          const TerminalFrame& frame) const {
   if (caps_.change_scroll_region.empty()) return false;
@@ -492,6 +507,15 @@ bool FrameWriter::Scroll(TerminalBytes& out, TerminalState& state,
     }
   }
   if (best.gain <= 0) return false;
+  // The rows the scroll leaves where they are that start changing in the
+  // present style go first: the scroll's colour then stays for the rows
+  // after it.
+  for (int row = 0; row < rows; ++row) {
+    if ((row < best.top || row > best.bottom) &&
+        FirstChange(state, frame, row) == Change::InPresentStyle) {
+      WriteRow(out, state, frame, row);
+    }
+  }
   const int shift = best.shift;
   const int lines = shift > 0 ? shift : -shift;
   const int revealed_first = shift > 0 ? best.bottom - lines + 1 : best.top;
@@ -673,21 +697,15 @@ TerminalBytes FrameWriter::Write(TerminalState& state, const TerminalFrame& fram
   // others after them in order: rows of one colour then follow each other.
   std::vector<int> later;
   for (int row = 0; row < frame.rows; ++row) {
-    int column = 0;
-    while (column < frame.columns &&
-           LookAlike(frame.at(row, column), state.shown.at(row, column))) {
-      ++column;
-    }
-    if (column == frame.columns) continue;
-    const TerminalCell& first = frame.at(row, column);
-    const bool current =
-        state.style_known &&
-        (SameStyle(first.style, state.style) ||
-         (first.glyph == U' ' && BlankLookOf(first.style) == BlankLookOf(state.style)));
-    if (current) {
-      WriteRow(out, state, frame, row);
-    } else {
-      later.push_back(row);
+    switch (FirstChange(state, frame, row)) {
+      case Change::None:
+        break;
+      case Change::InPresentStyle:
+        WriteRow(out, state, frame, row);
+        break;
+      case Change::InOtherStyle:
+        later.push_back(row);
+        break;
     }
   }
   for (int row : later) WriteRow(out, state, frame, row);

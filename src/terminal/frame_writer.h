@@ -122,6 +122,10 @@ class FrameWriter {
   void Reset(TerminalBytes& out, TerminalState& state) const;
   void MoveTo(TerminalBytes& out, TerminalState& state, int row, int column) const;
   void SetRegion(TerminalBytes& out, TerminalState& state, int top, int bottom) const;
+  // Whether a row differs from what the terminal shows, and whether its
+  // first change is in the terminal's present style.
+  enum class Change : uint8_t { None, InPresentStyle, InOtherStyle };
+  Change FirstChange(const TerminalState& state, const TerminalFrame& frame, int row) const;
   bool Scroll(TerminalBytes& out, TerminalState& state, const TerminalFrame& frame) const;
   void WriteRow(TerminalBytes& out, TerminalState& state, const TerminalFrame& frame,
                 int row) const;
