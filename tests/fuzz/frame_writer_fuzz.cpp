@@ -28,8 +28,9 @@ namespace {
 struct Size {
   int rows, columns;
 };
-// The viewer's own size, a little more, and much more.
-constexpr Size sizes[] = {{25, 80}, {26, 81}, {40, 100}, {30, 132}};
+// The viewer's own size, a little more, much more, and too small (where the
+// viewer shows a notice of the terminal's size instead).
+constexpr Size sizes[] = {{25, 80}, {26, 81}, {40, 100}, {30, 132}, {24, 80}, {10, 40}};
 
 constexpr int frame_rows = 25, frame_columns = 80;
 
@@ -92,10 +93,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   }
   frame.cursor_row = frame.cursor_column = -1;
 
+  // What the viewer shows a terminal too small for the page: lines of plain
+  // text in the middle of a frame of the terminal's size.
+  auto notice = [&] {
+    TerminalFrame small(oracle.rows(), oracle.columns());
+    const std::string line = "The terminal is too small: make it 80x25";
+    for (int row = small.rows / 2 - 1; row <= small.rows / 2; ++row) {
+      for (int column = 0; column < small.columns && column < static_cast<int>(line.size());
+           ++column) {
+        small.at(row, column).glyph = static_cast<unsigned char>(line[static_cast<size_t>(column)]);
+      }
+    }
+    small.cursor_row = small.cursor_column = -1;
+    return small;
+  };
   int frames = 0;
-  auto show = [&](const TerminalFrame& shown, const char* what) {
+  auto show = [&](const TerminalFrame& page, const char* what) {
     ++frames;
-    const std::string problems = oracle.Show(shown);
+    const bool fits = oracle.rows() >= frame_rows && oracle.columns() >= frame_columns;
+    const std::string problems = oracle.Show(fits ? page : notice());
     if (!problems.empty()) {
       fuzz::Fail("the terminal " + type + " at " + std::to_string(oracle.rows()) + "x" +
                  std::to_string(oracle.columns()) + " does not show frame " +
