@@ -12,10 +12,12 @@ run) and the screen it gives must be the one the viewer meant: the screen of
 time the viewer uses in a few seconds of waiting, auto-scrolling and pausing.
 
     bench/terminal_bench.py [--tildoc build/tildoc] [--seconds 10]
-                            [--compare OTHER_TILDOC]
+                            [--compare OTHER_TILDOC] [--document TEXT]
 
 With --compare, the same table for another tildoc binary too (an older
-build, for before-and-after figures from one run).
+build, for before-and-after figures from one run). With --document, a text
+of one's own instead of the generated one (a licence text in
+/usr/share/common-licenses, a man page formatted as text).
 
 Run by hand; it is no test.
 """
@@ -27,6 +29,7 @@ import json
 import os
 import random
 import select
+import shutil
 import signal
 import statistics
 import struct
@@ -428,6 +431,7 @@ def main():
     parser.add_argument("--compare", help="another tildoc binary, measured in the same run")
     parser.add_argument("--less", default="less")
     parser.add_argument("--seconds", type=float, default=10.0)
+    parser.add_argument("--document", help="a text to page instead of the generated one")
     parser.add_argument("--runs", type=int, default=21, help="paired runs for the start-up time")
     parser.add_argument("--cache", default=os.path.join(
         os.environ.get("XDG_CACHE_HOME", os.path.expanduser("~/.cache")), "tildoc-bench"))
@@ -437,10 +441,17 @@ def main():
 
     with tempfile.TemporaryDirectory() as work:
         document = os.path.join(work, "bench.txt")
-        line_count = make_document(document)
+        if options.document:
+            shutil.copyfile(options.document, document)
+            with open(document, "rb") as text:
+                line_count = text.read().count(b"\n")
+            described = os.path.basename(options.document)
+        else:
+            line_count = make_document(document)
+            described = "varied prose (seed %d)" % SEED
         size = os.path.getsize(document)
-        print("Document: %d lines, %d bytes of varied prose (seed %d); terminal 80x25, "
-              "TERM=xterm-256color\n" % (line_count, size, SEED))
+        print("Document: %d lines, %d bytes of %s; terminal 80x25, TERM=xterm-256color\n"
+              % (line_count, size, described))
 
         programs = [("tildoc view", tildoc)]
         if options.compare:

@@ -8,6 +8,9 @@ packages=(
   # The DOS program: 8086 assembly.
   nasm
   tmux nodejs
+  # The terminal emulator the frame writer is checked against, and the
+  # terminfo entries of the terminal types it is checked on.
+  libvterm-dev ncurses-term
   scdoc dpkg-dev lintian man-db
   unifont libpng-dev
   # The art scene's renderer, the reference the ANSI art tests draw with.

@@ -61,9 +61,61 @@ namespace {
 
 enum class Build : uint8_t { Host, Cpu };
 
+FrameWatcherFactory frame_watchers = nullptr;
+
+// The script's host, showing each frame to a watcher first.
+class WatchedHost : public pc::ScriptHost {
+ public:
+  WatchedHost(std::vector<pc::ScriptedKey> keys, uint32_t idle_limit,
+              std::unique_ptr<FrameWatcher> watcher)
+      : ScriptHost(std::move(keys), idle_limit), watcher_(std::move(watcher)) {}
+
+  void Polled(pc::Pc& pc, pc::Poll what) override {
+    if (watcher_ && Changed(pc)) watcher_->Frame(pc);
+    ScriptHost::Polled(pc, what);
+  }
+  void WaitsForKey(pc::Pc& pc) override {
+    Show(pc);
+    ScriptHost::WaitsForKey(pc);
+  }
+  void KeyRead(pc::Pc& pc, bios::Key key) override {
+    Show(pc);
+    ScriptHost::KeyRead(pc, key);
+  }
+
+ private:
+  void Show(const pc::Pc& pc) {
+    if (!watcher_) return;
+    Changed(pc);
+    watcher_->Frame(pc);
+  }
+  // Whether the screen or the cursor differs from the last frame's.
+  bool Changed(const pc::Pc& pc) {
+    std::vector<uint8_t> now;
+    now.reserve(last_.size());
+    for (uint8_t row = 0; row < 25; ++row) {
+      for (uint8_t column = 0; column < 80; ++column) {
+        const pc::Cell cell = pc.cell(row, column);
+        now.push_back(cell.character);
+        now.push_back(cell.attribute);
+      }
+    }
+    now.push_back(pc.cursor().row);
+    now.push_back(pc.cursor().column);
+    now.push_back(pc.video_mode());
+    if (now == last_) return false;
+    last_ = std::move(now);
+    return true;
+  }
+
+  std::unique_ptr<FrameWatcher> watcher_;
+  std::vector<uint8_t> last_;
+};
+
 RunResult RunOn(Build build, const Scenario& scenario) {
   convert::BuildResult built = BuildDocument(scenario);
-  pc::ScriptHost host(pc::ParseKeyScript(scenario.keys), scenario.idle_limit);
+  WatchedHost host(pc::ParseKeyScript(scenario.keys), scenario.idle_limit,
+                   build == Build::Host && frame_watchers ? frame_watchers(scenario) : nullptr);
   host.execute = scenario.exec_handler;
   host.printer = scenario.printer;
   pc::Pc machine(host);
@@ -89,6 +141,8 @@ bool PrivateToABuild(size_t offset) {
 using text::Hex;
 
 }  // namespace
+
+void SetFrameWatchers(FrameWatcherFactory factory) { frame_watchers = factory; }
 
 namespace {
 

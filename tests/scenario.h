@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +78,17 @@ inline constexpr uint16_t stack_margin = 256;
 // The footer's key help, which the Row= and Col= fields follow.
 inline constexpr const char* footer_help =
     "Esc=Quit,T=Write,F=Find,C=Cont,Keys=\x18,\x19,\x1A,\x1B,PgUp,PgDn,Home,End,";
+
+// Watches the frames of a host run: the screen each time the viewer waits
+// for a key, reads one, or polls with the screen changed since the last frame.
+class FrameWatcher {
+ public:
+  virtual ~FrameWatcher() = default;
+  virtual void Frame(const pc::Pc& pc) = 0;
+};
+// Makes the watcher of each host run; unset (or null), runs are not watched.
+using FrameWatcherFactory = std::unique_ptr<FrameWatcher> (*)(const Scenario&);
+void SetFrameWatchers(FrameWatcherFactory factory);
 
 // The executable a scenario's document builds into, with the real-mode viewer.
 convert::BuildResult BuildDocument(const Scenario& scenario);

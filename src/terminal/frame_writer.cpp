@@ -287,6 +287,15 @@ CellStyle FrameWriter::ErasedStyle(const TerminalState& state) const {
   return erased;
 }
 
+// Whether an erase now gives the same cells on every terminal: some fill
+// with the whole present style (reverse video and underline too), some with
+// its background alone, and some without bce with the background all the same.
+bool FrameWriter::ErasesPlainly(const TerminalState& state) const {
+  const CellStyle& pen = state.style;
+  return state.style_known && !pen.reverse && !pen.underline &&
+         (caps_.back_color_erase || pen.background < 0);
+}
+
 // Whether the erase capabilities can fill with this blank: the terminal
 // fills with the current background where it erases with colour (bce).
 bool FrameWriter::CanEraseWith(const TerminalState& state, const CellStyle& style) const {
@@ -361,13 +370,12 @@ std::string FrameWriter::MoveBytes(const TerminalState& state, int row, int colu
     if (from_column >= 0) {
       if (std::string way = along_row(from_column); !way.empty()) consider(way, true);
     }
-  } else if (from_row >= 0) {
+  } else if (from_row >= 0 && RelativeMoveReaches(state, from_row, row)) {
     // A line feed moves down without scrolling only above the region's
     // bottom and the screen's.
     const bool line_feeds = caps_.carriage_return == "\r" && caps_.cursor_down == "\n" &&
-                            state.region_bottom >= 0 && row > from_row &&
-                            (state.region_bottom < from_row || state.region_bottom >= row) &&
-                            row < state.rows && column == 0 && row - from_row <= 4;
+                            row > from_row && row < state.rows && column == 0 &&
+                            row - from_row <= 4;
     if (line_feeds) consider("\r" + std::string(static_cast<size_t>(row - from_row), '\n'), true);
     if (from_column == column) {
       if (!caps_.row_address.empty()) consider(Expand(caps_.row_address, row), true);
@@ -382,6 +390,21 @@ std::string FrameWriter::MoveBytes(const TerminalState& state, int row, int colu
   }
   capability = best_capability;
   return best;
+}
+
+// Whether a move up or down by a count reaches the row: on xterm and tmux a
+// move down stops at the scroll region's bottom unless it starts below the
+// region, a move up at its top unless it starts above it.
+bool FrameWriter::RelativeMoveReaches(const TerminalState& state, int from_row, int row) const {
+  int top = 0;
+  int bottom = state.rows - 1;
+  if (!caps_.change_scroll_region.empty()) {
+    if (state.region_top < 0 || state.region_bottom < 0) return false;
+    top = state.region_top;
+    bottom = state.region_bottom;
+  }
+  if (row > from_row) return from_row > bottom || row <= bottom;
+  return from_row < top || row >= top;
 }
 
 void FrameWriter::MoveTo(TerminalBytes& out, TerminalState& state, int row, int column) const {
@@ -413,6 +436,21 @@ void FrameWriter::PutCell(TerminalBytes& out, TerminalState& state,
     if (!caps_.eat_newline_glitch) state.cursor_row = -1;
     state.cursor_column = -1;
   }
+}
+
+FrameWriter::Change FrameWriter::FirstChange(const TerminalState& state, const TerminalFrame& frame,
+                                             int row) const {
+  int column = 0;
+  while (column < frame.columns && LookAlike(frame.at(row, column), state.shown.at(row, column))) {
+    ++column;
+  }
+  if (column == frame.columns) return Change::None;
+  const TerminalCell& first = frame.at(row, column);
+  const bool present =
+      state.style_known &&
+      (SameStyle(first.style, state.style) ||
+       (first.glyph == U' ' && BlankLookOf(first.style) == BlankLookOf(state.style)));
+  return present ? Change::InPresentStyle : Change::InOtherStyle;
 }
 
 bool FrameWriter::Scroll(TerminalBytes& out, TerminalState& state,
@@ -472,6 +510,15 @@ bool FrameWriter::Scroll(TerminalBytes& out, TerminalState& state,
     }
   }
   if (best.gain <= 0) return false;
+  // The rows the scroll leaves where they are that start changing in the
+  // present style go first: the scroll's colour then stays for the rows
+  // after it.
+  for (int row = 0; row < rows; ++row) {
+    if ((row < best.top || row > best.bottom) &&
+        FirstChange(state, frame, row) == Change::InPresentStyle) {
+      WriteRow(out, state, frame, row);
+    }
+  }
   const int shift = best.shift;
   const int lines = shift > 0 ? shift : -shift;
   const int revealed_first = shift > 0 ? best.bottom - lines + 1 : best.top;
@@ -479,11 +526,11 @@ bool FrameWriter::Scroll(TerminalBytes& out, TerminalState& state,
   const std::string& one = shift > 0 ? caps_.scroll_forward : caps_.scroll_reverse;
   if (!one.empty() && sample.glyph == U' ' && CanEraseWith(state, sample.style)) {
     const CellStyle fill = FillStyle(sample.style);
-    if (!(state.style_known && BlankLookOf(state.style) == BlankLookOf(fill))) {
+    if (!(ErasesPlainly(state) && BlankLookOf(state.style) == BlankLookOf(fill))) {
       SetStyle(out, state, fill);
     }
-  } else if (!state.style_known || (caps_.back_color_erase && state.style.background >= 0 &&
-                                    (one.empty() || state.columns != frame.columns))) {
+  } else if (!ErasesPlainly(state) || (caps_.back_color_erase && state.style.background >= 0 &&
+                                       (one.empty() || state.columns != frame.columns))) {
     // Lines brought in beyond the frame stay in the terminal's own colour.
     Reset(out, state);
   }
@@ -548,7 +595,7 @@ void FrameWriter::WriteRow(TerminalBytes& out, TerminalState& state, const Termi
         if (!LookAlike(frame.at(row, c), shown.at(row, c))) ++changed;
       }
       const CellStyle fill = FillStyle(last.style);
-      const bool fits = state.style_known && BlankLookOf(state.style) == BlankLookOf(fill);
+      const bool fits = ErasesPlainly(state) && BlankLookOf(state.style) == BlankLookOf(fill);
       const size_t cost =
           caps_.clear_to_end_of_line.size() + (fits ? 0 : StyleCost(state, fill)) + 2;
       if (static_cast<size_t>(changed) > cost) {
@@ -632,7 +679,7 @@ TerminalBytes FrameWriter::Write(TerminalState& state, const TerminalFrame& fram
       if (!state.style_known) Reset(out, state);
       if (filled) {
         SetStyle(out, state, fill);
-      } else if (caps_.back_color_erase && state.style.background >= 0) {
+      } else if (!ErasesPlainly(state) || (caps_.back_color_erase && state.style.background >= 0)) {
         Reset(out, state);
       }
       out.Capability(caps_.clear_screen);
@@ -653,21 +700,15 @@ TerminalBytes FrameWriter::Write(TerminalState& state, const TerminalFrame& fram
   // others after them in order: rows of one colour then follow each other.
   std::vector<int> later;
   for (int row = 0; row < frame.rows; ++row) {
-    int column = 0;
-    while (column < frame.columns &&
-           LookAlike(frame.at(row, column), state.shown.at(row, column))) {
-      ++column;
-    }
-    if (column == frame.columns) continue;
-    const TerminalCell& first = frame.at(row, column);
-    const bool current =
-        state.style_known &&
-        (SameStyle(first.style, state.style) ||
-         (first.glyph == U' ' && BlankLookOf(first.style) == BlankLookOf(state.style)));
-    if (current) {
-      WriteRow(out, state, frame, row);
-    } else {
-      later.push_back(row);
+    switch (FirstChange(state, frame, row)) {
+      case Change::None:
+        break;
+      case Change::InPresentStyle:
+        WriteRow(out, state, frame, row);
+        break;
+      case Change::InOtherStyle:
+        later.push_back(row);
+        break;
     }
   }
   for (int row : later) WriteRow(out, state, frame, row);

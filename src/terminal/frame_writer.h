@@ -122,13 +122,19 @@ class FrameWriter {
   void Reset(TerminalBytes& out, TerminalState& state) const;
   void MoveTo(TerminalBytes& out, TerminalState& state, int row, int column) const;
   void SetRegion(TerminalBytes& out, TerminalState& state, int top, int bottom) const;
+  // Whether a row differs from what the terminal shows, and whether its
+  // first change is in the terminal's present style.
+  enum class Change : uint8_t { None, InPresentStyle, InOtherStyle };
+  Change FirstChange(const TerminalState& state, const TerminalFrame& frame, int row) const;
   bool Scroll(TerminalBytes& out, TerminalState& state, const TerminalFrame& frame) const;
   void WriteRow(TerminalBytes& out, TerminalState& state, const TerminalFrame& frame,
                 int row) const;
   void PutCell(TerminalBytes& out, TerminalState& state, const TerminalCell& cell) const;
+  bool ErasesPlainly(const TerminalState& state) const;
   bool CanEraseWith(const TerminalState& state, const CellStyle& style) const;
   CellStyle ErasedStyle(const TerminalState& state) const;
   size_t StyleCost(const TerminalState& state, const CellStyle& style) const;
+  bool RelativeMoveReaches(const TerminalState& state, int from_row, int row) const;
   std::string MoveBytes(const TerminalState& state, int row, int column, bool& capability) const;
 
   TerminalCapabilities caps_;

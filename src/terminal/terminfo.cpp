@@ -3,6 +3,8 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <map>
+
 namespace tildoc::terminal::terminfo {
 namespace {
 
@@ -19,6 +21,24 @@ int AppendByte(int byte) {
 bool SetUp() {
   int status = 0;
   return setupterm(nullptr, STDOUT_FILENO, &status) == 0;
+}
+
+bool Use(const std::string& type) {
+  // Every entry stays set up, to the end of the program: switching back
+  // costs nothing.
+  static auto& entries = *new std::map<std::string, TERMINAL*>;
+  if (auto found = entries.find(type); found != entries.end()) {
+    set_curterm(found->second);
+    return true;
+  }
+  TERMINAL* const before = cur_term;
+  int status = 0;
+  if (setupterm(type.c_str(), STDOUT_FILENO, &status) != 0) {
+    set_curterm(before);
+    return false;
+  }
+  entries.emplace(type, cur_term);
+  return true;
 }
 
 std::string String(const char* name) {

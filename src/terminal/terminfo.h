@@ -9,6 +9,10 @@ namespace tildoc::terminal::terminfo {
 
 // Reads the entry of $TERM for standard output; false when there is none.
 bool SetUp();
+// Makes the entry of a named terminal type the current one, reading it the
+// first time; false when there is none. For writing frames for several
+// terminal types in one process.
+bool Use(const std::string& type);
 // A string capability, empty when the terminal has none.
 std::string String(const char* name);
 bool Flag(const char* name);

@@ -16,7 +16,7 @@ root=$PWD
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(image convert key_decoder key_script differential art)
+[ ${#targets[@]} -gt 0 ] || targets=(image convert key_decoder key_script differential art frame_writer)
 
 bash scripts/install-deps.sh
 command -v clang++ >/dev/null ||
