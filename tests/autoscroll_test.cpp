@@ -101,5 +101,30 @@ TEST(AutoScroll, LinesScrolledInAreDrawnWithTheSideways) {
   EXPECT_EQ(screen.Row(23), "Line 25");
 }
 
+// Drawing takes no time on the virtual clock, however many calls a build
+// makes for it: a first page that redraws its footer a hundred times still
+// starts the document's run at tick 0, so it steps at ticks 8 and 16 before
+// the S typed at tick 12 ends it, on every build.
+TEST(AutoScroll, StepsDoNotWaitForTheDrawingWork) {
+  std::string document = "~1E~/S start\n";
+  for (int i = 1; i <= 40; ++i) {
+    document += "Line\t" + std::to_string(i);
+    if (i < 23) document += "~/F{Keys}~/F{Keys}~/F{Keys}~/F{Keys}~/F{Keys}";
+    // Only the second step draws line 24, and from there on the colour is 70h.
+    if (i == 24) document += "~70";
+    document += "\n";
+  }
+  Scenario settings;
+  settings.mode = 2;
+  settings.tabs = 3;
+  RunResult screen = View(document, "wait:12 S wait:2 F3 End", settings);
+  EXPECT_EQ(Top(screen), 42 - 24);
+  EXPECT_EQ(screen.Byte(layout::direct_video.offset), 1);
+  EXPECT_EQ(screen.Row(17), "Line  34");
+  // The window was cleared after line 24 was drawn.
+  EXPECT_EQ(screen.Attribute(1, 0), 0x70);
+  EXPECT_EQ(screen.Attribute(1, 79), 0x70);
+}
+
 }  // namespace
 }  // namespace tildoc::test

@@ -194,16 +194,36 @@ TEST(PcHost, SeesALoopingDocumentAfterItsRun) {
 
 // The script host's time.
 
-TEST(ScriptHost, TimePassesWithWorkSoASpinningProgramReachesTheNextKey) {
+TEST(ScriptHost, WorkPassesNoTime) {
   pc::ScriptHost host(pc::ParseKeyScript("wait:5 a"));
   pc::Pc machine(host);
-  // A program that only draws, never polling the keyboard or the clock.
-  int calls = 0;
-  while (machine.buffered_keys() == 0) {
-    machine.VideoSetCursor(0, 0);
-    ASSERT_LT(++calls, 1'000'000) << "the key never came";
-  }
+  // However many calls a drawing takes, the clock and the keys stay.
+  for (int i = 0; i < 100'000; ++i) machine.VideoSetCursor(0, 0);
+  EXPECT_EQ(host.Ticks(), 0u);
+  EXPECT_EQ(machine.buffered_keys(), 0u);
+  // Looking at the keyboard again and again is waiting: the key comes.
+  int polls = 0;
+  bios::Key key{};
+  while (!machine.KeyboardStatus(key)) ASSERT_LT(++polls, 100) << "the key never came";
   EXPECT_EQ(host.Ticks(), 5u);
+}
+
+TEST(ScriptHost, RepeatedPollsPassWholeTicksWithWorkBetween) {
+  // A looping document looks at the keyboard once a drawing.
+  pc::ScriptHost host({});
+  pc::Pc machine(host);
+  bios::Key key{};
+  machine.KeyboardStatus(key);
+  const uint32_t start = host.Ticks();
+  for (int i = 0; i < 8; ++i) {
+    machine.VideoSetCursor(0, 0);
+    machine.KeyboardStatus(key);
+  }
+  EXPECT_EQ(host.Ticks(), start + 8);
+  // A poll of the other kind between is no repeat.
+  machine.TimerRead();
+  machine.KeyboardStatus(key);
+  EXPECT_EQ(host.Ticks(), start + 8);
 }
 
 TEST(ScriptHost, RepeatedPollsLetWholeTicksPass) {
@@ -216,18 +236,25 @@ TEST(ScriptHost, RepeatedPollsLetWholeTicksPass) {
 }
 
 TEST(ScriptHost, EndsAProgramThatNeverReadsAKey) {
-  // Done with the script, and the program only works.
+  // Done with the script, and the program only polls.
   pc::ScriptHost done(pc::ParseKeyScript("a"));
   pc::Pc machine(done);
-  EXPECT_THROW(for (;;) machine.VideoSetCursor(0, 0), pc::ScriptEnded);
+  EXPECT_THROW(for (;;) machine.TimerRead(), pc::ScriptEnded);
   EXPECT_GT(done.Ticks(), pc::ScriptHost::default_idle_limit);
+
+  // A program that only works never looks for its keys.
+  pc::ScriptHost spinning(pc::ParseKeyScript("wait:5 a"));
+  pc::Pc busy(spinning);
+  uint64_t calls = 0;
+  EXPECT_THROW(for (;; ++calls) busy.VideoSetCursor(0, 0), pc::ScriptEnded);
+  EXPECT_EQ(calls, pc::ScriptHost::most_work_unseen);
 
   // Keys the full buffer cannot take do not keep it going for ever either.
   std::string keys;
   for (int i = 0; i < 20; ++i) keys += "a ";
   pc::ScriptHost stuck(pc::ParseKeyScript(keys));
   pc::Pc full(stuck);
-  EXPECT_THROW(for (;;) full.VideoSetCursor(0, 0), pc::ScriptEnded);
+  EXPECT_THROW(for (;;) full.TimerRead(), pc::ScriptEnded);
   EXPECT_EQ(full.buffered_keys(), pc::Pc::key_buffer_size);
 }
 
@@ -235,9 +262,9 @@ TEST(ScriptHost, ReadingKeysKeepsTheRunGoing) {
   pc::ScriptHost host(pc::ParseKeyScript("a"));
   pc::Pc machine(host);
   machine.KeyboardRead();
-  // Well within the limit after the last key was read, work goes on.
-  for (uint32_t i = 0; i < 500 * 1024; ++i) machine.VideoSetCursor(0, 0);
-  EXPECT_GE(host.Ticks(), 500u);
+  // Well within the limit after the last key was read, the program goes on.
+  for (uint32_t i = 0; i < 500; ++i) machine.TimerRead();
+  EXPECT_GE(host.Ticks(), 499u);
   EXPECT_THROW(machine.KeyboardRead(), pc::ScriptEnded);
 }
 

@@ -103,18 +103,22 @@ void ScriptHost::Pass(Pc& pc, uint32_t units) {
   Deliver(pc);
 }
 
-void ScriptHost::Worked(Pc& pc) {
-  last_poll_.reset();
-  Pass(pc, work_units);
+// Work passes no time: how many calls a build makes to draw the same thing
+// is its own affair, and must not move a step or a key. A program that only
+// works, never looking at the keyboard or the clock, would never see a key.
+void ScriptHost::Worked(Pc&) {
+  if (++work_since_look_ > most_work_unseen) throw ScriptEnded();
 }
 
 void ScriptHost::Polled(Pc& pc, Poll what) {
+  work_since_look_ = 0;
   const bool again = last_poll_ == what;
   last_poll_ = what;
   Pass(pc, again ? units_per_tick - units_ : poll_units);
 }
 
 void ScriptHost::WaitsForKey(Pc& pc) {
+  work_since_look_ = 0;
   if (next_ >= keys_.size()) throw ScriptEnded();
   if (keys_[next_].moment > ticks_) {
     ticks_ = keys_[next_].moment;
@@ -125,6 +129,7 @@ void ScriptHost::WaitsForKey(Pc& pc) {
 }
 
 void ScriptHost::KeyRead(Pc&, Key) {
+  work_since_look_ = 0;
   last_poll_.reset();
   last_read_ = ticks_;
 }
