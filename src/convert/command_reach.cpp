@@ -37,8 +37,7 @@ bool IsDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
 class Reach {
  public:
   explicit Reach(const std::vector<std::span<const uint8_t>>& lines) : lines_(lines) {
-    for (size_t line = 0; line < lines_.size(); ++line)
-      lengths_.push_back(TextLength(lines_[line]));
+    for (const std::span<const uint8_t> line : lines_) lengths_.push_back(TextLength(line));
   }
 
   CommandReach Find() {
@@ -58,7 +57,7 @@ class Reach {
     }
     // A jump's first pass starts one byte past column_offset in the top
     // line, which can pair a tilde differently; each new mark is an offset
-    // that gives new starts.
+    // that gives new starts (pending_ grows as they are found).
     for (size_t next = 0; next < pending_.size(); ++next) {
       const size_t offset = pending_[next];
       for (size_t line = 0; line < lines_.size(); ++line) ScanFrom(line, offset + 1);
