@@ -197,6 +197,16 @@ TEST(DocumentInfo, FindsMarksCommandsAndDosCommands) {
   EXPECT_EQ(info.bytes_left, document_room - info.document_bytes - 2 * 7);
 }
 
+TEST(DocumentInfo, NamesMarksThatAJumpFindsFromInsideALine) {
+  // From byte 0 the two tildes are one; a jump that starts at byte 1 of its
+  // top line reads a mark there.
+  BuildOptions options;
+  const DocumentInfo info =
+      DescribeImage(BuildExecutable(AsBytes("plain\n~~#5 here\n~/5\n"), options).image);
+  EXPECT_EQ(info.marks, (std::map<uint8_t, std::vector<size_t>>{{'5', {2}}}));
+  EXPECT_TRUE(info.hidden_commands.empty());
+}
+
 TEST(DocumentInfo, TellsThisViewerFromOthers) {
   BuildOptions options;
   std::vector<uint8_t> image = BuildExecutable(AsBytes("x\n"), options).image;
