@@ -55,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"KeyEndingTheRunActsInTheMainLoop", "Alt-S wait:16 PgDn", 2 + 23},
         RunCase{"AltSAgainStartsANewRunAtEightTicks", "Alt-S Ins Ins Ins wait:8 Alt-S wait:24 F11",
                 8 + 3},
-        RunCase{"Backward", "End U wait:40 F11", 277 - 6},
+        // The run's first look for a key starts the wait: the F11 comes with the
+        // step of tick 40, its fifth, as in any run of 40 ticks.
+        RunCase{"Backward", "End U wait:40 F11", 277 - 5},
         RunCase{"BackwardStopsAtTheTop", "PgDn Home Down Down U wait:100 F11", 0}),
     [](const ::testing::TestParamInfo<RunCase>& run) { return run.param.name; });
 
@@ -97,9 +99,35 @@ TEST(AutoScroll, LinesScrolledInAreDrawnWithTheSideways) {
   std::string document;
   for (int i = 1; i <= 60; ++i)
     document += std::string(20, '.') + "Line " + std::to_string(i) + "\n";
+  // Two steps, at ticks 8 and 16, the F11 coming with the second.
   RunResult screen = View(document, "Right Alt-S wait:16 F11");
-  EXPECT_EQ(screen.Row(1), "Line 4");
-  EXPECT_EQ(screen.Row(23), "Line 26");
+  EXPECT_EQ(screen.Row(1), "Line 3");
+  EXPECT_EQ(screen.Row(23), "Line 25");
+}
+
+// Drawing takes no time on the virtual clock, however many calls a build
+// makes for it: a first page that redraws its footer a hundred times still
+// starts the document's run at tick 0, so it steps at ticks 8 and 16 before
+// the S typed at tick 12 ends it, on every build.
+TEST(AutoScroll, StepsDoNotWaitForTheDrawingWork) {
+  std::string document = "~1E~/S start\n";
+  for (int i = 1; i <= 40; ++i) {
+    document += "Line\t" + std::to_string(i);
+    if (i < 23) document += "~/F{Keys}~/F{Keys}~/F{Keys}~/F{Keys}~/F{Keys}";
+    // Only the second step draws line 24, and from there on the colour is 70h.
+    if (i == 24) document += "~70";
+    document += "\n";
+  }
+  Scenario settings;
+  settings.mode = 2;
+  settings.tabs = 3;
+  RunResult screen = View(document, "wait:12 S wait:2 F3 End", settings);
+  EXPECT_EQ(Top(screen), 42 - 24);
+  EXPECT_EQ(screen.Byte(layout::direct_video.offset), 1);
+  EXPECT_EQ(screen.Row(17), "Line  34");
+  // The window was cleared after line 24 was drawn.
+  EXPECT_EQ(screen.Attribute(1, 0), 0x70);
+  EXPECT_EQ(screen.Attribute(1, 79), 0x70);
 }
 
 }  // namespace

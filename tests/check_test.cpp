@@ -237,7 +237,48 @@ INSTANTIATE_TEST_SUITE_P(
                        {"1:4 note [raw-tail]"},
                        "scrolled sideways to Col=21, the line shows what is left of '~/H{"},
         DiagnosticCase{
-            "SkipPastTheCommand", "~/H{short}" + std::string(30, ' ') + "x\n", {}, {}, ""}),
+            "SkipPastTheCommand", "~/H{short}" + std::string(30, ' ') + "x\n", {}, {}, ""},
+        // Commands that are text from the line's start and commands from a
+        // later byte the view can start at.
+        DiagnosticCase{"HiddenFromRight",
+                       std::string(19, 'a') + "~~/X{echo hi}\n",
+                       {},
+                       {"1:21 warning [hidden-command]"},
+                       "'~/X{echo hi}' is text read from the line's start, and runs the DOS "
+                       "command 'echo hi' when the view starts at byte 20 of the line (Right "
+                       "pressed once)"},
+        DiagnosticCase{"HiddenAfterTheJump",
+                       "~/5 Welcome\nbbbbbbbbbb~#5 anchor\nccccccccc~~/X{echo HIDDEN> "
+                       "C:\\PROOF.TXT}\nmore text\n",
+                       {},
+                       {"3:11 warning [hidden-command]"},
+                       "runs the DOS command 'echo HIDDEN> C:\\PROOF.TXT' when the view starts "
+                       "at byte 10 of the line, after the jump to mark 5 on line 2"},
+        DiagnosticCase{"HiddenOtherLetter",
+                       std::string(39, 'a') + "~~/T\n",
+                       {},
+                       {"1:41 warning [hidden-command]"},
+                       "'~/T' is text read from the line's start, and acts as a command when the "
+                       "view starts at byte 40 of the line (Right pressed twice)"},
+        DiagnosticCase{"HiddenAfterRightFromAMark",
+                       std::string(10, 'm') + "~#1\n" + std::string(29, 'a') + "~~/Q\n",
+                       {},
+                       {"2:31 warning [hidden-command]"},
+                       "when the view starts at byte 30 of the line, after the jump to mark 1 on "
+                       "line 1 and Right pressed once"},
+        DiagnosticCase{"MarkPairedFromInsideItsLine",
+                       "~~#5 is a mark for a jump that starts at byte 1\n~~/Q\n",
+                       {},
+                       {"2:2 warning [hidden-command]"},
+                       "when the view starts at byte 1 of the line, after the jump to mark 5 on "
+                       "line 1"},
+        DiagnosticCase{"DoubledTildeNoViewStartsAt", "a~~/X{x}\n", {}, {}, ""},
+        DiagnosticCase{"UnknownLetterFromALaterByte", std::string(19, 'a') + "~~/x\n", {}, {}, ""},
+        DiagnosticCase{"PastWhatTheViewReaches",
+                       std::string(1100, 'a') + "~~/T\n",
+                       {},
+                       {"1:1 note [wide-line]"},
+                       ""}),
     [](const testing::TestParamInfo<DiagnosticCase>& param_info) {
       return std::string(param_info.param.name);
     });
@@ -291,7 +332,18 @@ INSTANTIATE_TEST_SUITE_P(
         LoopCheckCase{"StackedWallsPushFarButDoNotLoop",
                       Lines(22) + "wall ~/D\n" + Lines(22) + "wall ~/D\n" + Lines(22) +
                           "wall ~/D\n" + Lines(51),
-                      {}}),
+                      {}},
+        // Walls that only a view scrolled sideways meets.
+        LoopCheckCase{"HiddenWallsTooClose",
+                      Lines(40) + std::string(19, 'w') + "~~/D\nmid\n" + std::string(19, 'u') +
+                          "~~/U\n" + Lines(40),
+                      {"41:21"}},
+        // As many lines with commands that can loop as there are, before the
+        // one that does.
+        LoopCheckCase{"LoopAfterManyCommandsThatDoNot",
+                      Lines(30) + Lines(300, "~/X{dir}") + Lines(40) + "wall ~/D\nmid\nback ~/U\n" +
+                          Lines(40),
+                      {"371:6"}}),
     [](const testing::TestParamInfo<LoopCheckCase>& param_info) {
       return std::string(param_info.param.name);
     });
@@ -480,6 +532,22 @@ TEST_F(CheckCommand, StrictBuildStopsAtWarnings) {
   const Result named = Tildoc("build ok.txt -o ok.bin --strict");
   EXPECT_EQ(named.status, 1);
   EXPECT_FALSE(std::filesystem::exists("ok.bin"));
+}
+
+TEST_F(CheckCommand, StrictBuildRefusesADosCommandThatIsTextFromTheLineStart) {
+  Write("auto.txt",
+        "~/5 Welcome\nbbbbbbbbbb~#5 anchor\nccccccccc~~/X{echo HIDDEN> C:\\PROOF.TXT}\nmore "
+        "text\n");
+  const Result check = Tildoc("check auto.txt");
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.out.find("auto.txt:3:11: warning: '~/X{echo HIDDEN> C:\\PROOF.TXT}' is text "
+                           "read from the line's start, and runs the DOS command"),
+            std::string::npos)
+      << check.out;
+  const Result build = Tildoc("build auto.txt -o AUTO.EXE --strict");
+  EXPECT_EQ(build.status, 1);
+  EXPECT_NE(build.err.find("[hidden-command]"), std::string::npos) << build.err;
+  EXPECT_FALSE(std::filesystem::exists("AUTO.EXE"));
 }
 
 TEST_F(CheckCommand, BuildErrorsStopIt) {

@@ -167,22 +167,44 @@ TEST(DocumentInfo, FindsMarksCommandsAndDosCommands) {
   const DocumentInfo info = DescribeImage(BuildExecutable(AsBytes(text), options).image);
   using Lines = std::vector<size_t>;
   EXPECT_EQ(info.marks, (std::map<uint8_t, Lines>{{'1', {1, 3}}, {'3', {4}}}));
+  // Line 1's "~/X{not a command" is an argument from the line's start, and a
+  // command from byte 9 on, where the jump to line 4's mark puts the view.
   EXPECT_EQ(info.commands, (std::map<uint8_t, Lines>{{'H', {1}},
-                                                     {'X', {3, 5, 6}},
+                                                     {'X', {1, 3, 5, 6}},
                                                      {'W', {3}},
                                                      {'1', {3}},
                                                      {'F', {4}},
                                                      {'{', {4}},
                                                      {'Q', {4}},
                                                      {'D', {6}}}));
-  ASSERT_EQ(info.shell_commands.size(), 2u);
-  EXPECT_EQ(info.shell_commands[0].line, 3u);
+  ASSERT_EQ(info.hidden_commands.size(), 1u);
+  EXPECT_EQ(info.hidden_commands[0].line, 1u);
+  EXPECT_EQ(info.hidden_commands[0].letter, 'X');
+  EXPECT_EQ(info.hidden_commands[0].reached,
+            "when the view starts at byte 9 of the line, after the jump to mark 3 on line 4");
+  ASSERT_EQ(info.shell_commands.size(), 3u);
+  EXPECT_EQ(info.shell_commands[0].line, 1u);
   EXPECT_EQ(std::string(info.shell_commands[0].text.begin(), info.shell_commands[0].text.end()),
+            "not a command");
+  EXPECT_EQ(info.shell_commands[0].reached, info.hidden_commands[0].reached);
+  EXPECT_EQ(info.shell_commands[1].line, 3u);
+  EXPECT_EQ(std::string(info.shell_commands[1].text.begin(), info.shell_commands[1].text.end()),
             "dir /w");
-  EXPECT_EQ(info.shell_commands[1].text.size(), 130u);
+  EXPECT_TRUE(info.shell_commands[1].reached.empty());
+  EXPECT_EQ(info.shell_commands[2].text.size(), 130u);
   EXPECT_EQ(info.lines, 6u);
   EXPECT_EQ(info.document_bytes, text.size() + 6);  // CR added to every line
   EXPECT_EQ(info.bytes_left, document_room - info.document_bytes - 2 * 7);
+}
+
+TEST(DocumentInfo, NamesMarksThatAJumpFindsFromInsideALine) {
+  // From byte 0 the two tildes are one; a jump that starts at byte 1 of its
+  // top line reads a mark there.
+  BuildOptions options;
+  const DocumentInfo info =
+      DescribeImage(BuildExecutable(AsBytes("plain\n~~#5 here\n~/5\n"), options).image);
+  EXPECT_EQ(info.marks, (std::map<uint8_t, std::vector<size_t>>{{'5', {2}}}));
+  EXPECT_TRUE(info.hidden_commands.empty());
 }
 
 TEST(DocumentInfo, TellsThisViewerFromOthers) {
@@ -376,14 +398,35 @@ TEST_F(ExtractCommand, InfoNamesEveryDosCommandInFull) {
       << result.out;
   result = Tildoc("info DOC.EXE --format json");
   ASSERT_EQ(result.status, 0) << result.out;
-  EXPECT_EQ(result.out,
-            "{\"title\": \"Doc\", \"notice\": [], \"document_bytes\": 41, \"lines\": 3, "
-            "\"bytes_left\": " +
-                std::to_string(document_room - 41 - 8) +
-                ", \"marks\": {\"2\": [1]}, \"commands\": {\"2\": [3], \"W\": [3], \"X\": [2]}, "
-                "\"dos_commands\": [{\"line\": 2, \"text\": \"echo hello & dir\"}], "
-                "\"changed_viewer_fields\": [], \"viewer\": \"this-version\", \"tildoc\": \"" +
-                version::Text() + "\"}\n");
+  EXPECT_EQ(
+      result.out,
+      "{\"title\": \"Doc\", \"notice\": [], \"document_bytes\": 41, \"lines\": 3, "
+      "\"bytes_left\": " +
+          std::to_string(document_room - 41 - 8) +
+          ", \"marks\": {\"2\": [1]}, \"commands\": {\"2\": [3], \"W\": [3], \"X\": [2]}, "
+          "\"dos_commands\": [{\"line\": 2, \"text\": \"echo hello & dir\"}], "
+          "\"hidden_commands\": [], \"changed_viewer_fields\": [], \"viewer\": \"this-version\", "
+          "\"tildoc\": \"" +
+          version::Text() + "\"}\n");
+}
+
+TEST_F(ExtractCommand, InfoListsCommandsThatAreTextFromTheLineStart) {
+  WriteText("auto.txt",
+            "~/5 Welcome\nbbbbbbbbbb~#5 anchor\nccccccccc~~/X{echo HIDDEN> C:\\PROOF.TXT}\nmore "
+            "text\n");
+  ASSERT_EQ(Tildoc("build auto.txt -o AUTO.EXE").status, 0);
+  const Result result = Tildoc("info AUTO.EXE");
+  ASSERT_EQ(result.status, 0) << result.out;
+  const std::string how =
+      "when the view starts at byte 10 of the line, after the jump to mark 5 on line 2";
+  EXPECT_NE(result.out.find("commands that are text from the line's start:\n  ~/X{..} on line 3, " +
+                            how + "\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(
+      result.out.find("DOS commands:\n  line 3: echo HIDDEN> C:\\PROOF.TXT\n    (" + how + ")\n"),
+      std::string::npos)
+      << result.out;
 }
 
 }  // namespace

@@ -220,25 +220,26 @@ TEST(PcHost, ALoopingDocumentWaitsForAKeyInsteadOfSpinning) {
     EXPECT_EQ(pc::RunHostViewer(machine), 0) << document;
     EXPECT_TRUE(machine.DocumentLoops()) << document;
     EXPECT_GE(host.waits, 1u) << document;
-    EXPECT_LT(host.worked, pc::ScriptHost::units_per_tick / pc::ScriptHost::work_units) << document;
+    // A few drawings before the loop is seen, then it waits: a spinning
+    // document would draw on for all 5000 ticks.
+    EXPECT_LT(host.worked, 1024u) << document;
   }
 }
 
 // The script host's time.
 
-TEST(ScriptHost, TimePassesWithWorkSoASpinningProgramReachesTheNextKey) {
+TEST(ScriptHost, WorkPassesNoTime) {
   pc::ScriptHost host(pc::ParseKeyScript("wait:5 a"));
   pc::Pc machine(host);
-  pc::Key key{};
-  EXPECT_FALSE(machine.KeyboardStatus(key));
-  const uint32_t looked = host.Ticks();
-  // Then a program that only draws, never polling the keyboard or the clock.
-  int calls = 0;
-  while (machine.buffered_keys() == 0) {
-    machine.VideoSetCursor(0, 0);
-    ASSERT_LT(++calls, 1'000'000) << "the key never came";
-  }
-  EXPECT_EQ(host.Ticks(), looked + 5);
+  // However many calls a drawing takes, the clock and the keys stay.
+  for (int i = 0; i < 100'000; ++i) machine.VideoSetCursor(0, 0);
+  EXPECT_EQ(host.Ticks(), 0u);
+  EXPECT_EQ(machine.buffered_keys(), 0u);
+  // Looking at the keyboard again and again is waiting: the key comes.
+  int polls = 0;
+  bios::Key key{};
+  while (!machine.KeyboardStatus(key)) ASSERT_LT(++polls, 100) << "the key never came";
+  EXPECT_EQ(host.Ticks(), 5u);
 }
 
 // The time a program takes to act on a key (drawing a page, say) does not
@@ -249,12 +250,12 @@ TEST(ScriptHost, AWaitCountsFromTheFirstLookAfterTheKeysBeforeAreRead) {
   pc::Pc machine(host);
   pc::Key key{};
   ASSERT_TRUE(machine.KeyboardStatus(key));  // "a" is typed at once
-  // Work of ten ticks before the program reads it; looks at the buffer with
-  // "a" in it start no wait.
-  for (uint32_t i = 0; i < 10 * 1024; ++i) machine.VideoSetCursor(0, 0);
-  ASSERT_TRUE(machine.KeyboardStatus(key));
+  // Ten ticks of looks at the buffer with "a" in it start no wait.
+  while (host.Ticks() < 10) ASSERT_TRUE(machine.KeyboardStatus(key));
   EXPECT_EQ(machine.KeyboardRead().ascii, 'a');
-  for (uint32_t i = 0; i < 10 * 1024; ++i) machine.VideoSetCursor(0, 0);
+  // Ten ticks on the clock alone: no look for a key, so no "b" yet.
+  const uint32_t read = host.Ticks();
+  while (host.Ticks() < read + 10) machine.TimerRead();
   EXPECT_EQ(machine.buffered_keys(), 0u) << "pressed before the program looked";
   // A wait for a key with the buffer empty is a look too: the clock moves
   // on to three ticks after it.
@@ -272,6 +273,24 @@ TEST(ScriptHost, KeysWithoutAWaitAreTypedAhead) {
   EXPECT_EQ(machine.buffered_keys(), 2u);
 }
 
+TEST(ScriptHost, RepeatedPollsPassWholeTicksWithWorkBetween) {
+  // A looping document looks at the keyboard once a drawing.
+  pc::ScriptHost host({});
+  pc::Pc machine(host);
+  bios::Key key{};
+  machine.KeyboardStatus(key);
+  const uint32_t start = host.Ticks();
+  for (int i = 0; i < 8; ++i) {
+    machine.VideoSetCursor(0, 0);
+    machine.KeyboardStatus(key);
+  }
+  EXPECT_EQ(host.Ticks(), start + 8);
+  // A poll of the other kind between is no repeat.
+  machine.TimerRead();
+  machine.KeyboardStatus(key);
+  EXPECT_EQ(host.Ticks(), start + 8);
+}
+
 TEST(ScriptHost, RepeatedPollsLetWholeTicksPass) {
   pc::ScriptHost host({});
   pc::Pc machine(host);
@@ -282,18 +301,25 @@ TEST(ScriptHost, RepeatedPollsLetWholeTicksPass) {
 }
 
 TEST(ScriptHost, EndsAProgramThatNeverReadsAKey) {
-  // Done with the script, and the program only works.
+  // Done with the script, and the program only polls.
   pc::ScriptHost done(pc::ParseKeyScript("a"));
   pc::Pc machine(done);
-  EXPECT_THROW(for (;;) machine.VideoSetCursor(0, 0), pc::ScriptEnded);
+  EXPECT_THROW(for (;;) machine.TimerRead(), pc::ScriptEnded);
   EXPECT_GT(done.Ticks(), pc::ScriptHost::default_idle_limit);
+
+  // A program that only works never looks for its keys.
+  pc::ScriptHost spinning(pc::ParseKeyScript("wait:5 a"));
+  pc::Pc busy(spinning);
+  uint64_t calls = 0;
+  EXPECT_THROW(for (;; ++calls) busy.VideoSetCursor(0, 0), pc::ScriptEnded);
+  EXPECT_EQ(calls, pc::ScriptHost::most_work_unseen);
 
   // Keys the full buffer cannot take do not keep it going for ever either.
   std::string keys;
   for (int i = 0; i < 20; ++i) keys += "a ";
   pc::ScriptHost stuck(pc::ParseKeyScript(keys));
   pc::Pc full(stuck);
-  EXPECT_THROW(for (;;) full.VideoSetCursor(0, 0), pc::ScriptEnded);
+  EXPECT_THROW(for (;;) full.TimerRead(), pc::ScriptEnded);
   EXPECT_EQ(full.buffered_keys(), pc::Pc::key_buffer_size);
 }
 
@@ -301,9 +327,9 @@ TEST(ScriptHost, ReadingKeysKeepsTheRunGoing) {
   pc::ScriptHost host(pc::ParseKeyScript("a"));
   pc::Pc machine(host);
   machine.KeyboardRead();
-  // Well within the limit after the last key was read, work goes on.
-  for (uint32_t i = 0; i < 500 * 1024; ++i) machine.VideoSetCursor(0, 0);
-  EXPECT_GE(host.Ticks(), 500u);
+  // Well within the limit after the last key was read, the program goes on.
+  for (uint32_t i = 0; i < 500; ++i) machine.TimerRead();
+  EXPECT_GE(host.Ticks(), 499u);
   EXPECT_THROW(machine.KeyboardRead(), pc::ScriptEnded);
 }
 

@@ -35,6 +35,7 @@ std::string RunResult::Row(int row) const {
 convert::BuildResult BuildDocument(const Scenario& scenario) {
   convert::BuildOptions options;
   options.title = scenario.title;
+  options.tabs = scenario.tabs;
   return BuildWithProgram(realmode::ViewerProgram(), scenario.document, options);
 }
 

@@ -25,6 +25,7 @@ struct Scenario {
   std::string document;  // UTF-8, LF line ends are fine
   std::string keys;      // the key script of `tildoc run`
   std::string title;
+  int tabs = 8;  // tab stops, as tildoc build --tabs
   uint8_t mode = 3;
   std::vector<std::string> environment{"COMSPEC=/bin/sh", "PATH=/usr/bin:/bin"};
   // Runs after loading, before the viewer starts: to preset fields.

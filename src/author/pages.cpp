@@ -43,6 +43,8 @@ class PagingHost : public pc::PcHost {
  public:
   static constexpr uint32_t idle_limit = pc::ScriptHost::default_idle_limit;
   static constexpr uint32_t units_per_tick = pc::ScriptHost::units_per_tick;
+  // Paging tells rest from drawing by the time drawing takes.
+  static constexpr uint32_t work_units = units_per_tick / 1024;
   // Repeated polls that mean a waiting loop rather than two commands that
   // each look at the keyboard.
   static constexpr int polls_at_rest = 3;
@@ -63,7 +65,7 @@ class PagingHost : public pc::PcHost {
     nothing_since_read_ = false;
     last_poll_.reset();
     repeats_ = 0;
-    Pass(pc, pc::ScriptHost::work_units);
+    Pass(pc, work_units);
   }
 
   void Polled(pc::Pc& pc, pc::Poll what) override {

@@ -87,11 +87,19 @@ void PrintText(const convert::DocumentInfo& info, std::ostream& out) {
     out << "  " << CommandName(letter) << " on line" << (lines.size() > 1 ? "s " : " ")
         << LineList(lines) << '\n';
   }
+  if (!info.hidden_commands.empty()) {
+    out << "commands that are text from the line's start:\n";
+    for (const auto& command : info.hidden_commands) {
+      out << "  " << CommandName(command.letter) << " on line " << command.line << ", "
+          << command.reached << '\n';
+    }
+  }
   out << "DOS commands:";
   if (info.shell_commands.empty()) out << " none";
   out << '\n';
   for (const auto& command : info.shell_commands) {
     out << "  line " << command.line << ": " << ShownCommand(command.text) << '\n';
+    if (!command.reached.empty()) out << "    (" << command.reached << ")\n";
     if (command.text.size() > convert::most_shell_command_text) {
       out << "    (the viewer runs its first " << convert::most_shell_command_text
           << " bytes only)\n";
@@ -139,7 +147,18 @@ void PrintJson(const convert::DocumentInfo& info, const std::vector<std::string_
   out << "}, \"dos_commands\": [";
   for (size_t i = 0; i < info.shell_commands.size(); ++i) {
     out << (i ? ", " : "") << "{\"line\": " << info.shell_commands[i].line
-        << ", \"text\": " << JsonString(Glyphs(info.shell_commands[i].text)) << "}";
+        << ", \"text\": " << JsonString(Glyphs(info.shell_commands[i].text));
+    if (!info.shell_commands[i].reached.empty()) {
+      out << ", \"reached\": " << JsonString(info.shell_commands[i].reached);
+    }
+    out << "}";
+  }
+  out << "], \"hidden_commands\": [";
+  for (size_t i = 0; i < info.hidden_commands.size(); ++i) {
+    const auto& command = info.hidden_commands[i];
+    out << (i ? ", " : "") << "{\"line\": " << command.line
+        << ", \"command\": " << JsonString(std::string(1, static_cast<char>(command.letter)))
+        << ", \"reached\": " << JsonString(command.reached) << "}";
   }
   out << "], \"changed_viewer_fields\": [";
   for (size_t i = 0; i < changed.size(); ++i) out << (i ? ", " : "") << JsonString(changed[i]);

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <optional>
 
+#include "convert/command_reach.h"
 #include "core/image/layout.h"
 #include "core/markup/markup.h"
 #include "core/output/shell.h"
@@ -50,6 +51,8 @@ struct CommandSeen {
   uint8_t letter;
   size_t column;  // shown columns before it on its line
   size_t line = 0;
+  // Set for a command that is text from the line's start: how it is met.
+  std::optional<ViewStart> hidden;
 };
 
 // The commands that can bring their own line back into view: they end the
@@ -74,6 +77,7 @@ class Checker {
   void Run() {
     for (size_t line = 0; line + 1 < line_starts_.size(); ++line) CheckLine(line);
     CheckMarks();
+    CheckHiddenCommands();
   }
 
   void CheckLoops(const LoopFinder& find_loops);
@@ -114,6 +118,7 @@ class Checker {
   void CheckRawTail(size_t line_start, const CommandSeen& command);
   void NoteKeyNames(size_t tilde, std::span<const uint8_t> text);
   void CheckMarks();
+  void CheckHiddenCommands();
 
   HostBytes bytes_;
   const std::vector<uint32_t>& columns_;
@@ -164,7 +169,7 @@ struct LineVisitor {
   }
   Next Command(size_t& position) {
     const HostBytes& bytes = checker.bytes_;
-    CommandSeen command{place, 0, bytes(position++), column};
+    CommandSeen command{place, 0, bytes(position++), column, 0, std::nullopt};
     const Argument argument = ArgumentOf(command.letter);
     bool braced = argument == Argument::Search;
     if (argument == Argument::Braced) braced = bytes(position++) == open_brace;
@@ -370,38 +375,93 @@ void Checker::CheckMarks() {
   }
 }
 
-// The runs start at the top and at each line with a command that can loop;
-// the command to blame for a loop is the first such one in the window the
-// run ended with.
+// Commands that only a view scrolled sideways or a jump to a mark meets: a
+// tilde that is text from the line's start can begin one from a later byte.
+void Checker::CheckHiddenCommands() {
+  std::vector<std::span<const uint8_t>> lines;
+  for (size_t line = 0; line + 1 < line_starts_.size(); ++line) {
+    lines.push_back(Range(line_starts_[line], line_starts_[line + 1]));
+  }
+  std::vector<size_t> seen;
+  for (const CommandSeen& command : commands_) seen.push_back(command.tilde);
+  std::sort(seen.begin(), seen.end());
+  for (const ReachedCommand& reached : FindReachableCommands(lines).commands) {
+    const size_t start = line_starts_[reached.line];
+    const size_t tilde = start + reached.tilde;
+    if (std::binary_search(seen.begin(), seen.end(), tilde)) continue;
+    size_t end = start + reached.end;
+    if (bytes_(end - 1) == carriage_return) --end;  // an unclosed argument's terminator
+    CommandSeen command{tilde, start + reached.end, reached.letter, 0, reached.line, reached.start};
+    commands_.push_back(command);
+    const std::string written = Quote(Range(tilde, end), 40);
+    const std::string how = DescribeStart(reached.start);
+    if (reached.letter == 'X' && reached.braced) {
+      const auto argument = Range(start + reached.argument_start, start + reached.argument_end);
+      Emit(tilde, Severity::Warning,
+           written + " is text read from the line's start, and runs the DOS command " +
+               Quote(argument, most_command_text) + " " + how +
+               ": a reader is asked before it runs in a terminal, and on DOS it runs unasked",
+           "hidden-command");
+    } else {
+      Emit(tilde, Severity::Warning,
+           written + " is text read from the line's start, and acts as a command " + how,
+           "hidden-command");
+    }
+  }
+  std::sort(commands_.begin(), commands_.end(),
+            [](const CommandSeen& a, const CommandSeen& b) { return a.tilde < b.tilde; });
+}
+
+// The runs start at the top and at each line with a command that can loop,
+// from the offset that meets it; the command to blame for a loop is the
+// first such one in the window the run ended with.
 void Checker::CheckLoops(const LoopFinder& find_loops) {
-  constexpr size_t most_runs = 256;  // enough for any real document, bounded for any other
-  std::vector<size_t> starts;
+  std::vector<LoopStart> starts;
   for (const CommandSeen& command : commands_) {
     if (!IsCommandLetter(command.letter) || !CanLoop(command.letter)) continue;
-    if (command.line != 0 && (starts.empty() || starts.back() != command.line)) {
-      starts.push_back(command.line);
-    }
-    if (starts.size() == most_runs) break;
+    const LoopStart start{command.line, command.hidden ? command.hidden->offset : 0};
+    if (start.line != 0 || start.column_offset != 0) starts.push_back(start);
   }
   if (commands_.empty()) return;
+  auto order = [](const LoopStart& a, const LoopStart& b) {
+    return std::pair(a.line, a.column_offset) < std::pair(b.line, b.column_offset);
+  };
+  auto same = [](const LoopStart& a, const LoopStart& b) {
+    return a.line == b.line && a.column_offset == b.column_offset;
+  };
+  std::sort(starts.begin(), starts.end(), order);
+  starts.erase(std::unique(starts.begin(), starts.end(), same), starts.end());
   std::vector<size_t> blamed;
   for (const LoopSeen& loop : find_loops(bytes_.bytes, starts)) {
-    auto culprit = std::find_if(commands_.begin(), commands_.end(), [&](const CommandSeen& c) {
+    auto in_window = [&](const CommandSeen& c) {
       return IsCommandLetter(c.letter) && CanLoop(c.letter) && c.line >= loop.top_line &&
-             c.line < loop.top_line + window_rows && c.column < screen_columns &&
+             c.line < loop.top_line + window_rows &&
              (!loop.command_after_each_key || c.letter == 'X');
+    };
+    // A command met only from this offset first, then any the view can show.
+    auto culprit = std::find_if(commands_.begin(), commands_.end(), [&](const CommandSeen& c) {
+      return in_window(c) && c.hidden && c.hidden->offset == loop.column_offset;
     });
+    if (culprit == commands_.end()) {
+      culprit = std::find_if(commands_.begin(), commands_.end(), [&](const CommandSeen& c) {
+        if (!in_window(c)) return false;
+        if (c.hidden) return loop.column_offset != 0;
+        return loop.column_offset != 0 || c.column < screen_columns;
+      });
+    }
     if (culprit == commands_.end()) continue;
     if (std::find(blamed.begin(), blamed.end(), culprit->tilde) != blamed.end()) continue;
     blamed.push_back(culprit->tilde);
     const std::string written = Quote(Range(culprit->tilde, culprit->end), 40);
-    const std::string top = std::to_string(loop.top_line + 1);
+    std::string page = "the page from line " + std::to_string(loop.top_line + 1);
+    if (loop.column_offset != 0) {
+      page += " drawn from byte " + std::to_string(loop.column_offset) + " of each line";
+    }
     Emit(culprit->tilde, Severity::Warning,
          loop.command_after_each_key
              ? "the document loops by itself: after every key it comes back to " + written +
-                   " on the page from line " + top + ", which runs again"
-             : "the document loops by itself: drawing the page from line " + top + " runs " +
-                   written +
+                   " on " + page + ", which runs again"
+             : "the document loops by itself: drawing " + page + " runs " + written +
                    " again and again without reading a key (a reader can only leave with Esc)",
          "loop");
   }

@@ -22,19 +22,26 @@ struct CheckResult {
   size_t lines = 0;       // the document's lines
 };
 
-// What a headless run of a document saw: the window's first line when it
-// looped, and how: commands that redraw without a key read, or a DOS command
-// run again after each key.
+// What a headless run of a document saw: the window's first line and the
+// view's offset when it looped, and how: commands that redraw without a key
+// read, or a DOS command run again after each key.
 struct LoopSeen {
   size_t top_line;
   bool command_after_each_key;
+  size_t column_offset = 0;
+};
+
+// Where a run begins: the view at a line, drawn from a byte of every line.
+struct LoopStart {
+  size_t line;
+  size_t column_offset = 0;
 };
 
 // Runs a prepared document (code page 437, CR LF lines) on the viewer core,
-// headless, from its start and after going to each of the given lines, and
-// tells each run that found it looping.
+// headless, from its start and from each of the given places, and tells each
+// run that found it looping.
 using LoopFinder = std::function<std::vector<LoopSeen>(std::span<const uint8_t> document,
-                                                       const std::vector<size_t>& start_lines)>;
+                                                       const std::vector<LoopStart>& starts)>;
 
 // Every diagnostic of the text as `tildoc build` with these options would
 // convert it, and of its markup as the viewer would read it; with a loop

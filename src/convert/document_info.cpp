@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "convert/build.h"
+#include "convert/command_reach.h"
 #include "convert/image_template.h"
 #include "core/image/layout.h"
 #include "core/markup/markup.h"
@@ -29,7 +30,11 @@ struct CommandFinder {
   size_t line;
   DocumentInfo& info;
 
-  void Place(size_t, size_t) {}
+  size_t line_start;
+  std::vector<size_t>& seen;
+  size_t place = 0;
+
+  void Place(size_t, size_t position) { place = position; }
   void Show(uint8_t, size_t) {}
   void Colour(uint8_t) {}
   void Anchor() {}
@@ -37,6 +42,7 @@ struct CommandFinder {
   Next Command(size_t& position) {
     const uint8_t letter = bytes(position++);  // a CR here is the letter, as in the viewer
     if (IsCommandLetter(letter)) Note(info.commands[letter], line);
+    seen.push_back(line_start + place);
     std::vector<uint8_t> argument;
     auto store = [&argument](uint8_t byte) { argument.push_back(byte); };
     switch (ArgumentOf(letter)) {
@@ -48,7 +54,7 @@ struct CommandFinder {
       case Argument::Braced:
         if (bytes(position++) != open_brace) break;  // the byte is dropped; no argument
         ReadBracedText(bytes, position, store);
-        if (letter == 'X') info.shell_commands.push_back({line, std::move(argument)});
+        if (letter == 'X') info.shell_commands.push_back({line, std::move(argument), {}});
         break;
     }
     return Next::GoOn;
@@ -71,17 +77,49 @@ DocumentInfo DescribeImage(std::span<const uint8_t> image) {
   auto entry = [&](size_t i) -> size_t {
     return size_t{ImageWord(image, table + 2 * i)} - layout::image_start;
   };
+  std::vector<std::span<const uint8_t>> lines;
+  std::vector<size_t> seen;  // the commands' tildes, in the image
   for (size_t line = 0; line + 1 < count; ++line) {
     const size_t start = entry(line);
     const LineBytes bytes{std::span(image).subspan(start, entry(line + 1) - start)};
+    lines.push_back(bytes.bytes);
     // Every shown column takes a byte at least: the line's length bounds them.
-    CommandFinder finder{bytes, line + 1, info};
+    CommandFinder finder{bytes, line + 1, info, start, seen};
     WalkLine(bytes, size_t{0}, bytes.bytes.size() + 1, finder);
     // The marks a function key reaches, by the jump's own scan.
     for (uint8_t digit = '0'; digit <= '9'; ++digit) {
       size_t position = 0;
       if (FindAnchor(bytes, position, bytes.bytes.size(), digit))
         info.marks[digit].push_back(line + 1);
+    }
+  }
+  const CommandReach reach = FindReachableCommands(lines);
+  // Marks that only a jump from inside a line finds.
+  for (const MarkPlace& mark : reach.marks) {
+    std::vector<size_t>& marked = info.marks[mark.digit];
+    if (std::find(marked.begin(), marked.end(), mark.line + 1) == marked.end()) {
+      marked.insert(std::upper_bound(marked.begin(), marked.end(), mark.line + 1), mark.line + 1);
+    }
+  }
+  std::sort(seen.begin(), seen.end());
+  for (const ReachedCommand& command : reach.commands) {
+    const size_t start = entry(command.line);
+    if (std::binary_search(seen.begin(), seen.end(), start + command.tilde)) continue;
+    const size_t line = command.line + 1;
+    const std::string how = DescribeStart(command.start);
+    info.hidden_commands.push_back({line, command.letter, how});
+    std::vector<size_t>& lines_of = info.commands[command.letter];
+    if (std::find(lines_of.begin(), lines_of.end(), line) == lines_of.end()) {
+      lines_of.insert(std::upper_bound(lines_of.begin(), lines_of.end(), line), line);
+    }
+    if (command.letter == 'X' && command.braced) {
+      const auto text = std::span(image).subspan(start + command.argument_start,
+                                                 command.argument_end - command.argument_start);
+      ShellCommandUse use{line, {text.begin(), text.end()}, how};
+      auto after =
+          std::upper_bound(info.shell_commands.begin(), info.shell_commands.end(), line,
+                           [](size_t at, const ShellCommandUse& other) { return at < other.line; });
+      info.shell_commands.insert(after, std::move(use));
     }
   }
   return info;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "convert/image_contents.h"
@@ -18,6 +19,15 @@ namespace tildoc::convert {
 struct ShellCommandUse {
   size_t line;  // from 1
   std::vector<uint8_t> text;
+  std::string reached;  // how a command that is text from the line's start is met
+};
+
+// A command that is text when its line is read from the start, and that a
+// view scrolled sideways or a jump to a mark meets.
+struct HiddenCommandUse {
+  size_t line;  // from 1
+  uint8_t letter;
+  std::string reached;  // "when the view starts at byte 10 of the line, ..."
 };
 
 struct DocumentInfo {
@@ -29,6 +39,7 @@ struct DocumentInfo {
   std::map<uint8_t, std::vector<size_t>> marks;     // by digit, "0" to "9"
   std::map<uint8_t, std::vector<size_t>> commands;  // by letter, the viewer's commands only
   std::vector<ShellCommandUse> shell_commands;
+  std::vector<HiddenCommandUse> hidden_commands;  // also in commands and shell_commands
   ViewerOrigin viewer = ViewerOrigin::Unknown;
 };
 
@@ -37,8 +48,8 @@ inline constexpr size_t most_shell_command_text = 123;
 
 // Describes a load image that has passed ImageFromExecutable's checks,
 // reading the markup with the viewer's own scanners: marks as a jump finds
-// them, commands as DrawLine meets them from each line's start with no
-// sideways scroll, over the whole line.
+// them, commands as DrawLine meets them from each line's start over the
+// whole line, and from every other offset a reader or a jump can set.
 DocumentInfo DescribeImage(std::span<const uint8_t> image);
 
 }  // namespace tildoc::convert

@@ -120,12 +120,15 @@ void ScriptHost::Pass(Pc& pc, uint32_t units) {
   Deliver(pc);
 }
 
-void ScriptHost::Worked(Pc& pc) {
-  last_poll_.reset();
-  Pass(pc, work_units);
+// Work passes no time: how many calls a build makes to draw the same thing
+// is its own affair, and must not move a step or a key. A program that only
+// works, never looking at the keyboard or the clock, would never see a key.
+void ScriptHost::Worked(Pc&) {
+  if (++work_since_look_ > most_work_unseen) throw ScriptEnded();
 }
 
 void ScriptHost::Polled(Pc& pc, Poll what) {
+  work_since_look_ = 0;
   const bool again = last_poll_ == what;
   last_poll_ = what;
   if (what == Poll::Keyboard) keys_.Looked(ticks_, pc);
@@ -133,6 +136,7 @@ void ScriptHost::Polled(Pc& pc, Poll what) {
 }
 
 void ScriptHost::WaitsForKey(Pc& pc) {
+  work_since_look_ = 0;
   if (keys_.done()) throw ScriptEnded();
   keys_.Looked(ticks_, pc);
   if (const std::optional<uint32_t> due = keys_.Due(ticks_); due && *due > ticks_) {
@@ -144,6 +148,7 @@ void ScriptHost::WaitsForKey(Pc& pc) {
 }
 
 void ScriptHost::KeyRead(Pc&, Key) {
+  work_since_look_ = 0;
   last_poll_.reset();
   last_read_ = ticks_;
 }

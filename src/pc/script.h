@@ -63,23 +63,27 @@ class KeySchedule {
 
 // The host of tests and `tildoc run`: a virtual clock and a key script,
 // deterministic, the same for the host core and the DOS program. Time passes
-// with what the program does: a sixty-fourth of a tick for each poll, a
-// 1024th for each other service call (so a document that redraws itself
-// forever still reaches the script's next key), and a whole tick for a poll
-// that repeats the one just before with nothing between (the program waits
-// for the clock or a key). A wait for a key with the buffer empty moves the
-// clock on to the next key's moment. Keys are given at their moment
-// (KeySchedule) as far as the BIOS buffer has room.
+// only where the program looks at the keyboard or the clock, which both
+// builds do at the same points of the same work: a sixty-fourth of a tick
+// for each poll, and the rest of the tick for a poll of the same kind as the
+// one before with no key read or wait between (the program waits for the
+// clock or a key; a document that loops looks at the keyboard once a
+// drawing). Drawing and other work take no time. A wait for a key with the
+// buffer empty moves the clock on to the next key's moment. Keys are given at
+// their moment (KeySchedule) as far as the BIOS buffer has room.
 //
 // The run ends (ScriptEnded) when the program waits for a key after the
-// script's last one, or once the script is done and the program has not read
-// a key for idle_limit ticks (1000 unless given).
+// script's last one, once the script is done and the program has not read a
+// key for idle_limit ticks (1000 unless given), or when it has made
+// most_work_unseen service calls without a poll, a wait or a key read.
 class ScriptHost : public PcHost {
  public:
   static constexpr uint32_t default_idle_limit = 1000;
   static constexpr uint32_t units_per_tick = 0x10000;
   static constexpr uint32_t poll_units = units_per_tick / 64;
-  static constexpr uint32_t work_units = units_per_tick / 1024;
+  // Far more than the drawings of any document between two looks at the
+  // keyboard, a looping one's included.
+  static constexpr uint32_t most_work_unseen = 1 << 20;
 
   explicit ScriptHost(std::vector<ScriptedKey> keys, uint32_t idle_limit = default_idle_limit)
       : keys_(std::move(keys)), idle_limit_(idle_limit) {}
@@ -91,6 +95,8 @@ class ScriptHost : public PcHost {
   std::function<bool(const std::string& device, const std::vector<uint8_t>& data)> printer;
 
   uint32_t Ticks() override { return ticks_; }
+  // Whether the script has keys still to give.
+  bool KeysLeft() const { return !keys_.done(); }
   void Worked(Pc& pc) override;
   void Polled(Pc& pc, Poll what) override;
   void WaitsForKey(Pc& pc) override;
@@ -107,8 +113,9 @@ class ScriptHost : public PcHost {
   uint32_t idle_limit_;
   uint32_t ticks_ = 0;
   uint32_t units_ = 0;             // of the current tick
-  std::optional<Poll> last_poll_;  // the poll just before, with nothing since
+  std::optional<Poll> last_poll_;  // the poll just before, with no key read or wait since
   uint32_t last_read_ = 0;         // when the program last read or was given a key
+  uint32_t work_since_look_ = 0;   // service calls since the last poll, wait or key read
 };
 
 }  // namespace tildoc::pc

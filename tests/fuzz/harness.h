@@ -21,10 +21,11 @@ enum class Viewer : uint8_t { Host, Dos };
 // about a second under the sanitizers for every hundred ticks it spins.
 inline constexpr uint32_t idle_ticks = 25;
 
-// Upcalls of the emulated PC to its host in one run. Time passes with each
-// (at least a 1024th of a tick), so a viewer still running after this many has
-// outlived any key script of these targets (at most 16 keys and 12-tick waits,
-// then the idle ticks) by far.
+// Upcalls of the emulated PC to its host in one run. Time passes at the
+// viewer's polls and waits only, and the script host ends a run that works
+// without looking at either; a viewer still running after this many upcalls
+// has outlived any key script of these targets (at most 16 keys and 12-tick
+// waits, then the idle ticks) by far.
 inline constexpr uint64_t max_upcalls = 4'000'000;
 
 // Runs the viewer on an emulated PC loaded with image (and, for the DOS

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build-fuzz/ (or $TILDOC_FUZZ_BUILD)
-# and runs each for SECONDS (default 60) from its seed corpus and the inputs
-# of faults it found before (NAME_seeds/, NAME_crashes/). A crash, a
+# and runs each for SECONDS (default 60; TILDOC_FUZZ_SECONDS_NAME for the
+# target NAME alone) from its seed corpus and the inputs of faults it found
+# before (NAME_seeds/, NAME_crashes/). A crash, a
 # sanitizer report, a timeout or a difference between the builds fails the
 # run; the input that did it is printed in hexadecimal and base64 and kept
 # under the work folder named at the end.
@@ -35,6 +36,8 @@ export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp
 # Runs one target; its log and findings stay in $work/NAME/.
 fuzz() {
   local name=$1 out=$work/$1
+  local own=TILDOC_FUZZ_SECONDS_$name
+  local time=${!own:-$seconds}
   mkdir -p "$out/corpus" "$out/scratch"
   # Inputs that once found a fault start the run too.
   cp "$root/tests/fuzz/${name}_seeds/"* "$out/corpus/"
@@ -47,7 +50,7 @@ fuzz() {
   [ "$name" != differential ] || timeout=150
   # The viewer's T command writes its files into the current folder.
   (cd "$out/scratch" &&
-    "$root/$dir/tests/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout="$timeout" \
+    "$root/$dir/tests/fuzz/${name}_fuzz" -max_total_time="$time" -timeout="$timeout" \
       -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$out/" "$out/corpus" \
       >"$out/log" 2>&1)
 }
@@ -83,8 +86,9 @@ for name in "${targets[@]}"; do
 done
 for name in "${targets[@]}"; do
   if wait "${pids[$name]}"; then
+    own=TILDOC_FUZZ_SECONDS_$name
     echo "==== $name: $(grep -m1 -o 'stat::number_of_executed_units: [0-9]*' "$work/$name/log" |
-      sed 's/.*: //') inputs in ${seconds} s, nothing found"
+      sed 's/.*: //') inputs in ${!own:-$seconds} s, nothing found"
   else
     report "$name"
     failed+=("$name")

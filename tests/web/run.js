@@ -10,7 +10,7 @@ const {TildocMachine, TildocStop, tildocDosName, tildocConsoleWrite} =
 
 const unitsPerTick = 0x10000;
 const pollUnits = unitsPerTick / 64;
-const workUnits = unitsPerTick / 1024;
+const mostWorkUnseen = 1 << 20;
 
 // The script host's clock, key by key as the emulated PC's.
 class ScriptHost {
@@ -23,6 +23,7 @@ class ScriptHost {
     this.units = 0;
     this.lastPoll = null;
     this.lastRead = 0;
+    this.workSinceLook = 0;
     this.files = new Map();
     this.handles = new Map();
     this.nextHandle = 5;
@@ -64,17 +65,20 @@ class ScriptHost {
   }
 
   ticks() { return this.tickCount; }
+  // Work passes no time; a program that never looks at the keyboard or the
+  // clock is ended.
   worked() {
-    this.lastPoll = null;
-    this.pass(workUnits);
+    if (++this.workSinceLook > mostWorkUnseen) throw new TildocStop();
   }
   polled(what) {
+    this.workSinceLook = 0;
     const again = this.lastPoll === what;
     this.lastPoll = what;
     if (what === 'keyboard') this.looked();
     this.pass(again ? unitsPerTick - this.units : pollUnits);
   }
   waitKey() {
+    this.workSinceLook = 0;
     if (this.next >= this.keys.length) throw new TildocStop();
     this.looked();
     if (this.due !== null && this.due > this.tickCount) {
@@ -85,6 +89,7 @@ class ScriptHost {
     this.deliver();
   }
   keyRead() {
+    this.workSinceLook = 0;
     this.lastPoll = null;
     this.lastRead = this.tickCount;
   }
