@@ -65,15 +65,25 @@ add_custom_command(
   COMMENT "Letting the web viewer wait in the browser (Asyncify)"
   VERBATIM)
 
+# The page carries the module gzipped (the browser inflates it itself).
+set(TILDOC_WEB_COMPRESSED ${TILDOC_WEB_BINARY_DIR}/viewer.wasm.gz)
+add_custom_command(
+  OUTPUT ${TILDOC_WEB_COMPRESSED}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${TILDOC_WEB_MODULE} -DOUTPUT=${TILDOC_WEB_COMPRESSED}
+          -P ${TILDOC_WEB_DIR}/compress.cmake
+  DEPENDS ${TILDOC_WEB_MODULE} ${TILDOC_WEB_DIR}/compress.cmake
+  COMMENT "Compressing the web viewer"
+  VERBATIM)
+
 set(TILDOC_WEB_SCRIPTS ${TILDOC_WEB_DIR}/machine.js ${TILDOC_WEB_DIR}/page.js
   ${TILDOC_WEB_DIR}/page.html)
 set(TILDOC_WEB_ASSETS ${TILDOC_WEB_BINARY_DIR}/web_assets.cpp)
 add_custom_command(
   OUTPUT ${TILDOC_WEB_ASSETS}
   COMMAND ${CMAKE_COMMAND} -DOUTPUT=${TILDOC_WEB_ASSETS}
-          "-DINPUTS=ViewerModule=${TILDOC_WEB_MODULE};MachineScript=${TILDOC_WEB_DIR}/machine.js;PageScript=${TILDOC_WEB_DIR}/page.js;PageTemplate=${TILDOC_WEB_DIR}/page.html"
+          "-DINPUTS=ViewerModule=${TILDOC_WEB_MODULE};CompressedViewerModule=${TILDOC_WEB_COMPRESSED};MachineScript=${TILDOC_WEB_DIR}/machine.js;PageScript=${TILDOC_WEB_DIR}/page.js;PageTemplate=${TILDOC_WEB_DIR}/page.html"
           -P ${TILDOC_WEB_DIR}/embed.cmake
-  DEPENDS ${TILDOC_WEB_MODULE} ${TILDOC_WEB_SCRIPTS} ${TILDOC_WEB_DIR}/embed.cmake
+  DEPENDS ${TILDOC_WEB_MODULE} ${TILDOC_WEB_COMPRESSED} ${TILDOC_WEB_SCRIPTS} ${TILDOC_WEB_DIR}/embed.cmake
   COMMENT "Embedding the web viewer"
   VERBATIM)
 add_library(tildoc_web_assets STATIC ${TILDOC_WEB_ASSETS})

@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   # The web page of tildoc build --html: the core for wasm32, and the
   # browser its test runs in.
-  lld binaryen chromium
+  lld binaryen chromium zlib1g-dev
   # The terminal benchmark (bench/terminal_bench.py), run by hand.
   python3 less
 )

@@ -5,12 +5,16 @@
 
 #if defined(TILDOC_HAVE_WEB)
 
+#include <zlib.h>
+
 #include <filesystem>
 #include <fstream>
 
 #include "cli/html_page.h"
 #include "convert/build.h"
+#include "convert/document_info.h"
 #include "image/layout.h"
+#include "platform/web/assets.h"
 #include "temporary_directory.h"
 #include "tildoc_command.h"
 
@@ -53,6 +57,20 @@ std::vector<uint8_t> Field(const std::string& page, const std::string& name) {
   return bytes;
 }
 
+std::vector<uint8_t> Gunzipped(const std::vector<uint8_t>& bytes) {
+  z_stream stream{};
+  EXPECT_EQ(inflateInit2(&stream, 16 + MAX_WBITS), Z_OK);
+  std::vector<uint8_t> out(1 << 20);
+  stream.next_in = const_cast<uint8_t*>(bytes.data());
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  inflateEnd(&stream);
+  return out;
+}
+
 struct PageCase {
   const char* name;
   std::string document;
@@ -69,15 +87,19 @@ TEST_P(Page, HoldsTheImageAndNothingThatLeavesIt) {
   const std::string page = cli::HtmlPage(image);
   EXPECT_EQ(Count(page, "<title>" + GetParam().html_title + "</title>"), 1u);
   // Nothing is fetched: no address, no file beside it, no module loaded.
-  for (const char* outside : {"http:", "https:", "src=", "<link", "fetch(", "import(", "url("}) {
+  for (const char* outside : {"http:", "https:", "src=", "fetch(", "import(", "url("}) {
     EXPECT_EQ(Count(page, outside), 0u) << outside;
   }
+  // The one link is the icon, which the page holds itself.
+  EXPECT_EQ(Count(page, "<link"), 1u);
+  EXPECT_EQ(Count(page, "<link rel=\"icon\" href=\"data:image/x-icon;base64,"), 1u);
   // One script, which the document's text cannot end.
   EXPECT_EQ(Count(page, "<script"), 1u);
   EXPECT_EQ(Count(page, "</script"), 1u);
   // The module is a WebAssembly module; the segment holds the image from
   // 100h to the end of the LineTable, the PSP before it.
-  const std::vector<uint8_t> module = Field(page, "module");
+  const std::vector<uint8_t> module = Gunzipped(Field(page, "module"));
+  EXPECT_EQ(module, std::vector<uint8_t>(web::ViewerModule().begin(), web::ViewerModule().end()));
   ASSERT_GE(module.size(), 8u);
   EXPECT_EQ(std::vector<uint8_t>(module.begin(), module.begin() + 4),
             (std::vector<uint8_t>{0x00, 'a', 's', 'm'}));
@@ -107,6 +129,80 @@ INSTANTIATE_TEST_SUITE_P(
       std::erase(name, ' ');
       return name;
     });
+
+// The page's text for readers without scripts, which "copy the document" copies too.
+std::string NoscriptText(const std::string& page) {
+  const std::string open = "<noscript id=\"plain\"><pre>";
+  size_t at = page.find(open);
+  if (at == std::string::npos) return "(none)";
+  at += open.size();
+  return page.substr(at, page.find("</pre></noscript>", at) - at);
+}
+
+struct ShownCase {
+  const char* name;
+  std::string document;
+  std::string shown;
+};
+
+void PrintTo(const ShownCase& c, std::ostream* out) { *out << c.name; }
+
+class ShownText : public ::testing::TestWithParam<ShownCase> {};
+
+TEST_P(ShownText, IsTheTextAReaderSees) {
+  const std::vector<uint8_t> image = ImageOf(GetParam().document, "T");
+  EXPECT_EQ(convert::ShownText(image), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ShownText,
+    ::testing::Values(
+        ShownCase{"Empty", "", ""},
+        ShownCase{"Plain", "one\ntwo  \n\nfour\n", "one\ntwo\n\nfour\n"},
+        ShownCase{"ColoursAndMarks", "~1Eyellow~07 and ~#1grey\n", "yellow and grey\n"},
+        ShownCase{"Escapes", "~~ and ~{ and ~x and ~4\n", "~ and { and ~x and 4\n"},
+        ShownCase{"Commands", "~/H{Title}~/F{Help}head~/Wer\n~/{find}x~/X{dir}y\n", "header\nxy\n"},
+        ShownCase{"HiddenAcrossLines", "a~/Ob\nc\nd~/Ne\n", "a\n\ne\n"},
+        ShownCase{"UnclosedBrace", "x~/H{no end\nnext\n", "x\nnext\n"},
+        ShownCase{"LongLine", std::string(100, 'w') + "\n", std::string(100, 'w') + "\n"},
+        ShownCase{"CodePage437", "\xE2\x96\x88 caf\xC3\xA9 \xE2\x94\x80\n",
+                  "\xE2\x96\x88 caf\xC3\xA9 \xE2\x94\x80\n"}),
+    [](const ::testing::TestParamInfo<ShownCase>& c) { return std::string(c.param.name); });
+
+TEST(PageText, TheNoscriptTextIsTheShownTextEscaped) {
+  const std::vector<uint8_t> image = ImageOf("~/H{x}<b>&\"q\"</pre>\nline 2\n", "T");
+  EXPECT_EQ(NoscriptText(cli::HtmlPage(image)),
+            "&lt;b&gt;&amp;&quot;q&quot;&lt;/pre&gt;\nline 2\n");
+}
+
+TEST(PageText, TheMarksAreTheDocumentsFunctionKeys) {
+  const std::string page = cli::HtmlPage(ImageOf("~#3 three\n~#0 ten\n~#3 again\n", "T"));
+  EXPECT_EQ(Count(page, "\"marks\":\"03\""), 1u);
+  EXPECT_EQ(Count(cli::HtmlPage(ImageOf("none\n", "T")), "\"marks\":\"\""), 1u);
+}
+
+// The icon: one 16x16 picture of 32 bits, its title bar in the frame's grey
+// and its window in the colours of the leading colour code.
+TEST(PageIcon, PaintsTheDocumentsColours) {
+  const std::string page = cli::HtmlPage(ImageOf("~1Eyellow on blue\n", "T"));
+  const std::string key = "href=\"data:image/x-icon;base64,";
+  size_t at = page.find(key);
+  ASSERT_NE(at, std::string::npos);
+  const std::string field =
+      "\"icon\":\"" +
+      page.substr(at + key.size(), page.find('"', at + key.size()) - at - key.size()) + "\"";
+  const std::vector<uint8_t> icon = Field(field, "icon");
+  ASSERT_EQ(icon.size(), 22u + 40u + 16u * 16u * 4u + 16u * 4u);
+  EXPECT_EQ(icon[2], 1);   // an icon
+  EXPECT_EQ(icon[6], 16);  // 16 pixels wide
+  auto pixel = [&icon](int x, int y) {
+    const size_t cell = 22 + 40 + static_cast<size_t>((15 - y) * 16 + x) * 4;
+    return std::vector<uint8_t>{icon[cell + 2], icon[cell + 1], icon[cell]};
+  };
+  EXPECT_EQ(pixel(0, 0), (std::vector<uint8_t>{0xAA, 0xAA, 0xAA}));   // light grey bar
+  EXPECT_EQ(pixel(0, 15), (std::vector<uint8_t>{0x00, 0x00, 0xAA}));  // blue window
+  EXPECT_EQ(pixel(3, 5), (std::vector<uint8_t>{0xFF, 0xFF, 0x55}));   // yellow text
+}
 
 class HtmlBuild : public InTemporaryDirectory {};
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "convert/document_info.h"
 #include "image/layout.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/pc_keyboard.h"
@@ -14,6 +15,7 @@
 #include "text/cp437.h"
 #include "text/json.h"
 #include "text/utf8.h"
+#include "view/markup.h"
 
 namespace tildoc::cli {
 
@@ -100,6 +102,7 @@ struct LoadedMachine {
   std::vector<uint8_t> segment;
   std::vector<uint8_t> environment;
   std::u32string title;
+  uint8_t window_attribute = 0;
 };
 
 LoadedMachine Load(std::span<const uint8_t> image) {
@@ -119,6 +122,14 @@ LoadedMachine Load(std::span<const uint8_t> image) {
   loaded.environment.assign(environment, environment + used);
   loaded.environment.resize(used + 2, 0);
 
+  // The window's colour as start-up leaves it, the leading colour code applied.
+  loaded.window_attribute = machine.SegmentByte(layout::text_attribute.offset);
+  const auto at = [&](uint16_t i) {
+    return machine.SegmentByte(static_cast<uint16_t>(layout::document_start + i));
+  };
+  if (at(0) == tilde && HexValue(at(1)) >= 0 && HexValue(at(2)) >= 0)
+    loaded.window_attribute = static_cast<uint8_t>(HexValue(at(1)) * 16 + HexValue(at(2)));
+
   std::u32string title;
   for (uint16_t i = 0; i < screen_columns; ++i) {
     uint8_t byte = machine.SegmentByte(static_cast<uint16_t>(layout::header_text.offset + i));
@@ -129,6 +140,43 @@ LoadedMachine Load(std::span<const uint8_t> image) {
   size_t last = title.find_last_not_of(U' ');
   if (first != std::u32string::npos) loaded.title = title.substr(first, last - first + 1);
   return loaded;
+}
+
+// A 16x16 picture of the screen in the document's colours, as an icon file,
+// so that the browser asks the server for no icon of its own: the title bar,
+// the window and three lines of text.
+std::string Icon(uint8_t window) {
+  std::vector<uint8_t> file;
+  auto word = [&file](uint32_t value) {
+    file.push_back(static_cast<uint8_t>(value));
+    file.push_back(static_cast<uint8_t>(value >> 8));
+  };
+  auto dword = [&word](uint32_t value) {
+    word(value & 0xFFFF);
+    word(value >> 16);
+  };
+  constexpr uint32_t side = 16;
+  constexpr uint32_t pixels = side * side * 4;
+  constexpr uint32_t mask = side * 4;  // rows of 32 bits, all shown
+  word(0), word(1), word(1);           // an icon file with one picture
+  file.push_back(side), file.push_back(side), file.push_back(0), file.push_back(0);
+  word(1), word(32), dword(40 + pixels + mask), dword(22);
+  dword(40), dword(side), dword(2 * side), word(1), word(32), dword(0), dword(pixels + mask);
+  dword(0), dword(0), dword(0), dword(0);
+  const render::Rgb bar = render::PcColour(frame_attribute >> 4);
+  const render::Rgb back = render::PcColour((window >> 4) & 7);
+  const render::Rgb ink = render::PcColour(window & 15);
+  for (uint32_t up = 0; up < side; ++up) {
+    const uint32_t y = side - 1 - up;  // bottom row first
+    for (uint32_t x = 0; x < side; ++x) {
+      const bool text = (y == 5 || y == 6 || y == 8 || y == 9 || y == 11 || y == 12) && x >= 2 &&
+                        x < (y >= 11 ? 9u : 14u);
+      const render::Rgb colour = y < 3 ? bar : text ? ink : back;
+      file.insert(file.end(), {colour.blue, colour.green, colour.red, 0xFF});
+    }
+  }
+  file.resize(file.size() + mask, 0);
+  return "data:image/x-icon;base64," + Base64(file);
 }
 
 // The page's scripts without their indentation and whole-line comments,
@@ -171,14 +219,19 @@ std::string HtmlPage(std::span<const uint8_t> image) {
 
   std::string title;
   for (char32_t character : loaded.title) text::AppendUtf8(title, character);
+  const convert::DocumentInfo info = convert::DescribeImage(image);
+  std::string marks;
+  for (const auto& [digit, lines] : info.marks) {
+    if (!lines.empty()) marks.push_back(static_cast<char>(digit));
+  }
   const std::string data =
       "{\"title\":" + text::ScriptJsonString(title) + ",\"module\":\"" +
-      Base64(web::ViewerModule()) + "\",\"segment\":\"" + Base64(loaded.segment) +
+      Base64(web::CompressedViewerModule()) + "\",\"segment\":\"" + Base64(loaded.segment) +
       "\",\"environment\":\"" + Base64(loaded.environment) + "\",\"glyphs\":\"" +
       Base64(glyph_bytes) + "\",\"palette\":" + palette +
       ",\"cp437\":" + text::ScriptJsonString(cp437) + ",\"cursorLines\":[" +
       std::to_string(render::cursor_first_line) + "," + std::to_string(render::cursor_last_line) +
-      "],\"keys\":" + KeyTable() + "}";
+      "],\"marks\":\"" + marks + "\",\"keys\":" + KeyTable() + "}";
   const std::string script = Compact(Text(web::MachineScript())) + Compact(Text(web::PageScript()));
 
   // One pass over the template: nothing put in is taken for a marker.
@@ -197,6 +250,10 @@ std::string HtmlPage(std::span<const uint8_t> image) {
       page += data;
     } else if (name == "SCRIPT") {
       page += script;
+    } else if (name == "TEXT") {
+      page += HtmlEscaped(convert::ShownText(image));
+    } else if (name == "ICON") {
+      page += Icon(loaded.window_attribute);
     } else {
       page.append(page_template.substr(marker, close - marker));
       at = close;

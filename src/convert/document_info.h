@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "convert/image_contents.h"
@@ -40,5 +41,11 @@ inline constexpr size_t most_shell_command_text = 123;
 // them, commands as DrawLine meets them from each line's start with no
 // sideways scroll, over the whole line.
 DocumentInfo DescribeImage(std::span<const uint8_t> image);
+
+// The document as a reader sees it, read with the viewer's own scanner from
+// the top down: each line's shown characters in UTF-8 (NUL as a space),
+// without markup, what ~/O hides up to its ~/N left out, trailing blanks
+// dropped, every line ended by LF.
+std::string ShownText(std::span<const uint8_t> image);
 
 }  // namespace tildoc::convert

@@ -9,6 +9,8 @@
 namespace tildoc::web {
 
 std::span<const uint8_t> ViewerModule();
+// The same module gzipped, as the page carries it.
+std::span<const uint8_t> CompressedViewerModule();
 std::span<const uint8_t> MachineScript();
 std::span<const uint8_t> PageScript();
 std::span<const uint8_t> PageTemplate();

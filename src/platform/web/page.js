@@ -4,16 +4,40 @@
   'use strict';
   const data = tildocData;
   const decode = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-  const moduleBytes = decode(data.module);
+  const moduleBytes = decode(data.module);  // gzipped
   const segment = decode(data.segment);
   const environment = decode(data.environment);
   const glyphs = decode(data.glyphs);
   const palette = data.palette;
 
-  const canvas = document.getElementById('screen');
+  const element = (id) => document.getElementById(id);
+  const canvas = element('screen');
   const context = canvas.getContext('2d');
-  const status = document.getElementById('status');
+  const status = element('status');
+  const layer = element('text');
+  const frameBox = element('frame');
+  const bar = element('bar');
+  const tools = element('tools');
+  const typing = element('typing');
+  const say = element('say');
   const cellImage = context.createImageData(8, 16);
+  const pageTitle = document.title;
+
+  // Segment places the page reads: the scan table, the key lock, the view.
+  const scanTable = segment.subarray(0x1085, 0x1085 + 15);
+  const keyLockAt = 0x02EA;
+  const topLineAt = 0x11D1;
+  const columnAt = 0x11D3;
+  // The prompts' last lines, which begin the row their field is on.
+  const promptLine = (from, size) => {
+    let text = '';
+    for (let i = from; i < from + size && segment[i] !== 0 && segment[i] !== 0x24; i++) {
+      text += segment[i] === 0x0D || segment[i] === 0x0A ? '\n' : data.cp437[segment[i]];
+    }
+    return text.split('\n').filter((line) => line.trim() !== '').pop()?.trimEnd() ?? '';
+  };
+  const prompts = [promptLine(0x0F54, 118), promptLine(0x1129, 81), promptLine(0x1180, 81)]
+                      .filter((line) => line !== '');
 
   // The clock: ticks since local midnight at the PC's 1193182 / 65536 a second.
   const tickMs = 65536 * 1000 / 1193182;
@@ -37,14 +61,46 @@
   let lastYield = 0;
   let files = new Map();
   let nextHandle = 5;
+  let queued = [];  // keys typed or pasted faster than the BIOS buffer takes them
+  const rows = [];  // the text layer's rows: a text node each
+  let shownRows = [];
+  let selection = null;  // {anchor, focus}: cells, row * 80 + column
+  let dragging = false;
+  let copyAll = false;
+  let promptWasOpen = false;
+  let announced = '';
+  let sayTimer = null;
+  let addressLine = null;
+  let hashPending = true;
 
-  // Whole device pixels a PC pixel, at least one, leaving room for the line below.
+  // As large as the browser's zoom makes a PC pixel a CSS pixel (as large as
+  // fits in full screen), whole device pixels a PC pixel where that fits the
+  // room, else the largest smooth fit: never cut off.
+  let advance = 0;
   function fitScale() {
     const ratio = window.devicePixelRatio || 1;
-    const room = Math.min(window.innerWidth * ratio / 640, (window.innerHeight - 40) * ratio / 400);
-    const scale = Math.max(1, Math.floor(room));
-    canvas.style.width = `${640 * scale / ratio}px`;
-    canvas.style.height = `${400 * scale / ratio}px`;
+    const below = tools.offsetHeight + status.offsetHeight + (bar.offsetHeight || 0) + 24;
+    const width = document.documentElement.clientWidth;
+    const height = window.innerHeight - below;
+    const fit = Math.max(0.05, Math.min(width / 640, height / 400));
+    const wanted = document.fullscreenElement ? fit : Math.min(1, fit);
+    let whole = Math.round(wanted * ratio);
+    if (whole / ratio > fit) whole = Math.floor(fit * ratio);
+    const crisp = whole >= 1 && (document.fullscreenElement || wanted === 1);
+    const scale = crisp ? whole / ratio : fit;
+    canvas.classList.toggle('smooth', !crisp);
+    const w = 640 * scale;
+    const h = 400 * scale;
+    frameBox.style.width = `${w}px`;
+    frameBox.style.height = `${h}px`;
+    // The text layer's characters take a cell each, in register with the canvas.
+    if (!advance) {
+      const probe = document.createElement('canvas').getContext('2d');
+      probe.font = '100px monospace';
+      advance = probe.measureText('M').width / 100 || 0.6;
+    }
+    layer.style.fontSize = `${w / 80 / advance}px`;
+    layer.style.lineHeight = `${h / 25}px`;
   }
 
   function drawCell(index, character, attribute, cursorHere) {
@@ -89,6 +145,7 @@
       drawCell(i, character, attribute, i === cursorIndex);
     }
     paintedCursor = cursorIndex;
+    updateText(frame);
     if (firstFrame === null && waitingForKey) firstFrame = performance.now();
     // Text blinks every 16 frames of the VGA's 70 a second; the timer runs
     // only while a blinking cell is on the screen.
@@ -106,6 +163,29 @@
       blinkTimer = null;
       blinkOn = true;
     }
+  }
+
+  function rowText(frame, row) {
+    let text = '';
+    for (let i = row * 80; i < row * 80 + 80; i++) {
+      text += frame[2 * i] === 0 ? ' ' : data.cp437[frame[2 * i]];
+    }
+    return text;
+  }
+
+  // Each row's text node keeps its place; a selection is laid again over
+  // the new text.
+  function updateText(frame) {
+    let changed = false;
+    for (let row = 0; row < 25; row++) {
+      const text = rowText(frame, row);
+      if (shownRows[row] === text) continue;
+      shownRows[row] = text;
+      rows[row].data = text;
+      changed = true;
+      if (row === 0) document.title = text.trim() || pageTitle;
+    }
+    if (changed && selection) showSelection();
   }
 
   function schedulePaint() {
@@ -178,6 +258,7 @@
     // what it looks at (a key, the next tick) without spinning; any other
     // gives the browser its turn every 30 ms.
     polled: (what) => {
+      if (feed()) return undefined;
       const again = lastPoll === what;
       lastPoll = what;
       if (again) {
@@ -189,7 +270,14 @@
     },
     waitKey: () => {
       lastPoll = null;
+      if (feed()) return undefined;
       waitingForKey = true;
+      settled();
+      // A place asked for in the address typed its keys.
+      if (feed() || machine.bufferedKeys() > 0) {
+        waitingForKey = false;
+        return undefined;
+      }
       return waitFor(null).then(() => {
         waitingForKey = false;
       });
@@ -306,7 +394,83 @@
     return taken;
   }
 
+  // Keys the reader typed go in as the BIOS buffer takes them.
+  function type(key) {
+    if (!machine || machine.ended || !machine.exports || key < 0) return;
+    queued.push(key);
+    feed();
+    keyArrived();
+  }
+
+  function feed() {
+    let fed = false;
+    while (queued.length > 0 && machine.pushKey(queued[0] & 0xFF, queued[0] >> 8)) {
+      queued.shift();
+      fed = true;
+    }
+    return fed;
+  }
+
+  const special = (name) => data.keys.special[name][0];
+  const unicodeToCp437 = new Map([...data.cp437].map((character, byte) => [character, byte]));
+
+  // A character typed or pasted into a prompt: its ASCII key, or a code page
+  // 437 byte as the keypad's Alt codes give it.
+  function characterKey(character) {
+    const code = character.charCodeAt(0);
+    if (code >= 32 && code < 127) return data.keys.characters[code - 32][0];
+    const byte = unicodeToCp437.get(character);
+    return byte !== undefined && byte >= 0x80 ? byte : -1;
+  }
+
+  function typeText(text) {
+    for (const character of text.replace(/\r\n?/g, '\n')) {
+      if (character === '\n') break;  // the field takes one line
+      type(characterKey(character));
+    }
+  }
+
+  const segmentByte = (at) => new Uint8Array(machine.exports.memory.buffer, machine.exports.segment())[at];
+  const segmentWord = (at) => segmentByte(at) | segmentByte(at + 1) << 8;
+
+  // A prompt's field is open: the core waits on the row that the prompt's
+  // text begins, the cursor past that text.
+  function promptOpen() {
+    if (!machine || machine.ended || !machine.exports) return false;
+    const cursor = machine.cursor();
+    if (cursor.row >= 25) return false;
+    const text = rowText(machine.frameView(), cursor.row);
+    return prompts.some((line) => text.startsWith(line) && cursor.column >= line.length);
+  }
+
+  // The keys the viewer acts on; every other key stays the browser's.
+  function viewerUses(event, key) {
+    const ascii = key & 0xFF;
+    const scan = key >> 8;
+    if (event.code === 'F11' || event.code === 'F12') return false;
+    if (promptOpen()) return ascii === 0x1B || ascii === 0x0D || ascii === 0x08 || ascii >= 0x1C ||
+                             [0x47, 0x4B, 0x4D, 0x4F, 0x52, 0x53].includes(scan);
+    // A function key jumps only to a mark the document has.
+    if (!event.ctrlKey && !event.altKey && scan >= 0x3B && scan <= 0x44) {
+      return data.marks.includes(String((scan - 0x3A) % 10));
+    }
+    if (!event.ctrlKey && !event.altKey) return true;
+    return scanTable.includes(scan);
+  }
+
+  function hasSelection() {
+    return selection !== null && selection.anchor !== selection.focus;
+  }
+
+  function clearSelection() {
+    selection = null;
+    const chosen = window.getSelection();
+    if (chosen.rangeCount > 0 && layer.contains(chosen.anchorNode)) chosen.removeAllRanges();
+  }
+
   document.addEventListener('keydown', (event) => {
+    // A button takes its own Enter and Space.
+    if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
     if (machine && machine.ended) {
       if (event.key === 'Enter') {
         event.preventDefault();
@@ -314,16 +478,296 @@
       }
       return;
     }
+    // A phone's keyboard types through the input element.
+    if (event.isComposing || event.key === 'Unidentified' || event.key === 'Process') return;
+    if (event.metaKey) return;
+    const open = promptOpen();
+    if (event.key === 'Tab') {
+      if (open) event.preventDefault();
+      return;
+    }
+    const ctrl = event.ctrlKey && !event.altKey;
+    if (ctrl && event.code === 'KeyC' && hasSelection()) return;  // the copy event's
+    if (ctrl && event.code === 'KeyV' && open) return;  // the paste event's
+    if (!open && event.code === 'KeyD' && !event.ctrlKey && !event.altKey) {
+      event.preventDefault();
+      copyDocument();
+      return;
+    }
     const key = pcKey(event);
-    if (key < 0) return;
-    // The browser's own shortcuts that a page may take are the viewer's
-    // while the page has the focus.
+    if (key < 0 || !viewerUses(event, key)) return;
     event.preventDefault();
-    press(key & 0xFF, key >> 8);
+    if (selection) clearSelection();
+    type(key);
   });
-  canvas.addEventListener('click', () => {
-    canvas.focus();
-    if (machine && machine.ended) start();
+
+  // The cell under a point of the screen.
+  function cellAt(x, y) {
+    const box = layer.getBoundingClientRect();
+    const column = Math.min(79, Math.max(0, Math.floor((x - box.left) / box.width * 80)));
+    const row = Math.min(24, Math.max(0, Math.floor((y - box.top) / box.height * 25)));
+    return row * 80 + column;
+  }
+
+  // The cells from the anchor to the focus in reading order, as a terminal
+  // selects them, shown as the browser's selection of the text layer.
+  function showSelection() {
+    const first = Math.min(selection.anchor, selection.focus);
+    const last = Math.max(selection.anchor, selection.focus);
+    window.getSelection().setBaseAndExtent(rows[Math.floor(first / 80)], first % 80,
+                                           rows[Math.floor(last / 80)], last % 80 + 1);
+  }
+
+  function selectedText() {
+    const first = Math.min(selection.anchor, selection.focus);
+    const last = Math.max(selection.anchor, selection.focus);
+    const lines = [];
+    for (let row = Math.floor(first / 80); row <= Math.floor(last / 80); row++) {
+      const from = row === Math.floor(first / 80) ? first % 80 : 0;
+      const to = row === Math.floor(last / 80) ? last % 80 + 1 : 80;
+      lines.push(shownRows[row].slice(from, to).trimEnd());
+    }
+    return lines.join('\n');
+  }
+
+  // The document as the reader sees it, from the text the page carries for
+  // readers without scripts.
+  function documentText() {
+    const source = element('plain').textContent;
+    const body = source.slice(source.indexOf('>') + 1, source.lastIndexOf('</pre>'));
+    const entities = {'&lt;': '<', '&gt;': '>', '&quot;': '"', '&amp;': '&'};
+    return body.replace(/&(lt|gt|quot|amp);/g, (entity) => entities[entity]);
+  }
+
+  function copyDocument() {
+    copyAll = true;
+    try {
+      document.execCommand('copy');
+    } finally {
+      copyAll = false;
+    }
+    announce('The document is copied.');
+  }
+
+  document.addEventListener('copy', (event) => {
+    let text = null;
+    if (copyAll) text = documentText();
+    else if (hasSelection()) text = selectedText();
+    if (text === null) return;
+    event.clipboardData.setData('text/plain', text);
+    event.preventDefault();
+  });
+  document.addEventListener('paste', (event) => {
+    if (!promptOpen()) return;
+    event.preventDefault();
+    typeText(event.clipboardData.getData('text/plain'));
+  });
+
+  layer.addEventListener('mousedown', (event) => {
+    if (event.button !== 0) return;
+    event.preventDefault();
+    layer.focus({preventScroll: true});
+    clearSelection();
+    dragging = true;
+    selection = {anchor: cellAt(event.clientX, event.clientY)};
+    selection.focus = selection.anchor;
+  });
+  document.addEventListener('mousemove', (event) => {
+    if (!dragging) return;
+    selection.focus = cellAt(event.clientX, event.clientY);
+    if (hasSelection()) showSelection();
+  });
+  document.addEventListener('mouseup', () => {
+    if (!dragging) return;
+    dragging = false;
+    if (!hasSelection()) {
+      clearSelection();
+      if (machine && machine.ended) start();
+    }
+  });
+
+  // Touch: a vertical swipe scrolls by lines and a fling by a page, a
+  // sideways swipe by 20 columns, a tap on a key's name in the footer presses it.
+  let touch = null;
+  layer.addEventListener('pointerdown', (event) => {
+    if (event.pointerType === 'mouse') return;
+    touch = {x: event.clientX, y: event.clientY, lineY: event.clientY, time: performance.now(),
+             sideways: false};
+  });
+  layer.addEventListener('pointermove', (event) => {
+    if (!touch || event.pointerType === 'mouse') return;
+    event.preventDefault();
+    const rowHeight = layer.getBoundingClientRect().height / 25;
+    const dx = event.clientX - touch.x;
+    if (!touch.sideways && Math.abs(dx) > 40 && Math.abs(dx) > Math.abs(event.clientY - touch.y)) {
+      touch.sideways = true;
+      type(special(dx < 0 ? 'Right' : 'Left'));
+    }
+    if (touch.sideways) return;
+    for (; event.clientY - touch.lineY <= -rowHeight; touch.lineY -= rowHeight) type(special('Down'));
+    for (; event.clientY - touch.lineY >= rowHeight; touch.lineY += rowHeight) type(special('Up'));
+  });
+  layer.addEventListener('pointerup', (event) => {
+    if (!touch || event.pointerType === 'mouse') return;
+    const dx = event.clientX - touch.x;
+    const dy = event.clientY - touch.y;
+    const time = performance.now() - touch.time;
+    const rowHeight = layer.getBoundingClientRect().height / 25;
+    if (!touch.sideways && time < 300 && Math.abs(dy) > 3 * rowHeight && Math.abs(dy) / time > 0.6) {
+      type(special(dy < 0 ? 'PgDn' : 'PgUp'));
+    } else if (Math.abs(dx) < 10 && Math.abs(dy) < 10) {
+      tapFooter(cellAt(event.clientX, event.clientY));
+    }
+    touch = null;
+  });
+  layer.addEventListener('pointercancel', () => {
+    touch = null;
+  });
+
+  const footerKeys = {
+    Esc: 'Esc', PgUp: 'PgUp', PgDn: 'PgDn', Home: 'Home', End: 'End',
+    [data.cp437[0x18]]: 'Up', [data.cp437[0x19]]: 'Down', [data.cp437[0x1A]]: 'Right',
+    [data.cp437[0x1B]]: 'Left',
+  };
+
+  // The footer's items are "key=what" or a key's name, between commas.
+  function tapFooter(cell) {
+    if (cell < 24 * 80 || promptOpen()) return;
+    const text = rowText(machine.frameView(), 24);
+    const column = cell % 80;
+    const start = text.lastIndexOf(',', column - 1) + 1;
+    const end = text.indexOf(',', column);
+    const item = text.slice(start, end < 0 ? 80 : end).trim();
+    const name = item.split('=')[item.startsWith('Keys=') ? 1 : 0];
+    if (footerKeys[name]) type(special(footerKeys[name]));
+    else if (/^F([1-9]|10)$/.test(name)) type(special(name));
+    else if (/^[A-Z]$/.test(name)) pressLetter(name);
+  }
+
+  function pressLetter(letter) {
+    type(data.keys.characters[letter.toLowerCase().charCodeAt(0) - 32][0]);
+    // A prompt may open: the phone's keyboard comes up while the tap counts.
+    if ('FNT'.includes(letter)) typing.focus({preventScroll: true});
+  }
+
+  // The phone keyboard's text, and its Backspace and Enter.
+  typing.addEventListener('beforeinput', (event) => {
+    event.preventDefault();
+    if (event.inputType === 'deleteContentBackward') type(special('Backspace'));
+    else if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') type(special('Enter'));
+    else if (event.data) typeText(event.data);
+  });
+  typing.addEventListener('input', () => {
+    if (typing.value) typeText(typing.value);
+    typing.value = '';
+  });
+
+  // Once a screen is complete: the prompt's keyboard, the announcements, the
+  // address and a place asked for in it.
+  function settled() {
+    schedulePaint();
+    const open = promptOpen();
+    if (open !== promptWasOpen) {
+      promptWasOpen = open;
+      if (open && touchDevice) typing.focus({preventScroll: true});
+      if (!open && document.activeElement === typing) layer.focus({preventScroll: true});
+    }
+    if (hashPending) {
+      hashPending = false;
+      if (goToHash()) return;
+    }
+    if (open) {
+      announce(rowText(machine.frameView(), machine.cursor().row).trim());
+      return;
+    }
+    const line = segmentWord(topLineAt) + 1;
+    const column = segmentWord(columnAt) + 1;
+    announce(`Line ${line}, column ${column}. ${rowText(machine.frameView(), 1).trim()}`);
+    if (line !== addressLine && (addressLine !== null || line !== 1 || location.hash)) {
+      try {
+        history.replaceState(null, '', `#line=${line}`);
+      } catch (error) {
+        // An address that cannot change (a sandboxed frame) stays as it is.
+      }
+    }
+    addressLine = line;
+  }
+
+  // #line=N goes to line N as go-to does, #mark=D jumps as F1 to F10 do.
+  function goToHash() {
+    let match = /^#line=(\d{1,4})$/.exec(location.hash);
+    if (match && segmentByte(keyLockAt) === 0) {
+      type(data.keys.characters['n'.charCodeAt(0) - 32][0]);
+      type(special('Home'));
+      typeText(match[1]);
+      type(special('Enter'));
+      return true;
+    }
+    match = /^#mark=([0-9])$/.exec(location.hash);
+    if (match) {
+      type(special(`F${match[1] === '0' ? 10 : match[1]}`));
+      return true;
+    }
+    return false;
+  }
+  window.addEventListener('hashchange', () => {
+    if (machine && !machine.ended && !promptOpen() && goToHash()) addressLine = null;
+  });
+
+  // Polite, once the screen has rested a moment: not at every step of an
+  // auto-scroll or a key held down.
+  function announce(text) {
+    if (sayTimer !== null) clearTimeout(sayTimer);
+    sayTimer = setTimeout(() => {
+      sayTimer = null;
+      if (text !== announced) say.textContent = text;
+      announced = text;
+    }, 300);
+  }
+
+  const touchDevice = navigator.maxTouchPoints > 0 || window.matchMedia('(pointer: coarse)').matches;
+  if (touchDevice) {
+    document.body.classList.add('touch');
+    const names = ['Esc', 'F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F', 'C', 'N', 'T',
+                   'Up', 'Down', 'Left', 'Right', 'PgUp', 'PgDn', 'Home', 'End'];
+    const labels = {Up: '\u2191', Down: '\u2193', Left: '\u2190', Right: '\u2192'};
+    for (const name of names) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = labels[name] || name;
+      button.setAttribute('aria-label', name);
+      const act = () => {
+        if (machine && machine.ended) start();
+        else if (name.length === 1) pressLetter(name);
+        else type(special(name));
+      };
+      // A finger acts when it lifts, without waiting for a click that a
+      // phone may hold back or never send; a mouse or a key clicks.
+      let lifted = -1000;
+      button.addEventListener('pointerup', (event) => {
+        if (event.pointerType === 'mouse') return;
+        lifted = performance.now();
+        act();
+      });
+      button.addEventListener('click', () => {
+        if (performance.now() - lifted > 800) act();
+      });
+      bar.appendChild(button);
+    }
+  }
+  element('copy').addEventListener('click', () => {
+    copyDocument();
+    layer.focus({preventScroll: true});
+  });
+  const full = element('full');
+  if (!document.fullscreenEnabled) full.hidden = true;
+  full.addEventListener('click', () => {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else document.documentElement.requestFullscreen().catch(() => {});
+  });
+  document.addEventListener('fullscreenchange', () => {
+    full.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+    fitScale();
   });
   window.addEventListener('resize', fitScale);
 
@@ -331,10 +775,18 @@
     generation++;
     wake = null;
     waitingForKey = false;
-    if (compiled === null) compiled = await WebAssembly.compile(moduleBytes);
+    if (compiled === null) {
+      const inflated = new Blob([moduleBytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+      compiled = await WebAssembly.compile(await new Response(inflated).arrayBuffer());
+    }
     painted = new Int16Array(4000).fill(-1);
     paintedCursor = null;
     files = new Map();
+    queued = [];
+    shownRows = [];
+    selection = null;
+    addressLine = null;
+    promptWasOpen = false;
     lastPoll = null;
     lastYield = performance.now();
     status.textContent = '';
@@ -355,7 +807,12 @@
     cursor: () => (machine && machine.exports ? machine.cursor() : {row: 0, column: 0}),
     ended: () => Boolean(machine && machine.ended),
     // The viewer waits for a key and none is in the buffer: the screen is complete.
-    waiting: () => Boolean(machine && !machine.ended && waitingForKey && machine.bufferedKeys() === 0),
+    waiting: () => Boolean(machine && !machine.ended && waitingForKey && machine.bufferedKeys() === 0 &&
+                           queued.length === 0),
+    // Whether a prompt's field is open.
+    promptOpen,
+    // The document's text as "copy the document" copies it.
+    documentText,
     exitCode: () => (machine && machine.ended ? machine.exitCode : null),
     // Puts a key into the BIOS buffer; false when it is full or the run has ended.
     press,
@@ -365,8 +822,14 @@
     restart: () => start(),
   };
 
+  for (let row = 0; row < 25; row++) {
+    const line = document.createElement('div');
+    line.id = `row${row}`;
+    rows.push(line.appendChild(document.createTextNode('')));
+    layer.appendChild(line);
+  }
   fitScale();
-  canvas.focus();
+  layer.focus({preventScroll: true});
   start().catch((error) => {
     status.textContent = `The viewer stopped: ${error}`;
   });
