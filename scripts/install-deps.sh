@@ -9,9 +9,9 @@ packages=(
   scdoc dpkg-dev lintian man-db
   unifont libpng-dev
   clang libclang-rt-14-dev
-  # The web page of tildoc build --html: the core for wasm32, and the
-  # browser its test runs in.
-  lld binaryen chromium zlib1g-dev
+  # The web page of tildoc build --html: the core for wasm32, the scripts'
+  # minifier, and the browser its test runs in.
+  lld binaryen esbuild chromium zlib1g-dev
   # The terminal benchmark (bench/terminal_bench.py), run by hand.
   python3 less
 )

@@ -96,14 +96,38 @@ TEST_P(Page, HoldsTheImageAndNothingThatLeavesIt) {
   // One script, which the document's text cannot end.
   EXPECT_EQ(Count(page, "<script"), 1u);
   EXPECT_EQ(Count(page, "</script"), 1u);
-  // The module is a WebAssembly module; the segment holds the image from
-  // 100h to the end of the LineTable, the PSP before it.
-  const std::vector<uint8_t> module = Gunzipped(Field(page, "module"));
+  // One gzip stream holds the module, the glyphs, the key table, the
+  // segment and the environment block, of the lengths "parts" gives.
+  const std::vector<uint8_t> packed = Gunzipped(Field(page, "packed"));
+  std::vector<std::vector<uint8_t>> parts;
+  size_t at = page.find("\"parts\":[");
+  ASSERT_NE(at, std::string::npos);
+  size_t from = 0;
+  for (at += 9; page[at] != ']'; at += page[at] == ',' ? 1u : 0u) {
+    size_t digits = 0;
+    const size_t length = std::stoul(page.substr(at), &digits);
+    at += digits;
+    ASSERT_LE(from + length, packed.size());
+    parts.emplace_back(packed.begin() + static_cast<long>(from),
+                       packed.begin() + static_cast<long>(from + length));
+    from += length;
+  }
+  ASSERT_EQ(parts.size(), 5u);
+  EXPECT_EQ(from, packed.size());
+  const std::vector<uint8_t>& module = parts[0];
   EXPECT_EQ(module, std::vector<uint8_t>(web::ViewerModule().begin(), web::ViewerModule().end()));
   ASSERT_GE(module.size(), 8u);
   EXPECT_EQ(std::vector<uint8_t>(module.begin(), module.begin() + 4),
             (std::vector<uint8_t>{0x00, 'a', 's', 'm'}));
-  const std::vector<uint8_t> segment = Field(page, "segment");
+  EXPECT_EQ(parts[1].size(), 256u * 16u);
+  EXPECT_EQ(parts[1][0x41 * 16 + 5], 0x24);  // the A's point: bits 2 and 5 of its sixth row
+  // The key table: 38 named keys in four forms and the 95 ASCII characters in three.
+  const std::vector<uint8_t>& keys = parts[2];
+  ASSERT_EQ(keys.size(), 2u * (38u * 4u + 95u * 3u));
+  EXPECT_EQ(keys[0], 0x01);  // Esc: scan code 01h,
+  EXPECT_EQ(keys[1], 0x1B);  // ASCII 1Bh
+  // The segment holds the image from 100h to the end of the LineTable, the PSP before it.
+  const std::vector<uint8_t>& segment = parts[3];
   const size_t end = layout::document_start +
                      static_cast<size_t>(segment[layout::document_length.offset] |
                                          segment[layout::document_length.offset + 1] << 8) +
@@ -112,7 +136,9 @@ TEST_P(Page, HoldsTheImageAndNothingThatLeavesIt) {
   ASSERT_EQ(segment.size(), end);
   EXPECT_EQ(segment[0], 0xCD);  // INT 20h begins the PSP
   EXPECT_TRUE(std::equal(segment.begin() + 0x100, segment.end(), image.begin()));
-  EXPECT_EQ(Field(page, "glyphs").size(), 256u * 16u);
+  const std::string environment(parts[4].begin(), parts[4].end());
+  EXPECT_NE(environment.find("COMSPEC="), std::string::npos);
+  EXPECT_EQ(Count(page, "\"keyNames\":\"Esc Enter Backspace "), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,11 @@
 #include "cli/html_page.h"
 
 #if defined(TILDOC_HAVE_WEB)
+#include <dlfcn.h>
+#include <zlib.h>
+
 #include <array>
+#include <stdexcept>
 #include <string_view>
 
 #include "convert/document_info.h"
@@ -66,33 +70,82 @@ std::string_view Text(std::span<const uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// The key table as pairs ascii | scan << 8, -1 where the BIOS gives nothing.
-int Packed(std::optional<bios::Key> key) { return key ? key->ascii | key->scan << 8 : -1; }
+// The key table: each key as its scan code and ASCII byte, FFh FFh where
+// the BIOS gives nothing; first the named keys' plain, Shift, Ctrl and Alt
+// forms, then each ASCII character's plain, Ctrl and Alt forms.
+struct KeyTable {
+  std::string names;  // of the named keys, between spaces
+  std::vector<uint8_t> bytes;
+};
 
-std::string KeyTable() {
+KeyTable PcKeys() {
   static constexpr std::array<std::string_view, 38> specials = {
       "Esc", "Enter", "Backspace", "Tab", "Space", "Up",  "Down", "Left", "Right", "Home",
       "End", "PgUp",  "PgDn",      "Ins", "Del",   "F1",  "F2",   "F3",   "F4",    "F5",
       "F6",  "F7",    "F8",        "F9",  "F10",   "F11", "F12",  "Kp0",  "Kp1",   "Kp2",
       "Kp3", "Kp4",   "Kp5",       "Kp6", "Kp7",   "Kp8", "Kp9",  "KpDot"};
-  std::string out = "{\"special\":{";
-  for (size_t i = 0; i < specials.size(); ++i) {
-    const std::string name(specials[i]);
-    out += (i > 0 ? ",\"" : "\"") + name + "\":[";
-    const char* prefixes[] = {"", "Shift-", "Ctrl-", "Alt-"};
-    for (size_t form = 0; form < 4; ++form) {
-      out += (form > 0 ? "," : "") +
-             std::to_string(Packed(keyboard::KeyByName(prefixes[form] + name)));
-    }
-    out += "]";
+  KeyTable table;
+  auto add = [&table](std::optional<bios::Key> key) {
+    table.bytes.push_back(key ? key->scan : 0xFF);
+    table.bytes.push_back(key ? key->ascii : 0xFF);
+  };
+  for (std::string_view name : specials) {
+    table.names += (table.names.empty() ? "" : " ") + std::string(name);
+    for (const char* prefix : {"", "Shift-", "Ctrl-", "Alt-"})
+      add(keyboard::KeyByName(prefix + std::string(name)));
   }
-  out += "},\"characters\":[";
   for (uint8_t ascii = 0x20; ascii < 0x7F; ++ascii) {
-    out += (ascii > 0x20 ? ",[" : "[") + std::to_string(Packed(keyboard::CharacterKey(ascii))) +
-           "," + std::to_string(Packed(keyboard::CtrlKey(ascii))) + "," +
-           std::to_string(Packed(keyboard::AltKey(ascii))) + "]";
+    add(keyboard::CharacterKey(ascii));
+    add(keyboard::CtrlKey(ascii));
+    add(keyboard::AltKey(ascii));
   }
-  return out + "]}";
+  return table;
+}
+
+// zlib, loaded when a page is written: the viewer starts without it.
+struct Zlib {
+  decltype(&deflateInit2_) init;
+  decltype(&::deflate) compress;
+  decltype(&::deflateEnd) end;
+};
+
+const Zlib& LoadZlib() {
+  static const Zlib library = [] {
+    constexpr const char* soname = "libz.so.1";
+    void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) throw std::runtime_error(std::string("cannot load ") + soname);
+    auto get = [handle, soname](auto& function, const char* name) {
+      void* symbol = dlsym(handle, name);
+      if (symbol == nullptr) throw std::runtime_error(std::string(soname) + " has no " + name);
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(symbol);
+    };
+    Zlib zlib{};
+    get(zlib.init, "deflateInit2_");
+    get(zlib.compress, "deflate");
+    get(zlib.end, "deflateEnd");
+    return zlib;
+  }();
+  return library;
+}
+
+// A gzip stream with no time stamp: a page is the same every time it is built.
+std::vector<uint8_t> Gzipped(std::span<const uint8_t> bytes) {
+  const Zlib& zlib = LoadZlib();
+  z_stream stream{};
+  if (zlib.init(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY,
+                ZLIB_VERSION, static_cast<int>(sizeof stream)) != Z_OK) {
+    throw std::runtime_error("zlib cannot compress the page's data");
+  }
+  std::vector<uint8_t> out(bytes.size() + bytes.size() / 100 + 64);
+  stream.next_in = const_cast<Bytef*>(bytes.data());
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = zlib.compress(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  zlib.end(&stream);
+  if (result != Z_STREAM_END) throw std::runtime_error("zlib cannot compress the page's data");
+  return out;
 }
 
 // The machine as the emulated PC's loader sets it up: the PSP and the image
@@ -179,33 +232,29 @@ std::string Icon(uint8_t window) {
   return "data:image/x-icon;base64," + Base64(file);
 }
 
-// The page's scripts without their indentation and whole-line comments,
-// which the reader's browser has no use for. (No template literal in them
-// spans lines.)
-std::string Compact(std::string_view script) {
-  std::string out;
-  while (!script.empty()) {
-    size_t end = script.find('\n');
-    std::string_view line = script.substr(0, end);
-    script = end == std::string_view::npos ? std::string_view() : script.substr(end + 1);
-    size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos) continue;
-    line.remove_prefix(first);
-    if (line.starts_with("//")) continue;
-    out.append(line);
-    out.push_back('\n');
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string HtmlPage(std::span<const uint8_t> image) {
   LoadedMachine loaded = Load(image);
 
-  std::vector<uint8_t> glyph_bytes;
+  // What the page needs first and cannot be read before its script runs,
+  // in one gzip stream that the browser inflates: the module, the glyphs,
+  // the key table, the segment and the environment block, in this order.
+  const KeyTable keys = PcKeys();
+  std::vector<uint8_t> parts;
+  std::string lengths;
+  auto add = [&parts, &lengths](std::span<const uint8_t> part) {
+    parts.insert(parts.end(), part.begin(), part.end());
+    lengths += (lengths.empty() ? "" : ",") + std::to_string(part.size());
+  };
+  add(web::ViewerModule());
   for (const render::Glyph& glyph : render::cp437_glyphs)
-    glyph_bytes.insert(glyph_bytes.end(), glyph.begin(), glyph.end());
+    parts.insert(parts.end(), glyph.begin(), glyph.end());
+  lengths += ",4096";
+  add(keys.bytes);
+  add(loaded.segment);
+  add(loaded.environment);
+
   std::string palette = "[";
   for (uint8_t i = 0; i < 16; ++i) {
     render::Rgb colour = render::PcColour(i);
@@ -225,14 +274,14 @@ std::string HtmlPage(std::span<const uint8_t> image) {
     if (!lines.empty()) marks.push_back(static_cast<char>(digit));
   }
   const std::string data =
-      "{\"title\":" + text::ScriptJsonString(title) + ",\"module\":\"" +
-      Base64(web::CompressedViewerModule()) + "\",\"segment\":\"" + Base64(loaded.segment) +
-      "\",\"environment\":\"" + Base64(loaded.environment) + "\",\"glyphs\":\"" +
-      Base64(glyph_bytes) + "\",\"palette\":" + palette +
+      "{\"title\":" + text::ScriptJsonString(title) + ",\"packed\":\"" + Base64(Gzipped(parts)) +
+      "\",\"parts\":[" + lengths + "],\"palette\":" + palette +
       ",\"cp437\":" + text::ScriptJsonString(cp437) + ",\"cursorLines\":[" +
       std::to_string(render::cursor_first_line) + "," + std::to_string(render::cursor_last_line) +
-      "],\"marks\":\"" + marks + "\",\"keys\":" + KeyTable() + "}";
-  const std::string script = Compact(Text(web::MachineScript())) + Compact(Text(web::PageScript()));
+      "],\"marks\":\"" + marks + "\",\"keyNames\":\"" + keys.names + "\"}";
+  // Minified at build time; each ends its last statement.
+  const std::string script =
+      std::string(Text(web::MachineScript())) + "\n" + std::string(Text(web::PageScript()));
 
   // One pass over the template: nothing put in is taken for a marker.
   const std::string_view page_template = Text(web::PageTemplate());

@@ -3,11 +3,39 @@
 (() => {
   'use strict';
   const data = tildocData;
-  const decode = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-  const moduleBytes = decode(data.module);  // gzipped
-  const segment = decode(data.segment);
-  const environment = decode(data.environment);
-  const glyphs = decode(data.glyphs);
+  // The module, the glyphs, the key table, the segment and the environment
+  // block come in one gzip stream (see html_page.cpp), inflated and the
+  // module compiled while the rest is set up.
+  const packed = atob(data.packed);
+  const packedBytes = new Uint8Array(packed.length);
+  for (let i = 0; i < packed.length; i++) packedBytes[i] = packed.charCodeAt(i);
+  let moduleBytes;
+  let glyphs;
+  let keyBytes;
+  let segment;
+  let environment;
+  const unpacking = new Response(new Blob([packedBytes]).stream().pipeThrough(new DecompressionStream('gzip')))
+                        .arrayBuffer().then((buffer) => {
+                          let at = 0;
+                          [moduleBytes, glyphs, keyBytes, segment, environment] = data.parts.map((length) => {
+                            at += length;
+                            return new Uint8Array(buffer, at - length, length);
+                          });
+                          return WebAssembly.compile(moduleBytes);
+                        });
+  // The PC key table by name and by ASCII character: scan code | ASCII, -1 for none.
+  const keyTable = {special: {}, characters: []};
+  const keyAt = (i) => (keyBytes[2 * i] === 0xFF && keyBytes[2 * i + 1] === 0xFF ? -1
+                                                                             : keyBytes[2 * i] << 8 | keyBytes[2 * i + 1]);
+  function readKeys() {
+    const names = data.keyNames.split(' ');
+    names.forEach((name, i) => {
+      keyTable.special[name] = [0, 1, 2, 3].map((form) => keyAt(4 * i + form));
+    });
+    for (let i = 4 * names.length; 2 * i < keyBytes.length; i += 3) {
+      keyTable.characters.push([keyAt(i), keyAt(i + 1), keyAt(i + 2)]);
+    }
+  }
   const palette = data.palette;
 
   const element = (id) => document.getElementById(id);
@@ -20,11 +48,11 @@
   const tools = element('tools');
   const typing = element('typing');
   const say = element('say');
-  const cellImage = context.createImageData(8, 16);
   const pageTitle = document.title;
 
   // Segment places the page reads: the scan table, the key lock, the view.
-  const scanTable = segment.subarray(0x1085, 0x1085 + 15);
+  let scanTable;
+  let prompts;
   const keyLockAt = 0x02EA;
   const topLineAt = 0x11D1;
   const columnAt = 0x11D3;
@@ -36,8 +64,11 @@
     }
     return text.split('\n').filter((line) => line.trim() !== '').pop()?.trimEnd() ?? '';
   };
-  const prompts = [promptLine(0x0F54, 118), promptLine(0x1129, 81), promptLine(0x1180, 81)]
-                      .filter((line) => line !== '');
+  function readSegment() {
+    scanTable = segment.subarray(0x1085, 0x1085 + 15);
+    prompts = [promptLine(0x0F54, 118), promptLine(0x1129, 81), promptLine(0x1180, 81)]
+                  .filter((line) => line !== '');
+  }
 
   // The clock: ticks since local midnight at the PC's 1193182 / 65536 a second.
   const tickMs = 65536 * 1000 / 1193182;
@@ -76,11 +107,11 @@
   // As large as the browser's zoom makes a PC pixel a CSS pixel (as large as
   // fits in full screen), whole device pixels a PC pixel where that fits the
   // room, else the largest smooth fit: never cut off.
-  let advance = 0;
   function fitScale() {
     const ratio = window.devicePixelRatio || 1;
-    const below = tools.offsetHeight + status.offsetHeight + (bar.offsetHeight || 0) + 24;
-    const width = document.documentElement.clientWidth;
+    // The controls' heights are fixed but for the key bar's, which wraps.
+    const below = 90 + (touchDevice ? bar.offsetHeight + 6 : 0);
+    const width = window.innerWidth;
     const height = window.innerHeight - below;
     const fit = Math.max(0.05, Math.min(width / 640, height / 400));
     const wanted = document.fullscreenElement ? fit : Math.min(1, fit);
@@ -89,41 +120,45 @@
     const crisp = whole >= 1 && (document.fullscreenElement || wanted === 1);
     const scale = crisp ? whole / ratio : fit;
     canvas.classList.toggle('smooth', !crisp);
-    const w = 640 * scale;
-    const h = 400 * scale;
-    frameBox.style.width = `${w}px`;
-    frameBox.style.height = `${h}px`;
-    // The text layer's characters take a cell each, in register with the canvas.
+    frameBox.style.width = `${640 * scale}px`;
+    frameBox.style.height = `${400 * scale}px`;
+    if (advance) fitText();
+  }
+
+  // The text layer's characters take a cell each, in register with the
+  // canvas. The font is measured once, after the first screen.
+  let advance = 0;
+  function fitText() {
     if (!advance) {
       const probe = document.createElement('canvas').getContext('2d');
       probe.font = '100px monospace';
       advance = probe.measureText('M').width / 100 || 0.6;
     }
-    layer.style.fontSize = `${w / 80 / advance}px`;
-    layer.style.lineHeight = `${h / 25}px`;
+    const width = parseFloat(frameBox.style.width);
+    const height = parseFloat(frameBox.style.height);
+    layer.style.fontSize = `${width / 80 / advance}px`;
+    layer.style.lineHeight = `${height / 25}px`;
   }
+
+  // The screen's pixels, written cell by cell and put on the canvas once a
+  // frame over the rows that changed. Colours as 32-bit RGBA words.
+  const screenImage = context.createImageData(640, 400);
+  const screenPixels = new Uint32Array(screenImage.data.buffer);
+  const rgba = palette.map(([r, g, b]) => new Uint32Array(new Uint8Array([r, g, b, 255]).buffer)[0]);
 
   function drawCell(index, character, attribute, cursorHere) {
     let foreground = attribute & 0x0F;
     const background = (attribute >> 4) & 0x07;
     if ((attribute & 0x80) && !blinkOn) foreground = background;
-    const fg = palette[foreground];
-    const bg = palette[background];
-    const pixels = cellImage.data;
-    for (let y = 0; y < 16; y++) {
+    const fg = rgba[foreground];
+    const bg = rgba[background];
+    let at = Math.floor(index / 80) * 16 * 640 + (index % 80) * 8;
+    for (let y = 0; y < 16; y++, at += 640) {
       const inCursor = cursorHere && y >= data.cursorLines[0] && y <= data.cursorLines[1];
       const bits = inCursor ? 0xFF : glyphs[character * 16 + y];
-      const on = inCursor ? palette[attribute & 0x0F] : fg;
-      for (let x = 0; x < 8; x++) {
-        const colour = bits & (0x80 >> x) ? on : bg;
-        const at = (y * 8 + x) * 4;
-        pixels[at] = colour[0];
-        pixels[at + 1] = colour[1];
-        pixels[at + 2] = colour[2];
-        pixels[at + 3] = 255;
-      }
+      const on = inCursor ? rgba[attribute & 0x0F] : fg;
+      for (let x = 0; x < 8; x++) screenPixels[at + x] = bits & (0x80 >> x) ? on : bg;
     }
-    context.putImageData(cellImage, (index % 80) * 8, Math.floor(index / 80) * 16);
   }
 
   // Only the cells that changed since the last frame are drawn again.
@@ -134,6 +169,8 @@
     const cursor = machine.cursor();
     const cursorIndex = cursor.row < 25 && cursor.column < 80 ? cursor.row * 80 + cursor.column : -1;
     let blinking = false;
+    let firstRow = 25;
+    let lastRow = -1;
     for (let i = 0; i < 2000; i++) {
       const character = frame[2 * i];
       const attribute = frame[2 * i + 1];
@@ -143,6 +180,11 @@
       if (painted[i] === word && !cursorMoved) continue;
       painted[i] = word;
       drawCell(i, character, attribute, i === cursorIndex);
+      firstRow = Math.min(firstRow, Math.floor(i / 80));
+      lastRow = Math.floor(i / 80);
+    }
+    if (lastRow >= 0) {
+      context.putImageData(screenImage, 0, 0, 0, firstRow * 16, 640, (lastRow - firstRow + 1) * 16);
     }
     paintedCursor = cursorIndex;
     updateText(frame);
@@ -367,7 +409,7 @@
   function pcKey(event) {
     const name = specialName(event);
     if (name) {
-      const forms = data.keys.special[name];
+      const forms = keyTable.special[name];
       if (!forms) return -1;
       if (event.altKey) return forms[3];
       if (event.ctrlKey) return forms[2];
@@ -378,11 +420,11 @@
     if ((event.altKey || event.ctrlKey) && !altGraph) {
       const character = physicalCharacter(event.code);
       if (!character) return -1;
-      return data.keys.characters[character.charCodeAt(0) - 32][event.altKey ? 2 : 1];
+      return keyTable.characters[character.charCodeAt(0) - 32][event.altKey ? 2 : 1];
     }
     if (event.key.length === 1) {
       const ascii = event.key.charCodeAt(0);
-      if (ascii >= 32 && ascii < 127) return data.keys.characters[ascii - 32][0];
+      if (ascii >= 32 && ascii < 127) return keyTable.characters[ascii - 32][0];
     }
     return -1;
   }
@@ -411,14 +453,14 @@
     return fed;
   }
 
-  const special = (name) => data.keys.special[name][0];
+  const special = (name) => keyTable.special[name][0];
   const unicodeToCp437 = new Map([...data.cp437].map((character, byte) => [character, byte]));
 
   // A character typed or pasted into a prompt: its ASCII key, or a code page
   // 437 byte as the keypad's Alt codes give it.
   function characterKey(character) {
     const code = character.charCodeAt(0);
-    if (code >= 32 && code < 127) return data.keys.characters[code - 32][0];
+    if (code >= 32 && code < 127) return keyTable.characters[code - 32][0];
     const byte = unicodeToCp437.get(character);
     return byte !== undefined && byte >= 0x80 ? byte : -1;
   }
@@ -645,7 +687,7 @@
   }
 
   function pressLetter(letter) {
-    type(data.keys.characters[letter.toLowerCase().charCodeAt(0) - 32][0]);
+    type(keyTable.characters[letter.toLowerCase().charCodeAt(0) - 32][0]);
     // A prompt may open: the phone's keyboard comes up while the tap counts.
     if ('FNT'.includes(letter)) typing.focus({preventScroll: true});
   }
@@ -697,7 +739,7 @@
   function goToHash() {
     let match = /^#line=(\d{1,4})$/.exec(location.hash);
     if (match && segmentByte(keyLockAt) === 0) {
-      type(data.keys.characters['n'.charCodeAt(0) - 32][0]);
+      type(keyTable.characters['n'.charCodeAt(0) - 32][0]);
       type(special('Home'));
       typeText(match[1]);
       type(special('Enter'));
@@ -776,8 +818,9 @@
     wake = null;
     waitingForKey = false;
     if (compiled === null) {
-      const inflated = new Blob([moduleBytes]).stream().pipeThrough(new DecompressionStream('gzip'));
-      compiled = await WebAssembly.compile(await new Response(inflated).arrayBuffer());
+      compiled = await unpacking;
+      readKeys();
+      readSegment();
     }
     painted = new Int16Array(4000).fill(-1);
     paintedCursor = null;
@@ -829,6 +872,7 @@
     layer.appendChild(line);
   }
   fitScale();
+  setTimeout(fitText, 0);
   layer.focus({preventScroll: true});
   start().catch((error) => {
     status.textContent = `The viewer stopped: ${error}`;
