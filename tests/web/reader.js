@@ -76,6 +76,7 @@ const keys = {
   Esc: {key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27},
   Tab: {key: 'Tab', code: 'Tab', windowsVirtualKeyCode: 9},
   'Ctrl-C': {key: 'c', code: 'KeyC', windowsVirtualKeyCode: 67, modifiers: 2, commands: ['copy']},
+  'Ctrl-A': {key: 'a', code: 'KeyA', windowsVirtualKeyCode: 65, modifiers: 2, commands: ['selectAll']},
   'Ctrl-V': {key: 'v', code: 'KeyV', windowsVirtualKeyCode: 86, modifiers: 2, commands: ['paste']},
   'Ctrl-R': {key: 'r', code: 'KeyR', windowsVirtualKeyCode: 82, modifiers: 2},
   'Ctrl-P': {key: 'p', code: 'KeyP', windowsVirtualKeyCode: 80, modifiers: 2},
@@ -191,6 +192,19 @@ const cases = [
       problems.push('Ctrl-C without a selection was not the viewer\'s');
     }
     if ((await evaluate(tools, sessionId, 'window.copied')).length !== 1) problems.push('Ctrl-C without a selection copied');
+    // Ctrl-A selects the page's text; Ctrl-C copies it without the rows' trailing blanks.
+    await key(tools, sessionId, 'Esc');
+    await ready(tools, sessionId).catch(() => {});
+    const {sessionId: again} = await open(tools, `file://${tourPage}`);
+    await ready(tools, again);
+    await key(tools, again, 'Ctrl-A');
+    await key(tools, again, 'Ctrl-C');
+    await sleep(50);
+    const all = await evaluate(tools, again, 'window.copied');
+    const rows = runRows(tour, '');
+    if (all.length !== 1 || !all[0].includes(`${rows[2]}\n`) || !all[0].includes(rows[24]) || / \n/.test(all[0])) {
+      problems.push(`Ctrl-A and Ctrl-C copied ${JSON.stringify(all)}`);
+    }
   }],
 
   ['"copy the document" copies the text a reader sees, by the button and by D', async (tools, problems) => {
@@ -254,8 +268,9 @@ const cases = [
     fs.writeFileSync(outer, `<!DOCTYPE html><button id="before">before</button>
       <iframe id="inner" src="tour.html" width="600" height="460"></iframe><button id="after">after</button>`);
     const {sessionId} = await open(tools, `file://${outer}`, {width: 800, height: 600});
-    await until(tools, sessionId, `(() => { const w = document.getElementById('inner').contentWindow;
-      return Boolean(w.tildoc && w.tildoc.waiting()); })()`, 'the page in the frame');
+    await until(tools, sessionId, `(() => { const frame = document.getElementById('inner');
+      const w = frame && frame.contentWindow;
+      return Boolean(w && w.tildoc && w.tildoc.waiting()); })()`, 'the page in the frame');
     // The whole screen is seen in a frame narrower than 640 pixels.
     const seen = await evaluate(tools, sessionId, `(() => {
       const inner = document.getElementById('inner').contentWindow;

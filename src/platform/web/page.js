@@ -501,7 +501,8 @@
   }
 
   function hasSelection() {
-    return selection !== null && selection.anchor !== selection.focus;
+    return (selection !== null && selection.anchor !== selection.focus) ||
+           window.getSelection().toString() !== '';
   }
 
   function clearSelection() {
@@ -594,7 +595,9 @@
   document.addEventListener('copy', (event) => {
     let text = null;
     if (copyAll) text = documentText();
-    else if (hasSelection()) text = selectedText();
+    else if (selection !== null && selection.anchor !== selection.focus) text = selectedText();
+    // Another selection (Ctrl-A, say) without the blanks that end the rows.
+    else if (hasSelection()) text = window.getSelection().toString().replace(/ +$/gm, '');
     if (text === null) return;
     event.clipboardData.setData('text/plain', text);
     event.preventDefault();
@@ -617,12 +620,12 @@
   document.addEventListener('mousemove', (event) => {
     if (!dragging) return;
     selection.focus = cellAt(event.clientX, event.clientY);
-    if (hasSelection()) showSelection();
+    if (selection.anchor !== selection.focus) showSelection();
   });
   document.addEventListener('mouseup', () => {
     if (!dragging) return;
     dragging = false;
-    if (!hasSelection()) {
+    if (selection.anchor === selection.focus) {
       clearSelection();
       if (machine && machine.ended) start();
     }
