@@ -452,6 +452,7 @@ const cases = [
     await ready(tools, sessionId);
     await key(tools, sessionId, 'PgDn');
     await ready(tools, sessionId);
+    await sleep(500);
     const address = await evaluate(tools, sessionId, '[location.hash, history.length]');
     screen = await evaluate(tools, sessionId, rowsOfPage);
     if (address[0] !== `#line=${rowOf(screen)}`) problems.push(`the address is ${address[0]} at ${screen[24]}`);

@@ -729,14 +729,19 @@
     const column = segmentWord(columnAt) + 1;
     announce(`Line ${line}, column ${column}. ${rowText(machine.frameView(), 1).trim()}`);
     if (line !== addressLine && (addressLine !== null || line !== 1 || location.hash)) {
-      try {
-        history.replaceState(null, '', `#line=${line}`);
-      } catch (error) {
-        // An address that cannot change (a sandboxed frame) stays as it is.
-      }
+      // Once the view rests: a browser ignores an address changed too often.
+      clearTimeout(addressTimer);
+      addressTimer = setTimeout(() => {
+        try {
+          history.replaceState(null, '', `#line=${line}`);
+        } catch (error) {
+          // An address that cannot change (a sandboxed frame) stays as it is.
+        }
+      }, 300);
     }
     addressLine = line;
   }
+  let addressTimer = null;
 
   // #line=N goes to line N as go-to does, #mark=D jumps as F1 to F10 do.
   function goToHash() {
