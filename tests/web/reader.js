@@ -419,6 +419,8 @@ const cases = [
       // Browser zoom: half the CSS pixels, twice the device pixels to one.
       ['200%', {width: 960, height: 540, deviceScaleFactor: 2}],
       ['small', {width: 300, height: 250, deviceScaleFactor: 1}],
+      ['1280x800', {width: 1280, height: 800, deviceScaleFactor: 1}],
+      ['1280x800 at 150%', {width: 853, height: 533, deviceScaleFactor: 1.5}],
     ]) {
       const {targetId, sessionId} = await open(tools, `file://${tourPage}`, metrics, name === 'phone');
       await ready(tools, sessionId);
@@ -431,13 +433,17 @@ const cases = [
       if (Math.abs(r.left - (metrics.width - r.right)) > 1) problems.push(`${name}: not centred (${r.left}, ${r.right})`);
       sizes[name] = r.width * metrics.deviceScaleFactor;
       const devicePixels = sizes[name] / 640;
-      if (name !== 'phone' && name !== 'small' && Math.abs(devicePixels - Math.round(devicePixels)) > 0.001) {
+      if (!['phone', 'small', '1280x800 at 150%'].includes(name) &&
+          Math.abs(devicePixels - Math.round(devicePixels)) > 0.001) {
         problems.push(`${name}: ${devicePixels} device pixels to a PC pixel`);
       }
       await tools.send('Target.closeTarget', {targetId});
     }
     if (!(sizes['200%'] > sizes['100%'])) problems.push(`200% zoom: ${sizes['200%']} device pixels wide, 100%: ${sizes['100%']}`);
     if (sizes.phone / 3 < 380) problems.push(`on the phone the screen is ${sizes.phone / 3} px wide`);
+    if (!(sizes['1280x800 at 150%'] > sizes['1280x800'])) {
+      problems.push(`150% zoom in 1280x800: ${sizes['1280x800 at 150%']} device pixels wide, 100%: ${sizes['1280x800']}`);
+    }
   }],
 
   ['#line=40 opens at line 40, #mark=2 jumps as F2, and the address follows the reader', async (tools, problems) => {

@@ -104,9 +104,9 @@
   let addressLine = null;
   let hashPending = true;
 
-  // As large as the browser's zoom makes a PC pixel a CSS pixel (as large as
-  // fits in full screen), whole device pixels a PC pixel where that fits the
-  // room, else the largest smooth fit: never cut off.
+  // A PC pixel a CSS pixel, so that browser zoom enlarges it (as large as
+  // fits in full screen), in whole device pixels where that fits the room,
+  // smoothly scaled otherwise: never cut off.
   function fitScale() {
     const ratio = window.devicePixelRatio || 1;
     // The controls' heights are fixed but for the key bar's, which wraps.
@@ -114,11 +114,14 @@
     const width = window.innerWidth;
     const height = window.innerHeight - below;
     const fit = Math.max(0.05, Math.min(width / 640, height / 400));
-    const wanted = document.fullscreenElement ? fit : Math.min(1, fit);
-    let whole = Math.round(wanted * ratio);
+    const full = Boolean(document.fullscreenElement);
+    const wanted = full ? fit : Math.min(1, fit);
+    // The nearest whole number of device pixels, or the largest that fits;
+    // smooth when that would lose more than a tenth of the size asked for.
+    let whole = full ? Math.floor(fit * ratio) : Math.round(wanted * ratio);
     if (whole / ratio > fit) whole = Math.floor(fit * ratio);
-    const crisp = whole >= 1 && (document.fullscreenElement || wanted === 1);
-    const scale = crisp ? whole / ratio : fit;
+    const crisp = whole >= 1 && (full || whole >= 0.9 * wanted * ratio);
+    const scale = crisp ? whole / ratio : wanted;
     canvas.classList.toggle('smooth', !crisp);
     frameBox.style.width = `${640 * scale}px`;
     frameBox.style.height = `${400 * scale}px`;
