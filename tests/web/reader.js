@@ -470,6 +470,25 @@ const cases = [
     await tools.send('Target.closeTarget', {targetId});
   }],
 
+  ['without JavaScript the page shows the document\'s text', async (tools, problems) => {
+    const {targetId} = await tools.send('Target.createTarget', {url: 'about:blank'});
+    const {sessionId} = await tools.send('Target.attachToTarget', {targetId, flatten: true});
+    await tools.send('Page.enable', {}, sessionId);
+    await tools.send('Emulation.setScriptExecutionDisabled', {value: true}, sessionId);
+    await tools.send('Page.navigate', {url: `file://${hiddenPage}`}, sessionId);
+    await sleep(500);
+    const {root: documentNode} = await tools.send('DOM.getDocument', {depth: -1, pierce: true}, sessionId);
+    const {outerHTML} = await tools.send('DOM.getOuterHTML', {nodeId: documentNode.nodeId}, sessionId);
+    await tools.send('Accessibility.enable', {}, sessionId);
+    const {nodes} = await tools.send('Accessibility.getFullAXTree', {}, sessionId);
+    const texts = nodes.filter((n) => !n.ignored && n.role && n.role.value === 'StaticText').map((n) => n.name.value);
+    if (!texts.some((text) => text.includes('First  line')) || !texts.some((text) => text.includes('Second ~ line'))) {
+      problems.push(`the page without scripts reads ${JSON.stringify(texts)}`);
+    }
+    if (texts.some((text) => text.includes('secret'))) problems.push('the hidden text shows');
+    if (!outerHTML.includes('<noscript')) problems.push('no noscript');
+  }],
+
   ['the fullscreen button fills the screen', async (tools, problems) => {
     const {sessionId} = await open(tools, `file://${tourPage}`, {width: 1280, height: 1024});
     await ready(tools, sessionId);
