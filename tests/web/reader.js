@@ -202,7 +202,8 @@ const cases = [
     await sleep(50);
     const all = await evaluate(tools, again, 'window.copied');
     const rows = runRows(tour, '');
-    if (all.length !== 1 || !all[0].includes(`${rows[2]}\n`) || !all[0].includes(rows[24]) || / \n/.test(all[0])) {
+    if (all.length !== 1 || !all[0].includes(`${rows[2]}\n`) || !all[0].includes(rows[24]) || / \n/.test(all[0]) ||
+        all[0].includes('Copy the document')) {
       problems.push(`Ctrl-A and Ctrl-C copied ${JSON.stringify(all)}`);
     }
   }],

@@ -614,7 +614,8 @@
   layer.addEventListener('mousedown', (event) => {
     if (event.button !== 0) return;
     event.preventDefault();
-    layer.focus({preventScroll: true});
+    // On a touch screen an open prompt keeps the phone's keyboard.
+    (touchDevice && promptOpen() ? typing : layer).focus({preventScroll: true});
     clearSelection();
     dragging = true;
     selection = {anchor: cellAt(event.clientX, event.clientY)};
@@ -664,7 +665,8 @@
     if (!touch.sideways && time < 300 && Math.abs(dy) > 3 * rowHeight && Math.abs(dy) / time > 0.6) {
       type(special(dy < 0 ? 'PgDn' : 'PgUp'));
     } else if (Math.abs(dx) < 10 && Math.abs(dy) < 10) {
-      tapFooter(cellAt(event.clientX, event.clientY));
+      if (promptOpen()) typing.focus({preventScroll: true});
+      else tapFooter(cellAt(event.clientX, event.clientY));
     }
     touch = null;
   });
