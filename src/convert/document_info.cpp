@@ -74,11 +74,11 @@ struct ShownLine {
     const uint8_t letter = bytes(position++);
     if (letter == 'O') hidden = true;
     if (letter == 'N') hidden = false;
-    auto drop = [](uint8_t) {};
-    if (ArgumentOf(letter) == Argument::Search) {
-      ReadBracedText(bytes, position, drop);
-    } else if (ArgumentOf(letter) == Argument::Braced && bytes(position++) == open_brace) {
-      ReadBracedText(bytes, position, drop);
+    // A braced command's byte after the letter is taken whatever it is.
+    const Argument argument = ArgumentOf(letter);
+    if (argument == Argument::Search ||
+        (argument == Argument::Braced && bytes(position++) == open_brace)) {
+      ReadBracedText(bytes, position, [](uint8_t) {});
     }
     return Next::GoOn;
   }
