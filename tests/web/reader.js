@@ -314,6 +314,15 @@ const cases = [
     let screen = await evaluate(tools, sessionId, rowsOfPage);
     const typed = runRows(tour, 'F "walls"')[24];
     if (screen[24] !== typed) problems.push(`after the paste the prompt shows "${screen[24]}", want "${typed}"`);
+    // A letter beyond ASCII types its code page 437 byte.
+    await tools.send('Input.dispatchKeyEvent', {type: 'keyDown', key: '\u00e9', code: 'Digit2', text: '\u00e9'}, sessionId);
+    await tools.send('Input.dispatchKeyEvent', {type: 'keyUp', key: '\u00e9', code: 'Digit2'}, sessionId);
+    await ready(tools, sessionId);
+    screen = await evaluate(tools, sessionId, rowsOfPage);
+    if (screen[24] !== `${typed}\u00e9`) problems.push(`after an \u00e9 the prompt shows "${screen[24]}"`);
+    await tools.send('Input.dispatchKeyEvent', {type: 'rawKeyDown', key: 'Backspace', code: 'Backspace', windowsVirtualKeyCode: 8}, sessionId);
+    await tools.send('Input.dispatchKeyEvent', {type: 'keyUp', key: 'Backspace', code: 'Backspace', windowsVirtualKeyCode: 8}, sessionId);
+    await ready(tools, sessionId);
     await key(tools, sessionId, 'Enter');
     await ready(tools, sessionId);
     screen = await evaluate(tools, sessionId, rowsOfPage);

@@ -540,7 +540,9 @@
       copyDocument();
       return;
     }
-    const key = pcKey(event);
+    let key = pcKey(event);
+    // A letter beyond ASCII goes into a prompt as its code page 437 byte.
+    if (key < 0 && open && event.key.length === 1 && !event.ctrlKey && !event.altKey) key = characterKey(event.key);
     if (key < 0 || !viewerUses(event, key)) return;
     event.preventDefault();
     if (selection) clearSelection();
@@ -701,13 +703,20 @@
   }
 
   // The phone keyboard's text, and its Backspace and Enter.
+  // A word the keyboard composes goes in once it is done.
   typing.addEventListener('beforeinput', (event) => {
+    if (event.isComposing || event.inputType === 'insertCompositionText') return;
     event.preventDefault();
     if (event.inputType === 'deleteContentBackward') type(special('Backspace'));
     else if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') type(special('Enter'));
     else if (event.data) typeText(event.data);
   });
-  typing.addEventListener('input', () => {
+  typing.addEventListener('compositionend', (event) => {
+    if (event.data) typeText(event.data);
+    typing.value = '';
+  });
+  typing.addEventListener('input', (event) => {
+    if (event.isComposing) return;
     if (typing.value) typeText(typing.value);
     typing.value = '';
   });
