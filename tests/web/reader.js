@@ -183,6 +183,16 @@ const cases = [
     if (await evaluate(tools, sessionId, "sessionStorage.getItem('key Ctrl-KeyC')") !== 'left') {
       problems.push('Ctrl-C over a selection was taken');
     }
+    // A double click selects a word.
+    const wordAt = {x: r.left + (want[2].indexOf('Welcome') + 2.5) * r.width / 80, y: r.top + 2.5 * r.height / 25};
+    await tools.send('Input.dispatchMouseEvent', {type: 'mousePressed', ...wordAt, button: 'left', buttons: 1, clickCount: 1}, sessionId);
+    await tools.send('Input.dispatchMouseEvent', {type: 'mouseReleased', ...wordAt, button: 'left', clickCount: 1}, sessionId);
+    await tools.send('Input.dispatchMouseEvent', {type: 'mousePressed', ...wordAt, button: 'left', buttons: 1, clickCount: 2}, sessionId);
+    await tools.send('Input.dispatchMouseEvent', {type: 'mouseReleased', ...wordAt, button: 'left', clickCount: 2}, sessionId);
+    await key(tools, sessionId, 'Ctrl-C');
+    await sleep(50);
+    const word = await evaluate(tools, sessionId, 'window.copied');
+    if (word.length !== 2 || word[1] !== 'Welcome') problems.push(`a double click copied ${JSON.stringify(word.slice(1))}`);
     // A click drops the selection; Ctrl-C is then the viewer's key.
     await mouse(tools, sessionId, 'mousePressed', r.left + 10, y, 1);
     await mouse(tools, sessionId, 'mouseReleased', r.left + 10, y);
@@ -191,7 +201,7 @@ const cases = [
     if (await evaluate(tools, sessionId, "sessionStorage.getItem('key Ctrl-KeyC')") !== 'taken') {
       problems.push('Ctrl-C without a selection was not the viewer\'s');
     }
-    if ((await evaluate(tools, sessionId, 'window.copied')).length !== 1) problems.push('Ctrl-C without a selection copied');
+    if ((await evaluate(tools, sessionId, 'window.copied')).length !== 2) problems.push('Ctrl-C without a selection copied');
     // Ctrl-A selects the page's text; Ctrl-C copies it without the rows' trailing blanks.
     await key(tools, sessionId, 'Esc');
     await ready(tools, sessionId).catch(() => {});

@@ -623,6 +623,19 @@
     selection = {anchor: cellAt(event.clientX, event.clientY)};
     selection.focus = selection.anchor;
   });
+  // A double click selects the word under it, a terminal's way: the cells
+  // up to the blanks on either side.
+  layer.addEventListener('dblclick', (event) => {
+    const cell = cellAt(event.clientX, event.clientY);
+    const text = shownRows[Math.floor(cell / 80)] || '';
+    let first = cell % 80;
+    let last = first;
+    if (text[first] === ' ') return;
+    while (first > 0 && text[first - 1] !== ' ') first--;
+    while (last < 79 && text[last + 1] !== ' ') last++;
+    selection = {anchor: cell - cell % 80 + first, focus: cell - cell % 80 + last};
+    if (selection.anchor !== selection.focus) showSelection();
+  });
   document.addEventListener('mousemove', (event) => {
     if (!dragging) return;
     selection.focus = cellAt(event.clientX, event.clientY);
