@@ -906,8 +906,12 @@
     rows.push(line.appendChild(document.createTextNode('')));
     layer.appendChild(line);
   }
-  fitScale();
-  setTimeout(fitText, 0);
+  // Sized once the first screen is on its way (the style's size until then):
+  // reading the window's size now would lay the page out twice.
+  requestAnimationFrame(() => {
+    fitScale();
+    fitText();
+  });
   layer.focus({preventScroll: true});
   start().catch((error) => {
     status.textContent = `The viewer stopped: ${error}`;
