@@ -339,6 +339,22 @@ const cases = [
     if (screen.join('\n') !== runRows(tour, 'F "walls" Enter').join('\n')) problems.push(`after Enter: "${screen[24]}"`);
   }],
 
+  ['each prompt is seen open, and closed again', async (tools, problems) => {
+    const {sessionId} = await open(tools, `file://${tourPage}`);
+    await ready(tools, sessionId);
+    if (await evaluate(tools, sessionId, 'window.tildoc.promptOpen()')) problems.push('a prompt is open at the start');
+    for (const [letter, code] of [['f', 'KeyF'], ['n', 'KeyN'], ['t', 'KeyT']]) {
+      const common = {key: letter, code, windowsVirtualKeyCode: letter.toUpperCase().charCodeAt(0)};
+      await tools.send('Input.dispatchKeyEvent', {type: 'keyDown', ...common, text: letter}, sessionId);
+      await tools.send('Input.dispatchKeyEvent', {type: 'keyUp', ...common}, sessionId);
+      await ready(tools, sessionId);
+      if (!await evaluate(tools, sessionId, 'window.tildoc.promptOpen()')) problems.push(`${letter.toUpperCase()} opened no prompt`);
+      await key(tools, sessionId, 'Esc');
+      await ready(tools, sessionId);
+      if (await evaluate(tools, sessionId, 'window.tildoc.promptOpen()')) problems.push(`Esc left the ${letter.toUpperCase()} prompt open`);
+    }
+  }],
+
   ['the browser keeps its keys', async (tools, problems) => {
     const {sessionId} = await open(tools, `file://${tourPage}`);
     await ready(tools, sessionId);
