@@ -407,6 +407,16 @@ const cases = [
     await ready(tools, sessionId);
     screen = await evaluate(tools, sessionId, rowsOfPage);
     if (rowOf(screen) <= 6 + 14) problems.push(`a fling up: the footer says "${screen[24]}"`);
+    // Sideways: a swipe to the left shows 20 columns further right.
+    const across = (type, dx) => tools.send('Input.dispatchTouchEvent',
+                                            {type, touchPoints: type === 'touchEnd' ? [] : [{x: x + dx, y: r.top + 12 * row}]}, sessionId);
+    await across('touchStart', 60);
+    for (let dx = 40; dx >= -60; dx -= 20) await across('touchMove', dx);
+    await across('touchEnd');
+    await sleep(100);
+    await ready(tools, sessionId);
+    screen = await evaluate(tools, sessionId, rowsOfPage);
+    if (!/Col=021/.test(screen[24])) problems.push(`a swipe to the left: the footer says "${screen[24]}"`);
     // The footer's "Home" and the viewer goes home.
     const column = screen[24].indexOf('Home');
     await tools.send('Input.synthesizeTapGesture', {x: r.left + (column + 1.5) * r.width / 80,
