@@ -4,7 +4,7 @@
 //   node bench/web_bench.js [build/tildoc] [chromium] [--seconds 5] [--runs 11]
 //
 // The page's size for an empty document and for samples/tour.txt, raw and
-// gzipped; in headless Chromium (Debian's chromium), the first complete
+// gzipped (the empty one's budgets: 64 KiB, 20 KiB gzipped); in headless Chromium (Debian's chromium), the first complete
 // screen's time after the page's start and after its load event (median of
 // the runs; and a blank page's load for comparison), and the main thread's busy time a second (DevTools'
 // TaskDuration) while the page waits for a key, while auto-scroll is paused
@@ -31,7 +31,7 @@ const runs = option('--runs', 11);
 const root = path.join(__dirname, '..');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tildoc-web-bench-'));
 
-const budgets = {pageBytes: 64 * 1024, firstFrameMs: 50, pausedBusyMsPerSecond: 1};
+const budgets = {pageBytes: 64 * 1024, pageGzipped: 20 * 1024, firstFrameMs: 50, pausedBusyMsPerSecond: 1};
 
 function page(document, name) {
   const out = path.join(work, name);
@@ -113,7 +113,7 @@ async function main() {
   const frame = median(sinceStart);
   const afterLoad = median(sinceLoad);
   console.log(`page of an empty document: ${empty.bytes} bytes (${empty.gzipped} gzipped); ` +
-              `budget ${budgets.pageBytes}`);
+              `budget ${budgets.pageBytes} (${budgets.pageGzipped} gzipped)`);
   console.log(`page of samples/tour.txt: ${tour.bytes} bytes (${tour.gzipped} gzipped)`);
   console.log(`first complete screen: ${frame.toFixed(1)} ms after the page's start, ` +
               `${afterLoad.toFixed(1)} ms after its load event (median of ${runs}); ` +
@@ -123,7 +123,8 @@ async function main() {
               `${paused.toFixed(2)} ms/s with auto-scroll paused, ` +
               `${scrolling.toFixed(2)} ms/s scrolling at the fastest speed`);
   fs.rmSync(work, {recursive: true, force: true, maxRetries: 10, retryDelay: 100});
-  const missed = empty.bytes > budgets.pageBytes || frame > budgets.firstFrameMs ||
+  const missed = empty.bytes > budgets.pageBytes || empty.gzipped > budgets.pageGzipped ||
+                 frame > budgets.firstFrameMs ||
                  waiting > budgets.pausedBusyMsPerSecond || paused > budgets.pausedBusyMsPerSecond;
   if (missed) console.log('a budget is missed');
   process.exit(missed ? 1 : 0);

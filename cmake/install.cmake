@@ -67,9 +67,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the binary links, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# tildoc render loads libpng only when it writes a picture, so dpkg-shlibdeps
-# cannot see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng16-16")
+# tildoc render loads libpng only when it writes a picture, and build --html
+# zlib only when it writes a page, so dpkg-shlibdeps cannot see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng16-16, zlib1g")
 # Printing from tildoc view goes to lp or lpr.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client | cups-bsd | lpr")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

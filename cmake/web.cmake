@@ -13,6 +13,8 @@ find_program(TILDOC_WASM_LD NAMES wasm-ld wasm-ld-14 REQUIRED
   DOC "wasm-ld (Debian package lld)")
 find_program(TILDOC_WASM_OPT NAMES wasm-opt REQUIRED
   DOC "binaryen's wasm-opt (Debian package binaryen)")
+find_program(TILDOC_ESBUILD NAMES esbuild REQUIRED
+  DOC "esbuild, which minifies the page's scripts (Debian package esbuild)")
 
 set(TILDOC_WEB_DIR ${PROJECT_SOURCE_DIR}/src/web)
 set(TILDOC_WEB_FLAGS
@@ -62,19 +64,31 @@ add_custom_command(
   VERBATIM)
 add_custom_command(
   OUTPUT ${TILDOC_WEB_MODULE}
-  COMMAND ${TILDOC_WASM_OPT} ${TILDOC_WEB_LINKED} --asyncify
+  COMMAND ${TILDOC_WASM_OPT} ${TILDOC_WEB_LINKED} -Oz --asyncify
           --pass-arg=asyncify-imports@${TILDOC_WEB_ASYNC_IMPORTS} -Oz -o ${TILDOC_WEB_MODULE}
   DEPENDS ${TILDOC_WEB_LINKED}
   COMMENT "Letting the web viewer wait in the browser (Asyncify)"
   VERBATIM)
 
-set(TILDOC_WEB_SCRIPTS ${TILDOC_WEB_DIR}/machine.js ${TILDOC_WEB_DIR}/page.js
-  ${TILDOC_WEB_DIR}/page.html)
+# The reader's browser gets the scripts minified.
+set(TILDOC_WEB_MINIFIED)
+foreach(script machine page)
+  set(minified ${TILDOC_WEB_BINARY_DIR}/${script}.min.js)
+  add_custom_command(
+    OUTPUT ${minified}
+    COMMAND ${TILDOC_ESBUILD} ${TILDOC_WEB_DIR}/${script}.js --minify --legal-comments=none
+            --log-level=warning --outfile=${minified}
+    DEPENDS ${TILDOC_WEB_DIR}/${script}.js
+    COMMENT "Minifying ${script}.js"
+    VERBATIM)
+  list(APPEND TILDOC_WEB_MINIFIED ${minified})
+endforeach()
+set(TILDOC_WEB_SCRIPTS ${TILDOC_WEB_MINIFIED} ${TILDOC_WEB_DIR}/page.html)
 set(TILDOC_WEB_ASSETS ${TILDOC_WEB_BINARY_DIR}/web_assets.cpp)
 add_custom_command(
   OUTPUT ${TILDOC_WEB_ASSETS}
   COMMAND ${CMAKE_COMMAND} -DOUTPUT=${TILDOC_WEB_ASSETS}
-          "-DINPUTS=ViewerModule=${TILDOC_WEB_MODULE};MachineScript=${TILDOC_WEB_DIR}/machine.js;PageScript=${TILDOC_WEB_DIR}/page.js;PageTemplate=${TILDOC_WEB_DIR}/page.html"
+          "-DINPUTS=ViewerModule=${TILDOC_WEB_MODULE};MachineScript=${TILDOC_WEB_BINARY_DIR}/machine.min.js;PageScript=${TILDOC_WEB_BINARY_DIR}/page.min.js;PageTemplate=${TILDOC_WEB_DIR}/page.html"
           -P ${TILDOC_WEB_DIR}/embed.cmake
   DEPENDS ${TILDOC_WEB_MODULE} ${TILDOC_WEB_SCRIPTS} ${TILDOC_WEB_DIR}/embed.cmake
   COMMENT "Embedding the web viewer"
@@ -86,6 +100,7 @@ target_compile_definitions(tildoc_web_assets PUBLIC TILDOC_HAVE_WEB=1)
 # tildoc build --html embeds the page; the tools' library is defined
 # after this file.
 function(tildoc_link_web_page)
-  target_link_libraries(tildoc_author PUBLIC tildoc_web_assets)
+  # The page is gzipped with zlib, loaded when a page is written.
+  target_link_libraries(tildoc_author PUBLIC tildoc_web_assets ${CMAKE_DL_LIBS})
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tildoc_link_web_page)

@@ -16,9 +16,9 @@ packages=(
   # The art scene's renderer, the reference the ANSI art tests draw with.
   ansilove
   clang libclang-rt-14-dev
-  # The web page of tildoc build --html: the core for wasm32, and the
-  # browser its test runs in.
-  lld binaryen chromium
+  # The web page of tildoc build --html: the core for wasm32, the scripts'
+  # minifier, and the browser its test runs in.
+  lld binaryen esbuild chromium zlib1g-dev
   # The terminal benchmark (bench/terminal_bench.py), run by hand.
   python3 less
 )

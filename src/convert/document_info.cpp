@@ -8,6 +8,8 @@
 #include "convert/image_template.h"
 #include "core/image/layout.h"
 #include "core/markup/markup.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace tildoc::convert {
 namespace {
@@ -61,7 +63,53 @@ struct CommandFinder {
   }
 };
 
+// Collects what DrawLine shows of a line, over the whole line.
+struct ShownLine {
+  LineBytes bytes;
+  bool& hidden;
+  std::string& out;
+
+  void Place(size_t, size_t) {}
+  void Show(uint8_t character, size_t) {
+    if (!hidden) text::AppendUtf8(out, character == 0 ? U' ' : text::Cp437ToUnicode(character));
+  }
+  void Colour(uint8_t) {}
+  void Anchor() {}
+  void Text(Escape) {}
+  Next Command(size_t& position) {
+    const uint8_t letter = bytes(position++);
+    if (letter == 'O') hidden = true;
+    if (letter == 'N') hidden = false;
+    // A braced command's byte after the letter is taken whatever it is.
+    const Argument argument = ArgumentOf(letter);
+    if (argument == Argument::Search ||
+        (argument == Argument::Braced && bytes(position++) == open_brace)) {
+      ReadBracedText(bytes, position, [](uint8_t) {});
+    }
+    return Next::GoOn;
+  }
+};
+
 }  // namespace
+
+std::string ShownText(std::span<const uint8_t> image) {
+  const size_t count = ImageWord(image, layout::line_count.offset);
+  const size_t table = ImageWord(image, layout::line_table_offset.offset);
+  auto entry = [&](size_t i) -> size_t {
+    return size_t{ImageWord(image, table + 2 * i)} - layout::image_start;
+  };
+  std::string out;
+  bool hidden = false;
+  for (size_t line = 0; line + 1 < count; ++line) {
+    const size_t start = entry(line);
+    const LineBytes bytes{std::span(image).subspan(start, entry(line + 1) - start)};
+    ShownLine shown{bytes, hidden, out};
+    WalkLine(bytes, size_t{0}, bytes.bytes.size() + 1, shown);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    out.push_back('\n');
+  }
+  return out;
+}
 
 DocumentInfo DescribeImage(std::span<const uint8_t> image) {
   DocumentInfo info;

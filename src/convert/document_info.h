@@ -52,4 +52,10 @@ inline constexpr size_t most_shell_command_text = 123;
 // whole line, and from every other offset a reader or a jump can set.
 DocumentInfo DescribeImage(std::span<const uint8_t> image);
 
+// The document as a reader sees it, read with the viewer's own scanner from
+// the top down: each line's shown characters in UTF-8 (NUL as a space),
+// without markup, what ~/O hides up to its ~/N left out, trailing blanks
+// dropped, every line ended by LF.
+std::string ShownText(std::span<const uint8_t> image);
+
 }  // namespace tildoc::convert

@@ -1,6 +1,6 @@
 // The web viewer's files as the host build embeds them: the module (the core
 // and the browser's services, for wasm32), the script that runs it, the
-// page's script and the page around them.
+// page's script (both minified) and the page around them.
 #pragma once
 
 #include <cstdint>

@@ -3,17 +3,72 @@
 (() => {
   'use strict';
   const data = tildocData;
-  const decode = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-  const moduleBytes = decode(data.module);
-  const segment = decode(data.segment);
-  const environment = decode(data.environment);
-  const glyphs = decode(data.glyphs);
+  // The module, the glyphs, the key table, the segment and the environment
+  // block come in one gzip stream (see html_page.cpp), inflated and the
+  // module compiled while the rest is set up.
+  const packed = atob(data.packed);
+  const packedBytes = new Uint8Array(packed.length);
+  for (let i = 0; i < packed.length; i++) packedBytes[i] = packed.charCodeAt(i);
+  let moduleBytes;
+  let glyphs;
+  let keyBytes;
+  let segment;
+  let environment;
+  const unpacking = new Response(new Blob([packedBytes]).stream().pipeThrough(new DecompressionStream('gzip')))
+                        .arrayBuffer().then((buffer) => {
+                          let at = 0;
+                          [moduleBytes, glyphs, keyBytes, segment, environment] = data.parts.map((length) => {
+                            at += length;
+                            return new Uint8Array(buffer, at - length, length);
+                          });
+                          return WebAssembly.compile(moduleBytes);
+                        });
+  // The PC key table by name and by ASCII character: scan code | ASCII, -1 for none.
+  const keyTable = {special: {}, characters: []};
+  const keyAt = (i) => (keyBytes[2 * i] === 0xFF && keyBytes[2 * i + 1] === 0xFF ? -1
+                                                                             : keyBytes[2 * i] << 8 | keyBytes[2 * i + 1]);
+  function readKeys() {
+    const names = data.keyNames.split(' ');
+    names.forEach((name, i) => {
+      keyTable.special[name] = [0, 1, 2, 3].map((form) => keyAt(4 * i + form));
+    });
+    for (let i = 4 * names.length; 2 * i < keyBytes.length; i += 3) {
+      keyTable.characters.push([keyAt(i), keyAt(i + 1), keyAt(i + 2)]);
+    }
+  }
   const palette = data.palette;
 
-  const canvas = document.getElementById('screen');
+  const element = (id) => document.getElementById(id);
+  const canvas = element('screen');
   const context = canvas.getContext('2d');
-  const status = document.getElementById('status');
-  const cellImage = context.createImageData(8, 16);
+  const status = element('status');
+  const layer = element('text');
+  const frameBox = element('frame');
+  const bar = element('bar');
+  const tools = element('tools');
+  const typing = element('typing');
+  const say = element('say');
+  const pageTitle = document.title;
+
+  // Segment places the page reads: the scan table, the key lock, the view.
+  let scanTable;
+  let prompts;
+  const keyLockAt = 0x02EA;
+  const topLineAt = 0x11D1;
+  const columnAt = 0x11D3;
+  // The prompts' last lines, which begin the row their field is on.
+  const promptLine = (from, size) => {
+    let text = '';
+    for (let i = from; i < from + size && segment[i] !== 0 && segment[i] !== 0x24; i++) {
+      text += segment[i] === 0x0D || segment[i] === 0x0A ? '\n' : data.cp437[segment[i]];
+    }
+    return text.split('\n').filter((line) => line.trim() !== '').pop()?.trimEnd() ?? '';
+  };
+  function readSegment() {
+    scanTable = segment.subarray(0x1085, 0x1085 + 15);
+    prompts = [promptLine(0x0F54, 118), promptLine(0x1129, 81), promptLine(0x1180, 81)]
+                  .filter((line) => line !== '');
+  }
 
   // The clock: ticks since local midnight at the PC's 1193182 / 65536 a second.
   const tickMs = 65536 * 1000 / 1193182;
@@ -37,37 +92,76 @@
   let lastYield = 0;
   let files = new Map();
   let nextHandle = 5;
+  let queued = [];  // keys typed or pasted faster than the BIOS buffer takes them
+  const rows = [];  // the text layer's rows: a text node each
+  let shownRows = [];
+  let selection = null;  // {anchor, focus}: cells, row * 80 + column
+  let dragging = false;
+  let copyAll = false;
+  let promptWasOpen = false;
+  let announced = '';
+  let sayTimer = null;
+  let addressLine = null;
+  let hashPending = true;
 
-  // Whole device pixels a PC pixel, at least one, leaving room for the line below.
+  // A PC pixel a CSS pixel, so that browser zoom enlarges it (as large as
+  // fits in full screen), in whole device pixels where that fits the room,
+  // smoothly scaled otherwise: never cut off.
   function fitScale() {
     const ratio = window.devicePixelRatio || 1;
-    const room = Math.min(window.innerWidth * ratio / 640, (window.innerHeight - 40) * ratio / 400);
-    const scale = Math.max(1, Math.floor(room));
-    canvas.style.width = `${640 * scale / ratio}px`;
-    canvas.style.height = `${400 * scale / ratio}px`;
+    // The controls' heights are fixed but for the key bar's, which wraps.
+    const below = 90 + (touchDevice ? bar.offsetHeight + 6 : 0);
+    const width = window.innerWidth;
+    const height = window.innerHeight - below;
+    const fit = Math.max(0.05, Math.min(width / 640, height / 400));
+    const full = Boolean(document.fullscreenElement);
+    const wanted = full ? fit : Math.min(1, fit);
+    // The nearest whole number of device pixels, or the largest that fits;
+    // smooth when that would lose more than a tenth of the size asked for.
+    let whole = full ? Math.floor(fit * ratio) : Math.round(wanted * ratio);
+    if (whole / ratio > fit) whole = Math.floor(fit * ratio);
+    const crisp = whole >= 1 && (full || whole >= 0.9 * wanted * ratio);
+    const scale = crisp ? whole / ratio : wanted;
+    canvas.classList.toggle('smooth', !crisp);
+    frameBox.style.width = `${640 * scale}px`;
+    frameBox.style.height = `${400 * scale}px`;
+    if (advance) fitText();
   }
+
+  // The text layer's characters take a cell each, in register with the
+  // canvas. The font is measured once, after the first screen.
+  let advance = 0;
+  function fitText() {
+    if (!advance) {
+      const probe = document.createElement('canvas').getContext('2d');
+      probe.font = '100px monospace';
+      advance = probe.measureText('M').width / 100 || 0.6;
+    }
+    const width = parseFloat(frameBox.style.width);
+    const height = parseFloat(frameBox.style.height);
+    layer.style.fontSize = `${width / 80 / advance}px`;
+    layer.style.lineHeight = `${height / 25}px`;
+  }
+
+  // The screen's pixels, written cell by cell and put on the canvas once a
+  // frame over the rows that changed. Colours as 32-bit RGBA words.
+  const screenImage = context.createImageData(640, 400);
+  const screenPixels = new Uint32Array(screenImage.data.buffer);
+  const rgba = palette.map(([r, g, b]) => new Uint32Array(new Uint8Array([r, g, b, 255]).buffer)[0]);
 
   function drawCell(index, character, attribute, cursorHere) {
     let foreground = attribute & 0x0F;
     const background = (attribute >> 4) & 0x07;
     if ((attribute & 0x80) && !blinkOn) foreground = background;
-    const fg = palette[foreground];
-    const bg = palette[background];
-    const pixels = cellImage.data;
-    for (let y = 0; y < 16; y++) {
+    const fg = rgba[foreground];
+    const bg = rgba[background];
+    let at = Math.floor(index / 80) * 16 * 640 + (index % 80) * 8;
+    for (let y = 0; y < 16; y++, at += 640) {
       const inCursor = cursorHere && y >= data.cursorLines[0] && y <= data.cursorLines[1];
       const bits = inCursor ? 0xFF : glyphs[character * 16 + y];
-      const on = inCursor ? palette[attribute & 0x0F] : fg;
-      for (let x = 0; x < 8; x++) {
-        const colour = bits & (0x80 >> x) ? on : bg;
-        const at = (y * 8 + x) * 4;
-        pixels[at] = colour[0];
-        pixels[at + 1] = colour[1];
-        pixels[at + 2] = colour[2];
-        pixels[at + 3] = 255;
-      }
+      const on = inCursor ? rgba[attribute & 0x0F] : fg;
+      for (let x = 0; x < 8; x++) screenPixels[at + x] = bits & (0x80 >> x) ? on : bg;
     }
-    context.putImageData(cellImage, (index % 80) * 8, Math.floor(index / 80) * 16);
   }
 
   // Only the cells that changed since the last frame are drawn again.
@@ -78,6 +172,8 @@
     const cursor = machine.cursor();
     const cursorIndex = cursor.row < 25 && cursor.column < 80 ? cursor.row * 80 + cursor.column : -1;
     let blinking = false;
+    let firstRow = 25;
+    let lastRow = -1;
     for (let i = 0; i < 2000; i++) {
       const character = frame[2 * i];
       const attribute = frame[2 * i + 1];
@@ -87,8 +183,14 @@
       if (painted[i] === word && !cursorMoved) continue;
       painted[i] = word;
       drawCell(i, character, attribute, i === cursorIndex);
+      firstRow = Math.min(firstRow, Math.floor(i / 80));
+      lastRow = Math.floor(i / 80);
+    }
+    if (lastRow >= 0) {
+      context.putImageData(screenImage, 0, 0, 0, firstRow * 16, 640, (lastRow - firstRow + 1) * 16);
     }
     paintedCursor = cursorIndex;
+    updateText(frame);
     if (firstFrame === null && waitingForKey) firstFrame = performance.now();
     // Text blinks every 16 frames of the VGA's 70 a second; the timer runs
     // only while a blinking cell is on the screen.
@@ -106,6 +208,29 @@
       blinkTimer = null;
       blinkOn = true;
     }
+  }
+
+  function rowText(frame, row) {
+    let text = '';
+    for (let i = row * 80; i < row * 80 + 80; i++) {
+      text += frame[2 * i] === 0 ? ' ' : data.cp437[frame[2 * i]];
+    }
+    return text;
+  }
+
+  // Each row's text node keeps its place; a selection is laid again over
+  // the new text.
+  function updateText(frame) {
+    let changed = false;
+    for (let row = 0; row < 25; row++) {
+      const text = rowText(frame, row);
+      if (shownRows[row] === text) continue;
+      shownRows[row] = text;
+      rows[row].data = text;
+      changed = true;
+      if (row === 0) document.title = text.trim() || pageTitle;
+    }
+    if (changed && selection) showSelection();
   }
 
   function schedulePaint() {
@@ -178,6 +303,7 @@
     // what it looks at (a key, the next tick) without spinning; any other
     // gives the browser its turn every 30 ms.
     polled: (what) => {
+      if (feed()) return undefined;
       const again = lastPoll === what;
       lastPoll = what;
       if (again) {
@@ -189,7 +315,14 @@
     },
     waitKey: () => {
       lastPoll = null;
+      if (feed()) return undefined;
       waitingForKey = true;
+      settled();
+      // A place asked for in the address typed its keys.
+      if (feed() || machine.bufferedKeys() > 0) {
+        waitingForKey = false;
+        return undefined;
+      }
       return waitFor(null).then(() => {
         waitingForKey = false;
       });
@@ -279,7 +412,7 @@
   function pcKey(event) {
     const name = specialName(event);
     if (name) {
-      const forms = data.keys.special[name];
+      const forms = keyTable.special[name];
       if (!forms) return -1;
       if (event.altKey) return forms[3];
       if (event.ctrlKey) return forms[2];
@@ -290,11 +423,11 @@
     if ((event.altKey || event.ctrlKey) && !altGraph) {
       const character = physicalCharacter(event.code);
       if (!character) return -1;
-      return data.keys.characters[character.charCodeAt(0) - 32][event.altKey ? 2 : 1];
+      return keyTable.characters[character.charCodeAt(0) - 32][event.altKey ? 2 : 1];
     }
     if (event.key.length === 1) {
       const ascii = event.key.charCodeAt(0);
-      if (ascii >= 32 && ascii < 127) return data.keys.characters[ascii - 32][0];
+      if (ascii >= 32 && ascii < 127) return keyTable.characters[ascii - 32][0];
     }
     return -1;
   }
@@ -306,7 +439,84 @@
     return taken;
   }
 
+  // Keys the reader typed go in as the BIOS buffer takes them.
+  function type(key) {
+    if (!machine || machine.ended || !machine.exports || key < 0) return;
+    queued.push(key);
+    feed();
+    keyArrived();
+  }
+
+  function feed() {
+    let fed = false;
+    while (queued.length > 0 && machine.pushKey(queued[0] & 0xFF, queued[0] >> 8)) {
+      queued.shift();
+      fed = true;
+    }
+    return fed;
+  }
+
+  const special = (name) => keyTable.special[name][0];
+  const unicodeToCp437 = new Map([...data.cp437].map((character, byte) => [character, byte]));
+
+  // A character typed or pasted into a prompt: its ASCII key, or a code page
+  // 437 byte as the keypad's Alt codes give it.
+  function characterKey(character) {
+    const code = character.charCodeAt(0);
+    if (code >= 32 && code < 127) return keyTable.characters[code - 32][0];
+    const byte = unicodeToCp437.get(character);
+    return byte !== undefined && byte >= 0x80 ? byte : -1;
+  }
+
+  function typeText(text) {
+    for (const character of text.replace(/\r\n?/g, '\n')) {
+      if (character === '\n') break;  // the field takes one line
+      type(characterKey(character));
+    }
+  }
+
+  const segmentByte = (at) => new Uint8Array(machine.exports.memory.buffer, machine.exports.segment())[at];
+  const segmentWord = (at) => segmentByte(at) | segmentByte(at + 1) << 8;
+
+  // A prompt's field is open: the core waits on the row that the prompt's
+  // text begins, the cursor past that text.
+  function promptOpen() {
+    if (!machine || machine.ended || !machine.exports) return false;
+    const cursor = machine.cursor();
+    if (cursor.row >= 25) return false;
+    const text = rowText(machine.frameView(), cursor.row);
+    return prompts.some((line) => text.startsWith(line) && cursor.column >= line.length);
+  }
+
+  // The keys the viewer acts on; every other key stays the browser's.
+  function viewerUses(event, key) {
+    const ascii = key & 0xFF;
+    const scan = key >> 8;
+    if (event.code === 'F11' || event.code === 'F12') return false;
+    if (promptOpen()) return ascii === 0x1B || ascii === 0x0D || ascii === 0x08 || ascii >= 0x1C ||
+                             [0x47, 0x4B, 0x4D, 0x4F, 0x52, 0x53].includes(scan);
+    // A function key jumps only to a mark the document has.
+    if (!event.ctrlKey && !event.altKey && scan >= 0x3B && scan <= 0x44) {
+      return data.marks.includes(String((scan - 0x3A) % 10));
+    }
+    if (!event.ctrlKey && !event.altKey) return true;
+    return scanTable.includes(scan);
+  }
+
+  function hasSelection() {
+    return (selection !== null && selection.anchor !== selection.focus) ||
+           window.getSelection().toString() !== '';
+  }
+
+  function clearSelection() {
+    selection = null;
+    const chosen = window.getSelection();
+    if (chosen.rangeCount > 0 && layer.contains(chosen.anchorNode)) chosen.removeAllRanges();
+  }
+
   document.addEventListener('keydown', (event) => {
+    // A button takes its own Enter and Space.
+    if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
     if (machine && machine.ended) {
       if (event.key === 'Enter') {
         event.preventDefault();
@@ -314,16 +524,327 @@
       }
       return;
     }
-    const key = pcKey(event);
-    if (key < 0) return;
-    // The browser's own shortcuts that a page may take are the viewer's
-    // while the page has the focus.
+    // A phone's keyboard types through the input element.
+    if (event.isComposing || event.key === 'Unidentified' || event.key === 'Process') return;
+    if (event.metaKey) return;
+    const open = promptOpen();
+    if (event.key === 'Tab') {
+      if (open) event.preventDefault();
+      return;
+    }
+    const ctrl = event.ctrlKey && !event.altKey;
+    if (ctrl && event.code === 'KeyC' && hasSelection()) return;  // the copy event's
+    if (ctrl && event.code === 'KeyV' && open) return;  // the paste event's
+    if (!open && event.code === 'KeyD' && !event.ctrlKey && !event.altKey) {
+      event.preventDefault();
+      copyDocument();
+      return;
+    }
+    let key = pcKey(event);
+    // A letter beyond ASCII goes into a prompt as its code page 437 byte.
+    if (key < 0 && open && event.key.length === 1 && !event.ctrlKey && !event.altKey) key = characterKey(event.key);
+    if (key < 0 || !viewerUses(event, key)) return;
     event.preventDefault();
-    press(key & 0xFF, key >> 8);
+    if (selection) clearSelection();
+    type(key);
   });
-  canvas.addEventListener('click', () => {
-    canvas.focus();
-    if (machine && machine.ended) start();
+
+  // The cell under a point of the screen.
+  function cellAt(x, y) {
+    const box = layer.getBoundingClientRect();
+    const column = Math.min(79, Math.max(0, Math.floor((x - box.left) / box.width * 80)));
+    const row = Math.min(24, Math.max(0, Math.floor((y - box.top) / box.height * 25)));
+    return row * 80 + column;
+  }
+
+  // The cells from the anchor to the focus in reading order, as a terminal
+  // selects them, shown as the browser's selection of the text layer.
+  function showSelection() {
+    const first = Math.min(selection.anchor, selection.focus);
+    const last = Math.max(selection.anchor, selection.focus);
+    window.getSelection().setBaseAndExtent(rows[Math.floor(first / 80)], first % 80,
+                                           rows[Math.floor(last / 80)], last % 80 + 1);
+  }
+
+  function selectedText() {
+    const first = Math.min(selection.anchor, selection.focus);
+    const last = Math.max(selection.anchor, selection.focus);
+    const lines = [];
+    for (let row = Math.floor(first / 80); row <= Math.floor(last / 80); row++) {
+      const from = row === Math.floor(first / 80) ? first % 80 : 0;
+      const to = row === Math.floor(last / 80) ? last % 80 + 1 : 80;
+      lines.push(shownRows[row].slice(from, to).trimEnd());
+    }
+    return lines.join('\n');
+  }
+
+  // The document as the reader sees it, from the text the page carries for
+  // readers without scripts.
+  function documentText() {
+    const source = element('plain').textContent;
+    const body = source.slice(source.indexOf('>') + 1, source.lastIndexOf('</pre>'));
+    const entities = {'&lt;': '<', '&gt;': '>', '&quot;': '"', '&amp;': '&'};
+    return body.replace(/&(lt|gt|quot|amp);/g, (entity) => entities[entity]);
+  }
+
+  function copyDocument() {
+    copyAll = true;
+    try {
+      document.execCommand('copy');
+    } finally {
+      copyAll = false;
+    }
+    announce('The document is copied.');
+  }
+
+  document.addEventListener('copy', (event) => {
+    let text = null;
+    if (copyAll) text = documentText();
+    else if (selection !== null && selection.anchor !== selection.focus) text = selectedText();
+    // Another selection (Ctrl-A, say) without the blanks that end the rows.
+    else if (hasSelection()) text = window.getSelection().toString().replace(/ +$/gm, '');
+    if (text === null) return;
+    event.clipboardData.setData('text/plain', text);
+    event.preventDefault();
+  });
+  document.addEventListener('paste', (event) => {
+    if (!promptOpen()) return;
+    event.preventDefault();
+    typeText(event.clipboardData.getData('text/plain'));
+  });
+
+  layer.addEventListener('mousedown', (event) => {
+    if (event.button !== 0) return;
+    event.preventDefault();
+    // On a touch screen an open prompt keeps the phone's keyboard.
+    (touchDevice && promptOpen() ? typing : layer).focus({preventScroll: true});
+    clearSelection();
+    dragging = true;
+    selection = {anchor: cellAt(event.clientX, event.clientY)};
+    selection.focus = selection.anchor;
+  });
+  // A double click selects the word under it, a terminal's way: the cells
+  // up to the blanks on either side.
+  layer.addEventListener('dblclick', (event) => {
+    const cell = cellAt(event.clientX, event.clientY);
+    const text = shownRows[Math.floor(cell / 80)] || '';
+    let first = cell % 80;
+    let last = first;
+    if (text[first] === ' ') return;
+    while (first > 0 && text[first - 1] !== ' ') first--;
+    while (last < 79 && text[last + 1] !== ' ') last++;
+    selection = {anchor: cell - cell % 80 + first, focus: cell - cell % 80 + last};
+    if (selection.anchor !== selection.focus) showSelection();
+  });
+  document.addEventListener('mousemove', (event) => {
+    if (!dragging) return;
+    selection.focus = cellAt(event.clientX, event.clientY);
+    if (selection.anchor !== selection.focus) showSelection();
+  });
+  document.addEventListener('mouseup', () => {
+    if (!dragging) return;
+    dragging = false;
+    if (selection.anchor === selection.focus) {
+      clearSelection();
+      if (machine && machine.ended) start();
+    }
+  });
+
+  // Touch: a vertical swipe scrolls by lines and a fling by a page, a
+  // sideways swipe by 20 columns, a tap on a key's name in the footer presses it.
+  let touch = null;
+  layer.addEventListener('pointerdown', (event) => {
+    if (event.pointerType === 'mouse') return;
+    touch = {x: event.clientX, y: event.clientY, lineY: event.clientY, time: performance.now(),
+             sideways: false};
+  });
+  layer.addEventListener('pointermove', (event) => {
+    if (!touch || event.pointerType === 'mouse') return;
+    event.preventDefault();
+    const rowHeight = layer.getBoundingClientRect().height / 25;
+    const dx = event.clientX - touch.x;
+    if (!touch.sideways && Math.abs(dx) > 40 && Math.abs(dx) > Math.abs(event.clientY - touch.y)) {
+      touch.sideways = true;
+      type(special(dx < 0 ? 'Right' : 'Left'));
+    }
+    if (touch.sideways) return;
+    for (; event.clientY - touch.lineY <= -rowHeight; touch.lineY -= rowHeight) type(special('Down'));
+    for (; event.clientY - touch.lineY >= rowHeight; touch.lineY += rowHeight) type(special('Up'));
+  });
+  layer.addEventListener('pointerup', (event) => {
+    if (!touch || event.pointerType === 'mouse') return;
+    const dx = event.clientX - touch.x;
+    const dy = event.clientY - touch.y;
+    const time = performance.now() - touch.time;
+    const rowHeight = layer.getBoundingClientRect().height / 25;
+    if (!touch.sideways && time < 300 && Math.abs(dy) > 3 * rowHeight && Math.abs(dy) / time > 0.6) {
+      type(special(dy < 0 ? 'PgDn' : 'PgUp'));
+    } else if (Math.abs(dx) < 10 && Math.abs(dy) < 10) {
+      if (promptOpen()) typing.focus({preventScroll: true});
+      else tapFooter(cellAt(event.clientX, event.clientY));
+    }
+    touch = null;
+  });
+  layer.addEventListener('pointercancel', () => {
+    touch = null;
+  });
+
+  const footerKeys = {
+    Esc: 'Esc', PgUp: 'PgUp', PgDn: 'PgDn', Home: 'Home', End: 'End',
+    [data.cp437[0x18]]: 'Up', [data.cp437[0x19]]: 'Down', [data.cp437[0x1A]]: 'Right',
+    [data.cp437[0x1B]]: 'Left',
+  };
+
+  // The footer's items are "key=what" or a key's name, between commas.
+  function tapFooter(cell) {
+    if (cell < 24 * 80 || promptOpen()) return;
+    const text = rowText(machine.frameView(), 24);
+    const column = cell % 80;
+    const start = text.lastIndexOf(',', column - 1) + 1;
+    const end = text.indexOf(',', column);
+    const item = text.slice(start, end < 0 ? 80 : end).trim();
+    const name = item.split('=')[item.startsWith('Keys=') ? 1 : 0];
+    if (footerKeys[name]) type(special(footerKeys[name]));
+    else if (/^F([1-9]|10)$/.test(name)) type(special(name));
+    else if (/^[A-Z]$/.test(name)) pressLetter(name);
+  }
+
+  function pressLetter(letter) {
+    type(keyTable.characters[letter.toLowerCase().charCodeAt(0) - 32][0]);
+    // A prompt may open: the phone's keyboard comes up while the tap counts.
+    if ('FNT'.includes(letter)) typing.focus({preventScroll: true});
+  }
+
+  // The phone keyboard's text, and its Backspace and Enter.
+  // A word the keyboard composes goes in once it is done.
+  typing.addEventListener('beforeinput', (event) => {
+    if (event.isComposing || event.inputType === 'insertCompositionText') return;
+    event.preventDefault();
+    if (event.inputType === 'deleteContentBackward') type(special('Backspace'));
+    else if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') type(special('Enter'));
+    else if (event.data) typeText(event.data);
+  });
+  typing.addEventListener('compositionend', (event) => {
+    if (event.data) typeText(event.data);
+    typing.value = '';
+  });
+  typing.addEventListener('input', (event) => {
+    if (event.isComposing) return;
+    if (typing.value) typeText(typing.value);
+    typing.value = '';
+  });
+
+  // Once a screen is complete: the prompt's keyboard, the announcements, the
+  // address and a place asked for in it.
+  function settled() {
+    schedulePaint();
+    const open = promptOpen();
+    if (open !== promptWasOpen) {
+      promptWasOpen = open;
+      if (open && touchDevice) typing.focus({preventScroll: true});
+      if (!open && document.activeElement === typing) layer.focus({preventScroll: true});
+    }
+    if (hashPending) {
+      hashPending = false;
+      if (goToHash()) return;
+    }
+    if (open) {
+      announce(rowText(machine.frameView(), machine.cursor().row).trim());
+      return;
+    }
+    const line = segmentWord(topLineAt) + 1;
+    const column = segmentWord(columnAt) + 1;
+    announce(`Line ${line}, column ${column}. ${rowText(machine.frameView(), 1).trim()}`);
+    if (line !== addressLine && (addressLine !== null || line !== 1 || location.hash)) {
+      // Once the view rests: a browser ignores an address changed too often.
+      clearTimeout(addressTimer);
+      addressTimer = setTimeout(() => {
+        try {
+          history.replaceState(null, '', `#line=${line}`);
+        } catch (error) {
+          // An address that cannot change (a sandboxed frame) stays as it is.
+        }
+      }, 300);
+    }
+    addressLine = line;
+  }
+  let addressTimer = null;
+
+  // #line=N goes to line N as go-to does, #mark=D jumps as F1 to F10 do.
+  function goToHash() {
+    let match = /^#line=(\d{1,4})$/.exec(location.hash);
+    if (match && segmentByte(keyLockAt) === 0) {
+      type(keyTable.characters['n'.charCodeAt(0) - 32][0]);
+      type(special('Home'));
+      typeText(match[1]);
+      type(special('Enter'));
+      return true;
+    }
+    match = /^#mark=([0-9])$/.exec(location.hash);
+    if (match) {
+      type(special(`F${match[1] === '0' ? 10 : match[1]}`));
+      return true;
+    }
+    return false;
+  }
+  window.addEventListener('hashchange', () => {
+    if (machine && !machine.ended && !promptOpen() && goToHash()) addressLine = null;
+  });
+
+  // Polite, once the screen has rested a moment: not at every step of an
+  // auto-scroll or a key held down.
+  function announce(text) {
+    if (sayTimer !== null) clearTimeout(sayTimer);
+    sayTimer = setTimeout(() => {
+      sayTimer = null;
+      if (text !== announced) say.textContent = text;
+      announced = text;
+    }, 300);
+  }
+
+  const touchDevice = navigator.maxTouchPoints > 0 || window.matchMedia('(pointer: coarse)').matches;
+  if (touchDevice) {
+    document.body.classList.add('touch');
+    const names = ['Esc', 'F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F', 'C', 'N', 'T',
+                   'Up', 'Down', 'Left', 'Right', 'PgUp', 'PgDn', 'Home', 'End'];
+    const labels = {Up: '\u2191', Down: '\u2193', Left: '\u2190', Right: '\u2192'};
+    for (const name of names) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = labels[name] || name;
+      button.setAttribute('aria-label', name);
+      const act = () => {
+        if (machine && machine.ended) start();
+        else if (name.length === 1) pressLetter(name);
+        else type(special(name));
+      };
+      // A finger acts when it lifts, without waiting for a click that a
+      // phone may hold back or never send; a mouse or a key clicks.
+      let lifted = -1000;
+      button.addEventListener('pointerup', (event) => {
+        if (event.pointerType === 'mouse') return;
+        lifted = performance.now();
+        act();
+      });
+      button.addEventListener('click', () => {
+        if (performance.now() - lifted > 800) act();
+      });
+      bar.appendChild(button);
+    }
+  }
+  element('copy').addEventListener('click', () => {
+    copyDocument();
+    layer.focus({preventScroll: true});
+  });
+  const full = element('full');
+  if (!document.fullscreenEnabled) full.hidden = true;
+  full.addEventListener('click', () => {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else document.documentElement.requestFullscreen().catch(() => {});
+  });
+  document.addEventListener('fullscreenchange', () => {
+    full.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+    fitScale();
   });
   window.addEventListener('resize', fitScale);
 
@@ -331,10 +852,19 @@
     generation++;
     wake = null;
     waitingForKey = false;
-    if (compiled === null) compiled = await WebAssembly.compile(moduleBytes);
+    if (compiled === null) {
+      compiled = await unpacking;
+      readKeys();
+      readSegment();
+    }
     painted = new Int16Array(4000).fill(-1);
     paintedCursor = null;
     files = new Map();
+    queued = [];
+    shownRows = [];
+    selection = null;
+    addressLine = null;
+    promptWasOpen = false;
     lastPoll = null;
     lastYield = performance.now();
     status.textContent = '';
@@ -355,7 +885,12 @@
     cursor: () => (machine && machine.exports ? machine.cursor() : {row: 0, column: 0}),
     ended: () => Boolean(machine && machine.ended),
     // The viewer waits for a key and none is in the buffer: the screen is complete.
-    waiting: () => Boolean(machine && !machine.ended && waitingForKey && machine.bufferedKeys() === 0),
+    waiting: () => Boolean(machine && !machine.ended && waitingForKey && machine.bufferedKeys() === 0 &&
+                           queued.length === 0),
+    // Whether a prompt's field is open.
+    promptOpen,
+    // The document's text as "copy the document" copies it.
+    documentText,
     exitCode: () => (machine && machine.ended ? machine.exitCode : null),
     // Puts a key into the BIOS buffer; false when it is full or the run has ended.
     press,
@@ -365,8 +900,19 @@
     restart: () => start(),
   };
 
-  fitScale();
-  canvas.focus();
+  for (let row = 0; row < 25; row++) {
+    const line = document.createElement('div');
+    line.id = `row${row}`;
+    rows.push(line.appendChild(document.createTextNode('')));
+    layer.appendChild(line);
+  }
+  // Sized once the first screen is on its way (the style's size until then):
+  // reading the window's size now would lay the page out twice.
+  requestAnimationFrame(() => {
+    fitScale();
+    fitText();
+  });
+  layer.focus({preventScroll: true});
   start().catch((error) => {
     status.textContent = `The viewer stopped: ${error}`;
   });

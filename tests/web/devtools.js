@@ -66,20 +66,20 @@ async function until(tools, session, expression, what) {
 function launch(chromium, profile) {
   const chrome = spawn(chromium, [
     '--headless=new', '--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage',
-    '--remote-debugging-pipe',
+    '--remote-debugging-pipe', '--allow-file-access-from-files',
     `--user-data-dir=${profile}`, '--no-first-run', '--force-device-scale-factor=1',
     'about:blank',
   ], {stdio: ['ignore', 'ignore', 'ignore', 'pipe', 'pipe']});
   return {chrome, tools: new DevTools(chrome)};
 }
 
-// A page of its own, its screen 640x400 at scale 1 with the line below it.
+// A page of its own, its screen 640x400 at scale 1 with the controls below it.
 async function openPage(tools, url) {
   const {targetId} = await tools.send('Target.createTarget', {url: 'about:blank'});
   const {sessionId} = await tools.send('Target.attachToTarget', {targetId, flatten: true});
   await tools.send('Page.enable', {}, sessionId);
   await tools.send('Emulation.setDeviceMetricsOverride',
-                   {width: 640, height: 440, deviceScaleFactor: 1, mobile: false}, sessionId);
+                   {width: 640, height: 500, deviceScaleFactor: 1, mobile: false}, sessionId);
   await tools.send('Page.navigate', {url}, sessionId);
   return {targetId, sessionId};
 }
