@@ -30,12 +30,12 @@ class BuildCommand : public WithTemporaryDirectory {
     for (auto& arg : args) argv.push_back(arg.data());
     CLI::App app;
     app.require_subcommand(1);
-    cli::AddBuildCommand(app);
-    cli::exit_code = -1;
+    int exit_code = -1;
+    cli::AddBuildCommand(app, exit_code);
     testing::internal::CaptureStderr();
     app.parse(static_cast<int>(argv.size()), argv.data());
     err_ = testing::internal::GetCapturedStderr();
-    return cli::exit_code;
+    return exit_code;
   }
 
   std::string err_;

@@ -115,7 +115,8 @@ TEST(CommandLine, AnUnknownWordPointsToTheHelp) {
 
 std::vector<std::string> Registered(std::string_view first_argument) {
   CLI::App app;
-  AddSubcommands(app, first_argument);
+  int exit_code = 0;
+  AddSubcommands(app, first_argument, exit_code);
   std::vector<std::string> names;
   for (const CLI::App* command : app.get_subcommands({})) names.push_back(command->get_name());
   return names;

@@ -116,14 +116,13 @@ int Build(const BuildCommandOptions& options) {
     }
     return 0;
   } catch (const std::exception& error) {
-    std::cerr << "tildoc build: " << error.what() << '\n';
-    return 1;
+    return Failed("build", error, 1);
   }
 }
 
 }  // namespace
 
-void AddBuildCommand(CLI::App& app) {
+void AddBuildCommand(CLI::App& app, int& exit_code) {
   auto options = std::make_shared<BuildCommandOptions>();
   CLI::App* build = app.add_subcommand(
       "build", "Turn a text document into an MS-DOS executable that shows it full-screen");
@@ -142,7 +141,7 @@ void AddBuildCommand(CLI::App& app) {
                   "in place of the executable; the document may also be an executable");
   build->add_flag("--strict", options->strict, "Treat warnings as errors: nothing is written");
   build->add_flag("-q,--quiet", options->quiet, "Do not print the \"wrote\" line");
-  build->callback([options, build] {
+  build->callback([options, build, &exit_code] {
     NoteGivenOptions(*build, options->document);
     exit_code = Build(*options);
   });

@@ -33,14 +33,13 @@ int Check(const CheckOptions& options) {
     if (result.errors > 0) return 2;
     return result.warnings > 0 ? 1 : 0;
   } catch (const std::exception& error) {
-    std::cerr << "tildoc check: " << error.what() << '\n';
-    return 2;
+    return Failed("check", error, 2);
   }
 }
 
 }  // namespace
 
-void AddCheckCommand(CLI::App& app) {
+void AddCheckCommand(CLI::App& app, int& exit_code) {
   auto options = std::make_shared<CheckOptions>();
   CLI::App* check = app.add_subcommand(
       "check",
@@ -49,7 +48,7 @@ void AddCheckCommand(CLI::App& app) {
   check->add_option("--format", options->format, "text, or json for editors")
       ->check(CLI::IsMember({"text", "json"}))
       ->capture_default_str();
-  check->callback([options] { exit_code = Check(*options); });
+  check->callback([options, &exit_code] { exit_code = Check(*options); });
 }
 
 }  // namespace tildoc::cli

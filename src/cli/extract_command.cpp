@@ -82,14 +82,13 @@ int Extract(const ExtractOptions& options) {
     }
     return 0;
   } catch (const std::exception& error) {
-    std::cerr << "tildoc extract: " << error.what() << '\n';
-    return 1;
+    return Failed("extract", error, 1);
   }
 }
 
 }  // namespace
 
-void AddExtractCommand(CLI::App& app) {
+void AddExtractCommand(CLI::App& app, int& exit_code) {
   auto options = std::make_shared<ExtractOptions>();
   CLI::App* extract = app.add_subcommand(
       "extract", "Write the text of an executable's document, ready for tildoc build again");
@@ -103,7 +102,7 @@ void AddExtractCommand(CLI::App& app) {
   extract->add_flag("--crlf", options->crlf, "Keep the CR LF line ends");
   extract->add_flag("--title", options->title, "Also print the title on standard output");
   extract->add_option("--notice", options->notice, "Also write the banner's notice lines to FILE");
-  extract->callback([options] { exit_code = Extract(*options); });
+  extract->callback([options, &exit_code] { exit_code = Extract(*options); });
 }
 
 }  // namespace tildoc::cli

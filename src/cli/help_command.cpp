@@ -7,11 +7,11 @@
 
 namespace tildoc::cli {
 
-void AddHelpCommand(CLI::App& app) {
+void AddHelpCommand(CLI::App& app, int& exit_code) {
   auto name = std::make_shared<std::string>();
   CLI::App* help = app.add_subcommand("help", "Print the help of tildoc, or of one subcommand");
   help->add_option("subcommand", *name, "The subcommand whose help to print");
-  help->callback([&app, name] {
+  help->callback([&app, name, &exit_code] {
     // The application's own help would be this subcommand's, as it ran.
     if (name->empty()) {
       std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);

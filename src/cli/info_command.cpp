@@ -189,14 +189,13 @@ int Info(const InfoOptions& options) {
     }
     return 0;
   } catch (const std::exception& error) {
-    std::cerr << "tildoc info: " << error.what() << '\n';
-    return 1;
+    return Failed("info", error, 1);
   }
 }
 
 }  // namespace
 
-void AddInfoCommand(CLI::App& app) {
+void AddInfoCommand(CLI::App& app, int& exit_code) {
   auto options = std::make_shared<InfoOptions>();
   CLI::App* info = app.add_subcommand(
       "info", "Show what a document holds: title, notice, sizes, marks, commands, its DOS code");
@@ -204,7 +203,7 @@ void AddInfoCommand(CLI::App& app) {
   info->add_option("--format", options->format, "text or json")
       ->check(CLI::IsMember({"text", "json"}))
       ->capture_default_str();
-  info->callback([options, info] {
+  info->callback([options, info, &exit_code] {
     NoteGivenOptions(*info, options->document);
     exit_code = Info(*options);
   });

@@ -6,7 +6,8 @@
 int main(int argc, char** argv) {
   CLI::App app{"tildoc: build and show self-displaying text documents"};
   app.require_subcommand(1);
-  tildoc::cli::AddSubcommands(app, argc > 1 ? argv[1] : "");
+  int exit_code = 0;
+  tildoc::cli::AddSubcommands(app, argc > 1 ? argv[1] : "", exit_code);
   if (argc > 1) {
     if (const auto error = tildoc::cli::UnknownSubcommandError(app, argv[1])) {
       std::cerr << "tildoc: " << *error << '\n';
@@ -19,5 +20,5 @@ int main(int argc, char** argv) {
     // Help is a success; any mistake on the command line is exit code 2.
     return app.exit(error) == 0 ? 0 : 2;
   }
-  return tildoc::cli::exit_code;
+  return exit_code;
 }

@@ -33,14 +33,13 @@ int Pages(const PagesOptions& options) {
     std::cout << out.str();
     return 0;
   } catch (const std::exception& error) {
-    std::cerr << "tildoc pages: " << error.what() << '\n';
-    return 2;
+    return Failed("pages", error, 2);
   }
 }
 
 }  // namespace
 
-void AddPagesCommand(CLI::App& app) {
+void AddPagesCommand(CLI::App& app, int& exit_code) {
   auto options = std::make_shared<PagesOptions>();
   CLI::App* pages = app.add_subcommand(
       "pages", "Print every page a reader sees paging through the document with PgDn");
@@ -49,7 +48,7 @@ void AddPagesCommand(CLI::App& app) {
   pages->add_option("--keys", options->keys,
                     "Key script to run before the first page, as for tildoc run");
   pages->add_flag("--attrs", options->attrs, "Also print every cell's attribute in hexadecimal");
-  pages->callback([options, pages] {
+  pages->callback([options, pages, &exit_code] {
     NoteGivenOptions(*pages, options->document);
     exit_code = Pages(*options);
   });

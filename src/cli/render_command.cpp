@@ -206,14 +206,13 @@ int Render(const RenderOptions& options) {
     RemoveStalePages(stale);
     return 0;
   } catch (const std::exception& error) {
-    std::cerr << "tildoc render: " << error.what() << '\n';
-    return 2;
+    return Failed("render", error, 2);
   }
 }
 
 }  // namespace
 
-void AddRenderCommand(CLI::App& app) {
+void AddRenderCommand(CLI::App& app, int& exit_code) {
   auto options = std::make_shared<RenderOptions>();
   CLI::App* render = app.add_subcommand(
       "render",
@@ -242,7 +241,7 @@ void AddRenderCommand(CLI::App& app) {
   render->add_option("--scale", options->scale, "Pixels per pixel of the 640x400 picture")
       ->check(CLI::Range(1, render::most_scale))
       ->capture_default_str();
-  render->callback([options, render] {
+  render->callback([options, render, &exit_code] {
     NoteGivenOptions(*render, options->document);
     exit_code = Render(*options);
   });

@@ -68,14 +68,13 @@ int Run(const RunOptions& options) {
     }
     return exit_code.value_or(0);
   } catch (const std::exception& error) {
-    std::cerr << "tildoc run: " << error.what() << '\n';
-    return 2;
+    return Failed("run", error, 2);
   }
 }
 
 }  // namespace
 
-void AddRunCommand(CLI::App& app) {
+void AddRunCommand(CLI::App& app, int& exit_code) {
   auto options = std::make_shared<RunOptions>();
   CLI::App* run = app.add_subcommand(
       "run", "Run the viewer headless with a key script and print the final screen");
@@ -86,7 +85,7 @@ void AddRunCommand(CLI::App& app) {
                   "\"text\", wait:N (ticks), key:AA:SS");
   run->add_flag("--attrs", options->attrs, "Also print every cell's attribute in hexadecimal");
   run->add_flag("--cursor", options->cursor, "Also print the cursor's row and column");
-  run->callback([options, run] {
+  run->callback([options, run, &exit_code] {
     NoteGivenOptions(*run, options->document);
     exit_code = Run(*options);
   });

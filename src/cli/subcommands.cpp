@@ -1,4 +1,5 @@
 #include <array>
+#include <iostream>
 
 #include "cli/commands.h"
 
@@ -7,7 +8,7 @@ namespace {
 
 struct Subcommand {
   std::string_view name;
-  void (*add)(CLI::App&);
+  void (*add)(CLI::App&, int&);
 };
 
 constexpr std::array subcommands {
@@ -22,19 +23,24 @@ constexpr std::array subcommands {
 
 }  // namespace
 
-void AddSubcommands(CLI::App& app, std::string_view first_argument) {
+void AddSubcommands(CLI::App& app, std::string_view first_argument, int& exit_code) {
   bool named = false;
   for (const Subcommand& subcommand : subcommands) {
     if (subcommand.name == first_argument) {
-      subcommand.add(app);
+      subcommand.add(app, exit_code);
       named = true;
     }
   }
   if (!named && first_argument != "version") {
-    for (const Subcommand& subcommand : subcommands) subcommand.add(app);
+    for (const Subcommand& subcommand : subcommands) subcommand.add(app, exit_code);
   }
-  AddVersionCommand(app);
-  if (!named && first_argument != "version") AddHelpCommand(app);
+  AddVersionCommand(app, exit_code);
+  if (!named && first_argument != "version") AddHelpCommand(app, exit_code);
+}
+
+int Failed(std::string_view command, const std::exception& error, int code) {
+  std::cerr << "tildoc " << command << ": " << error.what() << '\n';
+  return code;
 }
 
 }  // namespace tildoc::cli

@@ -6,7 +6,8 @@
 
 namespace tildoc::cli {
 
-void AddVersionCommand(CLI::App& app) {
+// Printing the version always succeeds: the exit code stays 0.
+void AddVersionCommand(CLI::App& app, int& /*exit_code*/) {
   app.set_version_flag(
       "--version", [] { return "tildoc " + version::Text(); }, "Print the version and exit");
   CLI::App* command = app.add_subcommand("version", "Print the version");

@@ -86,8 +86,7 @@ int View(const ViewOptions& options) {
   try {
     image = LoadImageToRead(options.document, options.strict, replaced.get(), options.watch);
   } catch (const std::exception& error) {
-    std::cerr << "tildoc view: " << error.what() << '\n';
-    return 2;
+    return Failed("view", error, 2);
   }
   if (piped) {
     const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -114,8 +113,7 @@ int View(const ViewOptions& options) {
   try {
     status = terminal::RunTerminalViewer(image, HostEnvironment(), viewer);
   } catch (const std::exception& error) {
-    std::cerr << "tildoc view: " << error.what() << '\n';
-    return 2;
+    return Failed("view", error, 2);
   }
   if (*replaced > 0) std::cerr << ReplacedMessage(*replaced, options.document.file) << '\n';
   return status;
@@ -123,7 +121,7 @@ int View(const ViewOptions& options) {
 
 }  // namespace
 
-void AddViewCommand(CLI::App& app) {
+void AddViewCommand(CLI::App& app, int& exit_code) {
   auto options = std::make_shared<ViewOptions>();
   CLI::App* view = app.add_subcommand("view", "Show a document in this terminal, as a PC shows it");
   AddDocumentOptions(*view, options->document, DocumentUse::Show);
@@ -139,7 +137,7 @@ void AddViewCommand(CLI::App& app) {
   view->footer(ViewKeyHelp());
   view->add_flag("--watch", options->watch,
                  "Show the document again each time its file is saved, at the same place");
-  view->callback([options, view] {
+  view->callback([options, view, &exit_code] {
     NoteGivenOptions(*view, options->document);
     exit_code = View(*options);
   });
