@@ -274,11 +274,17 @@ std::string HtmlPage(std::span<const uint8_t> image) {
     if (!lines.empty()) marks.push_back(static_cast<char>(digit));
   }
   const std::string data =
-      "{\"title\":" + text::ScriptJsonString(title) + ",\"packed\":\"" + Base64(Gzipped(parts)) +
-      "\",\"parts\":[" + lengths + "],\"palette\":" + palette +
-      ",\"cp437\":" + text::ScriptJsonString(cp437) + ",\"cursorLines\":[" +
-      std::to_string(render::cursor_first_line) + "," + std::to_string(render::cursor_last_line) +
-      "],\"marks\":\"" + marks + "\",\"keyNames\":\"" + keys.names + "\"}";
+      text::JsonObject(true)
+          .String("title", title)
+          .String("packed", Base64(Gzipped(parts)))
+          .Value("parts", "[" + lengths + "]")
+          .Value("palette", palette)
+          .String("cp437", cp437)
+          .Value("cursorLines", "[" + std::to_string(render::cursor_first_line) + "," +
+                                    std::to_string(render::cursor_last_line) + "]")
+          .String("marks", marks)
+          .String("keyNames", keys.names)
+          .Text();
   // Minified at build time; each ends its last statement.
   const std::string script =
       std::string(Text(web::MachineScript())) + "\n" + std::string(Text(web::PageScript()));

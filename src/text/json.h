@@ -46,4 +46,27 @@ inline std::string ScriptJsonString(std::string_view text) {
   return json_detail::Quoted(text, true);
 }
 
+// A JSON object written member by member: its keys and strings quoted as
+// above (in_script: as ScriptJsonString), other values (numbers, arrays the
+// caller has written) as given.
+class JsonObject {
+ public:
+  explicit JsonObject(bool in_script = false) : in_script_(in_script) {}
+  JsonObject& String(std::string_view key, std::string_view value) {
+    return Value(key, json_detail::Quoted(value, in_script_));
+  }
+  JsonObject& Value(std::string_view key, std::string_view value) {
+    out_ += out_.size() == 1 ? "" : ",";
+    out_ += json_detail::Quoted(key, in_script_);
+    out_ += ':';
+    out_ += value;
+    return *this;
+  }
+  std::string Text() const { return out_ + "}"; }
+
+ private:
+  bool in_script_;
+  std::string out_ = "{";
+};
+
 }  // namespace tildoc::text
