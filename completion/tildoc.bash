@@ -43,14 +43,14 @@ _tildoc() {
       fi
       return
       ;;
-    build) options="-o --output --title --notice --cp437 --replace --html --strict -q --quiet --tabs" files=text ;;
-    check) options="--format --cp437 --replace --tabs" files=text ;;
-    run) options="--keys --attrs --cursor --allow-commands --mode --title --cp437 --tabs" files=document ;;
-    view) options="--watch --pager-keys --restore-screen --allow-commands --mode --title --cp437 --tabs" files=document ;;
-    extract) options="-o --output --cp437 --crlf --title --notice" files=program ;;
-    info) options="--format --cp437 --tabs" files=document ;;
-    pages) options="--keys --attrs --allow-commands --mode --title --cp437 --tabs" files=document ;;
-    render) options="-o --output --keys --pages --scale --cursor --allow-commands --mode --title --cp437 --tabs" files=document ;;
+    build) options="-o --output --title --notice --cp437 --plain --replace --html --strict -q --quiet --tabs" files=text ;;
+    check) options="--format --cp437 --plain --replace --tabs" files=text ;;
+    run) options="--keys --attrs --cursor --allow-commands --mode --title --cp437 --plain --tabs" files=document ;;
+    view) options="--watch --pager-keys --restore-screen --allow-commands --mode --title --cp437 --plain --tabs" files=document ;;
+    extract) options="-o --output --cp437 --plain --crlf --title --notice" files=program ;;
+    info) options="--format --cp437 --plain --tabs" files=document ;;
+    pages) options="--keys --attrs --allow-commands --mode --title --cp437 --plain --tabs" files=document ;;
+    render) options="-o --output --keys --pages --scale --cursor --allow-commands --mode --title --cp437 --plain --tabs" files=document ;;
     version) options="" files="" ;;
     *) return ;;
   esac

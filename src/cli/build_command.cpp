@@ -26,6 +26,7 @@ struct BuildCommandOptions {
   bool quiet = false;
   bool html = false;
   int tabs = 8;
+  TextOptions text;
 };
 
 // The notice file's lines without their line ends; a last line without one
@@ -71,6 +72,7 @@ int Build(const BuildCommandOptions& options) {
     build.cp437 = options.cp437;
     build.replace = options.replace;
     build.tabs = options.tabs;
+    ApplyTextOptions(options.text, build);
     build.title = options.title_given ? options.title : DefaultTitle(options.input, options.cp437);
     if (!options.notice.empty())
       build.notice_lines = NoticeLines(convert::ReadFile(options.notice));
@@ -162,6 +164,7 @@ void AddBuildCommand(CLI::App& app) {
   build->add_option("--tabs", options->tabs, "Expand tabs to stops every N columns; 0 keeps them")
       ->check(CLI::Range(0, convert::max_tabs))
       ->capture_default_str();
+  AddTextOptions(*build, options->text);
   build->callback([options, title] {
     options->title_given = title->count() > 0;
     exit_code = Build(*options);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "cli/document_options.h"
 #include "cli/loop_finder.h"
 #include "convert/check.h"
 #include "convert/image_check.h"
@@ -15,6 +16,7 @@ struct CheckOptions {
   bool cp437 = false;
   bool replace = false;
   int tabs = 8;
+  TextOptions text;
   std::string format = "text";
 };
 
@@ -24,6 +26,7 @@ int Check(const CheckOptions& options) {
     build.cp437 = options.cp437;
     build.replace = options.replace;
     build.tabs = options.tabs;
+    ApplyTextOptions(options.text, build);
     const convert::CheckResult result =
         convert::CheckDocument(convert::ReadInput(options.input), build, FindLoops);
     const std::string name = convert::InputName(options.input);
@@ -64,6 +67,7 @@ void AddCheckCommand(CLI::App& app) {
   check->add_option("--format", options->format, "text, or json for editors")
       ->check(CLI::IsMember({"text", "json"}))
       ->capture_default_str();
+  AddTextOptions(*check, options->text);
   check->callback([options] { exit_code = Check(*options); });
 }
 

@@ -6,6 +6,15 @@
 
 namespace tildoc::cli {
 
+void AddTextOptions(CLI::App& command, TextOptions& options) {
+  command.add_flag("--plain", options.plain,
+                   "Take the text as it is: no markup, every tilde shows as a tilde");
+}
+
+void ApplyTextOptions(const TextOptions& options, convert::BuildOptions& build) {
+  build.plain = options.plain;
+}
+
 void AddDocumentOptions(CLI::App& command, DocumentOptions& options) {
   command
       .add_option("file", options.file,
@@ -21,6 +30,7 @@ void AddDocumentOptions(CLI::App& command, DocumentOptions& options) {
   command.add_option("--tabs", options.tabs, "Tab stops of a text file (0 keeps tabs)")
       ->check(CLI::Range(0, 255))
       ->capture_default_str();
+  AddTextOptions(command, options.text);
 }
 
 std::string DefaultTitle(const std::string& path, bool cp437) {
@@ -39,6 +49,7 @@ std::vector<uint8_t> LoadImage(const DocumentOptions& options) {
   build.title = options.title_given ? options.title : DefaultTitle(options.file, options.cp437);
   build.cp437 = options.cp437;
   build.tabs = options.tabs;
+  ApplyTextOptions(options.text, build);
   return convert::LoadDocument(options.file, build);
 }
 

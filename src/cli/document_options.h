@@ -7,7 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "convert/build.h"
+
 namespace tildoc::cli {
+
+// How a text file is read before it becomes a document: every command that
+// reads a text takes these.
+struct TextOptions {
+  bool plain = false;
+};
+
+void AddTextOptions(CLI::App& command, TextOptions& options);
+// Sets what the options say into a build's options.
+void ApplyTextOptions(const TextOptions& options, convert::BuildOptions& build);
 
 struct DocumentOptions {
   std::string file;
@@ -17,6 +29,7 @@ struct DocumentOptions {
   int tabs = 8;
   int mode = 3;
   bool allow_commands = false;
+  TextOptions text;
 };
 
 // Adds the file argument and the shared options to a subcommand.

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "cli/document_options.h"
 #include "cli/version.h"
 #include "convert/document_info.h"
 #include "convert/image_check.h"
@@ -19,6 +20,7 @@ struct InfoOptions {
   std::string format = "text";
   bool cp437 = false;
   int tabs = 8;
+  TextOptions text;
 };
 
 std::string Glyphs(std::span<const uint8_t> bytes) { return convert::GlyphText(bytes); }
@@ -114,6 +116,7 @@ int Info(const InfoOptions& options) {
     build.title = std::filesystem::path(options.input).filename().string();
     build.cp437 = options.cp437;
     build.tabs = options.tabs;
+    ApplyTextOptions(options.text, build);
     const std::vector<uint8_t> image = convert::LoadDocument(options.input, build);
     const convert::DocumentInfo info = convert::DescribeImage(image);
     std::ostringstream out;
@@ -145,6 +148,7 @@ void AddInfoCommand(CLI::App& app) {
   info->add_option("--tabs", options->tabs, "Tab stops of a text file (0 keeps tabs)")
       ->check(CLI::Range(0, 255))
       ->capture_default_str();
+  AddTextOptions(*info, options->text);
   info->callback([options] { exit_code = Info(*options); });
 }
 

@@ -13,6 +13,8 @@
 namespace tildoc::convert {
 namespace {
 
+constexpr uint8_t tilde_byte = 0x7E;
+
 std::string CodePointName(char32_t character) { return "U+" + text::HexDigits(character, 4); }
 
 struct Encoding {
@@ -22,6 +24,7 @@ struct Encoding {
   bool replace;          // characters without a code page 437 form become plain ones
   bool controls = true;  // false: a control byte other than tab is an error
   bool columns = true;   // false: only the bytes are wanted
+  bool plain = false;    // a tilde is stored doubled, so that it shows as itself
 };
 
 // A notice line is shown by DOS TYPE, through a console (and maybe an ANSI
@@ -169,6 +172,9 @@ struct PlainForm {
 
 std::optional<PlainForm> PlainFormOf(std::span<const uint8_t> text, const Encoding& encoding) {
   if (!encoding.line_breaks || !encoding.controls || !IsPlainText(text)) return std::nullopt;
+  if (encoding.plain && std::memchr(text.data(), tilde_byte, text.size()) != nullptr) {
+    return std::nullopt;
+  }
   const uint8_t* const end = text.data() + text.size();
   size_t line_feeds = 0;
   for (const uint8_t* at = text.data(); at < end; ++line_feeds) {
@@ -248,6 +254,10 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
       const size_t spaces = stop - out_column % stop;
       for (size_t k = 0; k < spaces; ++k) put(' ', unit);
       out_column += spaces;
+    } else if (character == tilde_byte && encoding.plain) {
+      put(tilde_byte, unit);
+      put(tilde_byte, unit);
+      ++out_column;
     } else if (encoding.cp437) {
       put(static_cast<uint8_t>(character), unit);
       ++out_column;
@@ -381,7 +391,9 @@ namespace {
 // How a document's text is encoded, once its tab stops are known to be good.
 Encoding DocumentEncoding(const BuildOptions& options) {
   CheckTabs(options.tabs);
-  return {options.cp437, options.tabs, true, options.replace};
+  Encoding encoding{options.cp437, options.tabs, true, options.replace};
+  encoding.plain = options.plain;
+  return encoding;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ struct BuildOptions {
   bool cp437 = false;                     // the text is code page 437 already, not UTF-8
   int tabs = 8;                           // tab stops every N columns; 0 keeps tabs
   bool replace = false;  // characters without a code page 437 form become plain ones
+  bool plain = false;    // no markup: every tilde of the text shows as a tilde
 };
 
 struct BuildResult {

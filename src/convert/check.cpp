@@ -42,6 +42,12 @@ std::string CommandList() {
   return list;
 }
 
+bool IsDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
+bool IsLetter(uint8_t byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
+
+// What a warning of markup that looks like text says to do about it.
+constexpr const char* text_fix = "; write '~~' for a tilde, or build with --plain";
+
 struct CommandSeen {
   size_t tilde, end;  // the command's bytes in the document
   uint8_t letter;
@@ -75,6 +81,26 @@ class Checker {
 
   void CheckLoops(const LoopFinder& find_loops);
 
+  // One line for a whole text whose tildes are mostly text, not markup.
+  void SuggestPlain() {
+    constexpr size_t fewest = 3;  // a tilde or two may well be slips
+    if (accidental_ < fewest) return;
+    size_t tildes = 0;  // a doubled tilde is one
+    for (size_t i = 0; i < bytes_.bytes.size(); ++i) {
+      if (bytes_.bytes[i] != tilde) continue;
+      ++tildes;
+      if (bytes_(i + 1) == tilde) ++i;
+    }
+    if (2 * accidental_ <= tildes) return;
+    // First of its place, as it speaks for the whole text.
+    out_.insert(out_.begin(),
+                {1, 1, Severity::Warning,
+                 std::to_string(accidental_) + " of the text's " + std::to_string(tildes) +
+                     " tildes look like text, not markup: build it with --plain to show "
+                     "every tilde as it is",
+                 "plain-text"});
+  }
+
   // Where the LineTable and the text stop fitting into the segment.
   void CheckSize(size_t room) {
     const size_t used = bytes_.bytes.size() + 2 * line_starts_.size();
@@ -105,6 +131,11 @@ class Checker {
     return bytes_.bytes.subspan(from, to - from);
   }
 
+  void Accidental(size_t position, const std::string& message) {
+    ++accidental_;
+    Emit(position, Severity::Warning, message + text_fix, "accidental-markup");
+  }
+
   void CheckLine(size_t line);
   void CheckCommand(const CommandSeen& command, std::span<const uint8_t> argument, bool braced,
                     bool closed);
@@ -121,6 +152,7 @@ class Checker {
   std::vector<std::pair<uint8_t, size_t>> named_keys_;
   std::vector<CommandSeen> commands_;
   size_t current_line_ = 0;
+  size_t accidental_ = 0;  // escapes that look like text
 };
 
 // The checker's side of the line walk the viewer draws with.
@@ -136,10 +168,40 @@ struct LineVisitor {
     place = position;
   }
   void Show(uint8_t, size_t at_column) { width = at_column + 1; }
-  void Colour(uint8_t) {}
-  void Anchor() {}
+  void Colour(uint8_t attribute) {
+    const HostBytes& bytes = checker.bytes_;
+    const std::string written = Quote(checker.Range(place, place + 3));
+    const uint8_t after = bytes(place + 3);
+    const bool decimal = IsDigit(bytes(place + 1)) && IsDigit(bytes(place + 2));
+    // A word may well follow a colour code ("~1EColours"); a run of more
+    // hexadecimal digits, or a decimal number's digit, sign or point may not.
+    size_t hex_run = 0;
+    bool word = false;
+    for (size_t at = place + 3; IsDigit(bytes(at)) || IsLetter(bytes(at)); ++at) {
+      if (HexValue(bytes(at)) < 0) word = true;
+      ++hex_run;
+    }
+    const bool number =
+        IsDigit(after) || (!word && hex_run >= 2) ||
+        (decimal &&
+         (after == '%' || ((after == '.' || after == ',') && IsDigit(bytes(place + 4)))));
+    if (number) {
+      checker.Accidental(place, written + " is taken as a colour code, and a number follows it");
+    } else if ((attribute >> 4) == (attribute & 0x0F)) {
+      checker.Accidental(place, written + " sets colour " + text::Hex(attribute, 2) +
+                                    ", whose foreground is its background: the text after it "
+                                    "is invisible");
+    }
+  }
+  void Anchor() {
+    if (IsDigit(checker.bytes_(place + 2)) && IsDigit(checker.bytes_(place + 3))) {
+      checker.Accidental(place, Quote(checker.Range(place, place + 3)) +
+                                    " is taken as a mark, and more digits follow it");
+    }
+  }
   void Text(Escape escape) {
     const HostBytes& bytes = checker.bytes_;
+    ++checker.accidental_;
     const uint8_t next = bytes(place + 1);
     if (escape == Escape::LoneDigit) {
       checker.Emit(place, Severity::Warning,
@@ -162,6 +224,11 @@ struct LineVisitor {
   Next Command(size_t& position) {
     const HostBytes& bytes = checker.bytes_;
     CommandSeen command{place, 0, bytes(position++), column};
+    if (IsCommandLetter(command.letter) && command.letter != open_brace &&
+        IsLetter(bytes(position)) && bytes(position - 1) != open_brace) {
+      checker.Accidental(place, Quote(checker.Range(place, position)) +
+                                    " is taken as a command, and the letters of a word follow it");
+    }
     const Argument argument = ArgumentOf(command.letter);
     bool braced = argument == Argument::Search;
     if (argument == Argument::Braced) braced = bytes(position++) == open_brace;
@@ -209,6 +276,13 @@ void Checker::CheckCommand(const CommandSeen& command, std::span<const uint8_t> 
       Emit(command.tilde, Severity::Warning,
            "'~/" + PrintableText(std::span(&letter, 1)) +
                "' does nothing: command letters are upper case (did you mean '" + upper + "'?)",
+           "unknown-command");
+    } else if (!IsLetter(letter)) {
+      // A path or a word after a tilde, not a mistyped command.
+      ++accidental_;
+      Emit(command.tilde, Severity::Warning,
+           "'~/" + PrintableText(std::span(&letter, 1)) +
+               "' is no command: the three bytes do nothing and do not show" + text_fix,
            "unknown-command");
     } else {
       Emit(command.tilde, Severity::Warning,
@@ -462,6 +536,7 @@ CheckResult CheckDocument(std::span<const uint8_t> text, const BuildOptions& opt
   Checker checker(encoded, result.diagnostics);
   checker.CheckSize(document_room);
   checker.Run();
+  if (!options.plain) checker.SuggestPlain();
   // Only a document that builds can run.
   const bool builds = std::none_of(
       result.diagnostics.begin(), result.diagnostics.end(),
