@@ -134,6 +134,130 @@ TEST(Accidental, MarkupThatLooksMeantIsLeftAlone) {
   EXPECT_EQ(Places(result), std::vector<std::string>{}) << Messages(result);
 }
 
+// ---- encodings ---------------------------------------------------------
+
+struct EncodingCase {
+  const char* name;
+  std::string text;
+  BuildOptions options;
+  std::vector<std::string> places;
+  std::string message_part;  // in the first diagnostic
+};
+
+void PrintTo(const EncodingCase& c, std::ostream* out) { *out << c.name; }
+
+class Encodings : public testing::TestWithParam<EncodingCase> {};
+
+TEST_P(Encodings, OneDiagnosticWithAHint) {
+  const CheckResult result = CheckDocument(AsBytes(GetParam().text), GetParam().options);
+  EXPECT_EQ(Places(result), GetParam().places) << Messages(result);
+  ASSERT_FALSE(result.diagnostics.empty());
+  EXPECT_NE(result.diagnostics[0].message.find(GetParam().message_part), std::string::npos)
+      << result.diagnostics[0].message;
+}
+
+BuildOptions Cp437() {
+  BuildOptions options;
+  options.cp437 = true;
+  return options;
+}
+BuildOptions InEncoding(const char* name) {
+  BuildOptions options;
+  options.encoding = name;
+  return options;
+}
+
+// Box drawing as code page 437 art has it, many bytes of it.
+const std::string art = "\xC9" + std::string(40, '\xCD') + "\xBB\n\xBA" + std::string(40, ' ') +
+                        "\xBA\n\xC8" + std::string(40, '\xCD') + "\xBC\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Encodings,
+    testing::Values(
+        EncodingCase{"Latin1IsOneError",
+                     "Ho\xEBl B\xE9zier \xE0 la \x93gare\x94\n",
+                     {},
+                     {"1:3 error [invalid-utf-8]"},
+                     "byte EBh is not valid UTF-8 (nor are 4 more after it); it reads as "
+                     "Windows-1252 (Latin-1): build with --encoding cp1252"},
+        EncodingCase{"BytesWindows1252LacksMeanLatin1",
+                     "Ho\xEBl\x81 caf\xE9\n",
+                     {},
+                     {"1:3 error [invalid-utf-8]"},
+                     "it reads as Latin-1: build with --encoding latin1"},
+        EncodingCase{"BoxDrawingSaysCp437",
+                     art,
+                     {},
+                     {"1:1 error [invalid-utf-8]"},
+                     "it holds code page 437 box drawing: build with --cp437"},
+        EncodingCase{"Cp437LettersSayCp437",
+                     "Ho\x89l se\x87 na\x8Bve\n",
+                     {},
+                     {"1:3 error [invalid-utf-8]"},
+                     "it reads as code page 437: build with --cp437"},
+        EncodingCase{"Cp437OnLatin1Warns",
+                     "Ho\xEBl B\xE9zier\n",
+                     Cp437(),
+                     {"1:1 warning [cp437-latin-1]"},
+                     "('\u00EB' shows as '\u03B4'); it reads as Windows-1252 (Latin-1)"},
+        EncodingCase{"ByteThatIsNoCharacterOfTheEncoding",
+                     "line\nab\x81 rest\n",
+                     InEncoding("cp1252"),
+                     {"2:3 error [invalid-encoding]"},
+                     "byte 81h is no character of cp1252; the text after it is left out"},
+        EncodingCase{"CutUtf16",
+                     "\xFF\xFEh\0i\0\n"s,
+                     InEncoding("utf-16"),
+                     {"1:3 error [invalid-encoding]"},
+                     "(or the text ends inside one)"},
+        EncodingCase{"Utf16LittleEndianWithoutByteOrderMark",
+                     "H\0e\0l\0l\0o\0\n\0"s,
+                     {},
+                     {"1:1 error [utf-16]"},
+                     "every other byte is NUL: the file is UTF-16 without a byte-order mark; save "
+                     "it as UTF-8 (or build with --encoding utf-16le)"},
+        EncodingCase{"Utf16BigEndianWithoutByteOrderMark",
+                     "\0H\0i\0\n"s,
+                     Cp437(),
+                     {"1:1 error [utf-16]"},
+                     "--encoding utf-16be"},
+        EncodingCase{"Utf16ByteOrderMarkNamesTheOption",
+                     "\xFE\xFF\0H\0\n"s,
+                     {},
+                     {"1:1 error [utf-16]"},
+                     "or build with --encoding utf-16"}));
+
+TEST(Encodings, NoHintForWhatIsWellFormed) {
+  // Code page 437 art taken as such, NULs here and there, plain UTF-8.
+  EXPECT_EQ(Places(CheckDocument(AsBytes(art), Cp437())), std::vector<std::string>{});
+  EXPECT_EQ(Places(CheckDocument(AsBytes("a\0b c d e f\n"s), {})), std::vector<std::string>{});
+  EXPECT_EQ(Places(CheckDocument(AsBytes("Ho\u00EBl\n"), {})), std::vector<std::string>{});
+}
+
+TEST(Encodings, ConvertedToCodePage437) {
+  EXPECT_EQ(AsString(PrepareText(AsBytes("Ho\xEBl \xE9t\xE9\n"), InEncoding("latin1"))),
+            "Ho\x89l \x82t\x82\r\n");
+  EXPECT_EQ(AsString(PrepareText(AsBytes("caf\xE9 \xB7\n"), InEncoding("CP1252"))),
+            "caf\x82 \xFA\r\n");
+  EXPECT_EQ(AsString(PrepareText(AsBytes("caf\x82\n"), InEncoding("cp850"))), "caf\x82\r\n");
+  EXPECT_EQ(AsString(PrepareText(AsBytes("\xFF\xFE\xE9\0\n\0"s), InEncoding("utf-16"))),
+            "\x82\r\n");
+  // Code page 437 by name is taken byte for byte, UTF-8 by name as without one.
+  EXPECT_EQ(AsString(PrepareText(AsBytes("\x01\xC9\n"), InEncoding("IBM437"))), "\x01\xC9\r\n");
+  EXPECT_EQ(AsString(PrepareText(AsBytes("\u00E9\n"), InEncoding("utf-8"))), "\x82\r\n");
+}
+
+TEST(Encodings, UnknownNameIsAnError) {
+  try {
+    PrepareText(AsBytes("x\n"), InEncoding("no-such-encoding"));
+    ADD_FAILURE() << "no error";
+  } catch (const ConvertError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "the system's iconv knows no encoding 'no-such-encoding' (iconv -l lists the names "
+              "it knows)");
+  }
+}
+
 // ---- the commands ------------------------------------------------------
 
 using test::Tildoc;
@@ -158,6 +282,28 @@ TEST_F(ImportCommand, PlainRoundTripsThroughExtract) {
   // Run and check take the option as build does.
   EXPECT_NE(Tildoc("run --plain notes.txt").out.find("~/Documents ~100.000"), std::string::npos);
   EXPECT_EQ(Tildoc("check --plain notes.txt").status, 0);
+}
+
+TEST_F(ImportCommand, Latin1ShowsItsLetters) {
+  Write("names.txt", "Ho\xEBl B\xE9zier\n");
+  const test::CommandResult shown = Tildoc("run --encoding latin1 names.txt");
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_NE(shown.out.find("Ho\u00EBl B\u00E9zier"), std::string::npos) << shown.out;
+  const test::CommandResult built =
+      Tildoc("build --encoding latin1 names.txt -o NAMES.EXE", test::Errors::Apart);
+  EXPECT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(Tildoc("extract NAMES.EXE").out, "Ho\u00EBl B\u00E9zier\n");
+  // Without it, one error says what to do.
+  const test::CommandResult refused = Tildoc("build names.txt -o NAMES.EXE", test::Errors::Apart);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("names.txt:1:3: error: byte EBh is not valid UTF-8 (nor are 1 more "
+                             "after it); it reads as Windows-1252 (Latin-1): build with "
+                             "--encoding cp1252 [invalid-utf-8]\n"),
+            std::string::npos)
+      << refused.err;
+  const test::CommandResult both = Tildoc("check --cp437 --encoding latin1 names.txt");
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.out, "tildoc check: --cp437 and --encoding latin1 name two encodings: give one\n");
 }
 
 TEST_F(ImportCommand, ExtractPlainKeepsMarkupItCannotTellFromText) {

@@ -73,7 +73,7 @@ int Build(const BuildCommandOptions& options) {
     build.replace = options.replace;
     build.tabs = options.tabs;
     ApplyTextOptions(options.text, build);
-    build.title = options.title_given ? options.title : DefaultTitle(options.input, options.cp437);
+    build.title = options.title_given ? options.title : DefaultTitle(options.input, build.cp437);
     if (!options.notice.empty())
       build.notice_lines = NoticeLines(convert::ReadFile(options.notice));
 

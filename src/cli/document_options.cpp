@@ -3,16 +3,29 @@
 #include <filesystem>
 
 #include "convert/image_check.h"
+#include "text/encodings.h"
 
 namespace tildoc::cli {
 
 void AddTextOptions(CLI::App& command, TextOptions& options) {
   command.add_flag("--plain", options.plain,
                    "Take the text as it is: no markup, every tilde shows as a tilde");
+  command.add_option("--encoding", options.encoding,
+                     "The text's encoding (latin1, cp1252, cp850, utf-16, any name iconv knows; "
+                     "default UTF-8); --cp437 is --encoding cp437");
 }
 
 void ApplyTextOptions(const TextOptions& options, convert::BuildOptions& build) {
   build.plain = options.plain;
+  if (!options.encoding.empty()) {
+    const bool cp437 = text::IsCp437Name(options.encoding);
+    if (build.cp437 && !cp437 && !text::IsUtf8Name(options.encoding)) {
+      throw std::runtime_error("--cp437 and --encoding " + options.encoding +
+                               " name two encodings: give one");
+    }
+    build.cp437 = build.cp437 || cp437;
+    build.encoding = options.encoding;
+  }
 }
 
 void AddDocumentOptions(CLI::App& command, DocumentOptions& options) {
@@ -46,10 +59,10 @@ void NoteGivenOptions(const CLI::App& command, DocumentOptions& options) {
 
 std::vector<uint8_t> LoadImage(const DocumentOptions& options) {
   convert::BuildOptions build;
-  build.title = options.title_given ? options.title : DefaultTitle(options.file, options.cp437);
   build.cp437 = options.cp437;
   build.tabs = options.tabs;
   ApplyTextOptions(options.text, build);
+  build.title = options.title_given ? options.title : DefaultTitle(options.file, build.cp437);
   return convert::LoadDocument(options.file, build);
 }
 

@@ -15,10 +15,12 @@ namespace tildoc::cli {
 // reads a text takes these.
 struct TextOptions {
   bool plain = false;
+  std::string encoding;
 };
 
 void AddTextOptions(CLI::App& command, TextOptions& options);
-// Sets what the options say into a build's options.
+// Sets what the options say into a build's options, after its cp437; throws
+// std::runtime_error for options that contradict each other.
 void ApplyTextOptions(const TextOptions& options, convert::BuildOptions& build);
 
 struct DocumentOptions {

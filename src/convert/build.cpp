@@ -8,6 +8,7 @@
 #include "convert/unicode_tables.h"
 #include "text/binary.h"
 #include "text/cp437.h"
+#include "text/encodings.h"
 #include "text/utf8.h"
 
 namespace tildoc::convert {
@@ -25,6 +26,7 @@ struct Encoding {
   bool controls = true;  // false: a control byte other than tab is an error
   bool columns = true;   // false: only the bytes are wanted
   bool plain = false;    // a tilde is stored doubled, so that it shows as itself
+  std::string charset;   // the text's encoding when it is neither UTF-8 nor code page 437
 };
 
 // A notice line is shown by DOS TYPE, through a console (and maybe an ANSI
@@ -55,21 +57,36 @@ std::string Quoted(std::string_view plain) {
 // The input's characters with their places. Bytes that are not UTF-8 are
 // reported, each on its own, and left out.
 std::vector<Unit> Decode(std::span<const uint8_t> text, const Encoding& encoding,
-                         const Report& report) {
+                         const Report& report, bool& not_utf8) {
   std::vector<Unit> units;
   units.reserve(text.size());
   uint32_t line = 1, column = 1;
   size_t i = 0;
-  if (!encoding.cp437 && text.size() >= 2 &&
+  if (encoding.charset.empty() && !encoding.cp437 && text.size() >= 2 &&
       ((text[0] == 0xFF && text[1] == 0xFE) || (text[0] == 0xFE && text[1] == 0xFF))) {
     report({1, 1, Severity::Error,
-            "the file starts with a UTF-16 byte-order mark: save the file as UTF-8", "utf-16"});
+            "the file starts with a UTF-16 byte-order mark: save the file as UTF-8 (or build "
+            "with --encoding utf-16)",
+            "utf-16"});
     return units;
+  }
+  // Read as UTF-8 or code page 437, its NULs would build without a word.
+  if (encoding.charset.empty() && encoding.line_breaks) {
+    if (std::optional<std::string> utf16 = text::Utf16WithoutByteOrderMark(text)) {
+      report({1, 1, Severity::Error,
+              "every other byte is NUL: the file is UTF-16 without a byte-order mark; save it "
+              "as UTF-8 (or build with --encoding " +
+                  *utf16 + ")",
+              "utf-16"});
+      return units;
+    }
   }
   if (!encoding.cp437 && text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB &&
       text[2] == 0xBF) {
     i = 3;  // a byte order mark says UTF-8 and is no character of the text
   }
+  size_t invalid_bytes = 0;  // runs of bytes that are not UTF-8
+  Unit first_invalid{};
   bool utf8_seen = false;  // for --cp437: a multi-byte UTF-8 character, so far
   bool utf8_only = true;   // and no byte that is not UTF-8
   Unit first_utf8{};
@@ -93,9 +110,9 @@ std::vector<Unit> Decode(std::span<const uint8_t> text, const Encoding& encoding
       const text::Utf8Step step = text::DecodeUtf8(text.subspan(i));
       if (step.kind != text::Utf8Step::Kind::Character) {
         // The bytes no character starts with are one mistake; the text
-        // resumes at the byte that broke them.
-        report({line, column, Severity::Error,
-                "byte " + text::Hex(text[at], 2) + " is not valid UTF-8", "invalid-utf-8"});
+        // resumes at the byte that broke them. A text in another encoding
+        // has many: the first is told, with the encoding it looks like.
+        if (invalid_bytes++ == 0) first_invalid = {text[at], line, column};
         i += step.length;
         ++column;
         continue;
@@ -115,6 +132,36 @@ std::vector<Unit> Decode(std::span<const uint8_t> text, const Encoding& encoding
     }
     units.push_back({character, line, column});
     ++column;
+  }
+  if (invalid_bytes > 0) {
+    std::string message = "byte " + text::Hex(static_cast<uint8_t>(first_invalid.character), 2) +
+                          " is not valid UTF-8";
+    if (invalid_bytes > 1) {
+      message += " (nor are " + std::to_string(invalid_bytes - 1) + " more after it)";
+    }
+    const std::string hint = text::EncodingHint(text::GuessEightBit(text));
+    if (!hint.empty()) message += "; " + hint;
+    report({first_invalid.line, first_invalid.column, Severity::Error, message, "invalid-utf-8"});
+    not_utf8 = true;
+  }
+  if (encoding.cp437 && encoding.line_breaks && !(utf8_seen && utf8_only)) {
+    const text::EightBitGuess guess = text::GuessEightBit(text);
+    if (guess == text::EightBitGuess::Cp1252 || guess == text::EightBitGuess::Latin1) {
+      // The first Latin-1 letter, as the author meant it and as it shows.
+      const auto first =
+          std::find_if(text.begin(), text.end(), [](uint8_t b) { return b >= 0xC0; });
+      std::string example;
+      if (first != text.end()) {
+        std::string meant, shown;
+        text::AppendUtf8(meant, *first);
+        text::AppendUtf8(shown, text::Cp437ToUnicode(*first));
+        example = " ('" + meant + "' shows as '" + shown + "')";
+      }
+      report({1, 1, Severity::Warning,
+              "with --cp437 the text's letters above 7Fh show as other characters" + example +
+                  "; " + text::EncodingHint(guess),
+              "cp437-latin-1"});
+    }
   }
   if (utf8_seen && utf8_only) {
     report({first_utf8.line, first_utf8.column, Severity::Warning,
@@ -224,9 +271,50 @@ std::optional<Encoded> EncodePlain(std::span<const uint8_t> text, const Encoding
 
 // Text in the image's form: code page 437 bytes, every LF, CR LF or lone CR
 // as CR LF, tabs expanded. Columns count characters of the input line.
+// A text in another encoding as UTF-8; at a byte that is no character of it,
+// one error, and the text that came before.
+std::vector<uint8_t> ConvertedText(std::span<const uint8_t> text, const std::string& charset,
+                                   const Report& report) {
+  text::Utf8Conversion converted;
+  try {
+    converted = text::ConvertToUtf8(text, charset);
+  } catch (const std::invalid_argument& error) {
+    throw ConvertError(error.what());
+  }
+  if (converted.failed_at < text.size()) {
+    uint32_t line = 1, column = 1;
+    const std::vector<uint8_t>& utf8 = converted.utf8;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+      if (utf8[i] == '\n' || (utf8[i] == '\r' && (i + 1 == utf8.size() || utf8[i + 1] != '\n'))) {
+        ++line;
+        column = 1;
+      } else if ((utf8[i] & 0xC0) != 0x80 && utf8[i] != '\r') {
+        ++column;
+      }
+    }
+    report({line, column, Severity::Error,
+            "byte " + text::Hex(text[converted.failed_at], 2) + " is no character of " + charset +
+                (converted.failed_at + 1 == text.size() ? " (or the text ends inside one)" : "") +
+                "; the text after it is left out",
+            "invalid-encoding"});
+  }
+  return std::move(converted.utf8);
+}
+
 Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Report& report) {
+  std::vector<uint8_t> converted;
+  if (!encoding.charset.empty()) {
+    converted = ConvertedText(text, encoding.charset, report);
+    text = converted;
+  }
   if (std::optional<Encoded> plain = EncodePlain(text, encoding)) return std::move(*plain);
-  std::vector<Unit> units = Decode(text, encoding, report);
+  bool not_utf8 = false;
+  std::vector<Unit> units = Decode(text, encoding, report, not_utf8);
+  // A text in another encoding is one mistake, told once: what its bytes
+  // make as UTF-8 is no character the author wrote.
+  const Report report_characters = [&](const Diagnostic& diagnostic) {
+    if (!not_utf8 || diagnostic.name != "no-cp437-form") report(diagnostic);
+  };
   if (!encoding.cp437) Compose(units);
   Encoded out;
   out.bytes.reserve(units.size() + units.size() / 16);
@@ -283,15 +371,15 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
                 plain.empty() ? "left out " + named : "wrote " + Quoted(plain) + " for " + named,
                 "replaced"});
       } else {
-        report({unit.line, unit.column, Severity::Error,
-                named + " has no code page 437 form; " +
-                    (plain.empty() ? "leave it out" : "write " + Quoted(plain)) +
-                    " (--replace does it)",
-                "no-cp437-form"});
+        report_characters({unit.line, unit.column, Severity::Error,
+                           named + " has no code page 437 form; " +
+                               (plain.empty() ? "leave it out" : "write " + Quoted(plain)) +
+                               " (--replace does it)",
+                           "no-cp437-form"});
       }
     } else {
-      report({unit.line, unit.column, Severity::Error,
-              CodePointName(character) + " has no code page 437 form", "no-cp437-form"});
+      report_characters({unit.line, unit.column, Severity::Error,
+                         CodePointName(character) + " has no code page 437 form", "no-cp437-form"});
     }
   }
   // Every line of an image ends with CR LF, the last one too.
@@ -388,11 +476,25 @@ std::string DefaultTitle(std::string_view file_name, bool cp437) {
 
 namespace {
 
+// The iconv name of a text's encoding, or empty for UTF-8 and code page 437.
+std::string DocumentCharset(const BuildOptions& options) {
+  if (options.cp437 || text::IsCp437Name(options.encoding) || text::IsUtf8Name(options.encoding)) {
+    return {};
+  }
+  return options.encoding;
+}
+
 // How a document's text is encoded, once its tab stops are known to be good.
 Encoding DocumentEncoding(const BuildOptions& options) {
   CheckTabs(options.tabs);
-  Encoding encoding{options.cp437, options.tabs, true, options.replace};
-  encoding.plain = options.plain;
+  Encoding encoding{options.cp437 || text::IsCp437Name(options.encoding),
+                    options.tabs,
+                    true,
+                    options.replace,
+                    true,
+                    true,
+                    options.plain,
+                    DocumentCharset(options)};
   return encoding;
 }
 
@@ -485,7 +587,8 @@ BuildResult Build(std::span<const uint8_t> text, const BuildOptions& options,
                                           image.size() - template_size);
 
   const std::vector<uint8_t> title =
-      Encode(Bytes(options.title), {options.cp437, options.tabs, false, options.replace},
+      Encode(Bytes(options.title),
+             {options.cp437, options.tabs, false, options.replace, true, true, false, {}},
              ThrowAtFirstError(
                  [](size_t, size_t column) { return "title, column " + std::to_string(column); }))
           .bytes;
@@ -499,10 +602,11 @@ BuildResult Build(std::span<const uint8_t> text, const BuildOptions& options,
     auto place = [n](size_t, size_t column) {
       return "notice line " + std::to_string(n + 1) + ", column " + std::to_string(column);
     };
-    notice.push_back(Encode(Bytes(options.notice_lines[n]),
-                            {options.cp437, options.tabs, false, options.replace, false},
-                            ThrowAtFirstError(place))
-                         .bytes);
+    notice.push_back(
+        Encode(Bytes(options.notice_lines[n]),
+               {options.cp437, options.tabs, false, options.replace, false, true, false, {}},
+               ThrowAtFirstError(place))
+            .bytes);
   }
 
   // Each line starts at the document's start or after a line feed.

@@ -21,6 +21,9 @@ struct BuildOptions {
   int tabs = 8;                           // tab stops every N columns; 0 keeps tabs
   bool replace = false;  // characters without a code page 437 form become plain ones
   bool plain = false;    // no markup: every tilde of the text shows as a tilde
+  // The text's encoding, any name iconv knows; empty for UTF-8. Code page 437
+  // by any of its names is cp437.
+  std::string encoding;
 };
 
 struct BuildResult {
