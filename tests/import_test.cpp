@@ -258,6 +258,79 @@ TEST(Encodings, UnknownNameIsAnError) {
   }
 }
 
+// ---- replacements ------------------------------------------------------
+
+struct ReplaceCase {
+  const char* name;
+  std::string text;
+  std::string written;  // code page 437
+  std::string kind;     // the note's name
+  std::string message;  // the note's
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* out) { *out << c.name; }
+
+class Replace : public testing::TestWithParam<ReplaceCase> {};
+
+BuildOptions Replacing() {
+  BuildOptions options;
+  options.replace = true;
+  return options;
+}
+
+TEST_P(Replace, WritesAFormAndSaysHow) {
+  EXPECT_EQ(AsString(PrepareText(AsBytes(GetParam().text + "\n"), Replacing())),
+            GetParam().written + "\r\n");
+  const CheckResult result = CheckDocument(AsBytes(GetParam().text + "\n"), Replacing());
+  ASSERT_EQ(result.diagnostics.size(), 1u) << Messages(result);
+  EXPECT_EQ(result.diagnostics[0].severity, Severity::Note);
+  EXPECT_EQ(result.diagnostics[0].name, GetParam().kind);
+  EXPECT_EQ(result.diagnostics[0].message, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Replace,
+    testing::Values(ReplaceCase{"OwnTableFirst", "\u2026", "...", "replaced",
+                                "wrote '...' for U+2026 horizontal ellipsis"},
+                    ReplaceCase{"DecompositionToABaseLetter", "\u1E03", "b", "replaced-nfkd",
+                                "wrote 'b' for U+1E03, its compatibility decomposition"},
+                    ReplaceCase{"DecompositionKeepsAnAccentCodePage437Has", "\u1EA7", "\x83",
+                                "replaced-nfkd",
+                                "wrote '\u00E2' for U+1EA7, its compatibility decomposition"},
+                    ReplaceCase{"DecompositionOfACircledLetter", "\u24B8", "C", "replaced-nfkd",
+                                "wrote 'C' for U+24B8, its compatibility decomposition"},
+                    ReplaceCase{"TransliteratedAngleBracket", "\u27E8", "<", "replaced-iconv",
+                                "wrote '<' for U+27E8, as iconv transliterates it"},
+                    ReplaceCase{"TransliteratedArrow", "\u21D2", "=>", "replaced-iconv",
+                                "wrote '=>' for U+21D2, as iconv transliterates it"},
+                    ReplaceCase{"TransliteratedCyrillic", "\u0416", "ZH", "replaced-iconv",
+                                "wrote 'ZH' for U+0416, as iconv transliterates it"},
+                    ReplaceCase{"QuestionMarkLast", "\u4E2D", "?", "replaced-unknown",
+                                "wrote '?' for U+4E2D, which has no plain form"},
+                    ReplaceCase{"ATildeWrittenIsNoMarkup", "\u02DC", "~~", "replaced",
+                                "wrote '~' for U+02DC small tilde"}),
+    [](const testing::TestParamInfo<ReplaceCase>& param_info) { return param_info.param.name; });
+
+TEST(Replace, WithoutItTheErrorNamesTheForm) {
+  const CheckResult result = CheckDocument(AsBytes("\u1E03\u27E8\u4E2D\n"), BuildOptions{});
+  ASSERT_EQ(result.diagnostics.size(), 3u);
+  EXPECT_EQ(result.diagnostics[0].message,
+            "U+1E03 has no code page 437 form; write 'b' (--replace does it)");
+  EXPECT_EQ(result.diagnostics[1].message,
+            "U+27E8 has no code page 437 form; write '<' (--replace does it)");
+  EXPECT_EQ(result.diagnostics[2].message, "U+4E2D has no code page 437 form");
+}
+
+TEST(Replace, SummaryCountsEachKind) {
+  const CheckResult result =
+      CheckDocument(AsBytes("\u201Cq\u201D \u1E03 \u27E8x\u27E9 \u4E2D\n"), Replacing());
+  EXPECT_EQ(ReplacementSummary(result),
+            "--replace wrote 6 characters: 2 from tildoc's table, 1 as their compatibility "
+            "decomposition, 2 as iconv transliterates them, 1 as '?' (tildoc check --replace "
+            "lists them)");
+  EXPECT_EQ(ReplacementSummary(CheckDocument(AsBytes("plain\n"), Replacing())), std::nullopt);
+}
+
 // ---- the commands ------------------------------------------------------
 
 using test::Tildoc;
@@ -304,6 +377,19 @@ TEST_F(ImportCommand, Latin1ShowsItsLetters) {
   const test::CommandResult both = Tildoc("check --cp437 --encoding latin1 names.txt");
   EXPECT_EQ(both.status, 2);
   EXPECT_EQ(both.out, "tildoc check: --cp437 and --encoding latin1 name two encodings: give one\n");
+}
+
+TEST_F(ImportCommand, ReplaceShowsPlainFormsAndCountsThemInOneNote) {
+  Write("groff.txt", "\u27E8x\u27E9 \u1E03\n");
+  const test::CommandResult built =
+      Tildoc("build --replace groff.txt -o GROFF.EXE", test::Errors::Apart);
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.err,
+            "tildoc build: note: --replace wrote 3 characters: 1 as their compatibility "
+            "decomposition, 2 as iconv transliterates them (tildoc check --replace lists them)\n"
+            "wrote GROFF.EXE: 11 of 59 544 bytes used, 1 line\n");
+  const test::CommandResult shown = Tildoc("run GROFF.EXE");
+  EXPECT_NE(shown.out.find("\n<x> b "), std::string::npos) << shown.out;
 }
 
 TEST_F(ImportCommand, ExtractPlainKeepsMarkupItCannotTellFromText) {

@@ -91,6 +91,9 @@ int Build(const BuildCommandOptions& options) {
       if (diagnostic.severity == convert::Severity::Note) continue;
       std::cerr << convert::FormatDiagnostic(convert::InputName(options.input), diagnostic) << '\n';
     }
+    if (auto replaced = convert::ReplacementSummary(check); replaced && !options.quiet) {
+      std::cerr << "tildoc build: note: " << *replaced << '\n';
+    }
     if (check.errors > 0 || (options.strict && check.warnings > 0)) {
       std::cerr << "tildoc build: " << convert::InputName(options.input) << ": "
                 << convert::Summary(check) << "; nothing written\n";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "convert/unicode_tables.h"
@@ -269,6 +270,87 @@ std::optional<Encoded> EncodePlain(std::span<const uint8_t> text, const Encoding
   return out;
 }
 
+// What --replace writes for a character code page 437 has no form for,
+// from the first way that knows one: the converter's own table, the
+// character's compatibility decomposition, the system iconv's
+// transliteration, and "?".
+struct Substitute {
+  enum class Kind : uint8_t { Table, Decomposition, Transliteration, Unknown } kind;
+  std::vector<uint8_t> bytes;  // code page 437
+  std::string shown;           // the same in UTF-8, for messages
+  std::string named;           // "U+201C left double quotation mark"
+};
+
+Substitute SubstituteOf(char32_t character,
+                        std::map<char32_t, std::optional<std::string>>& transliterations) {
+  Substitute substitute{Substitute::Kind::Table, {}, {}, CodePointName(character)};
+  if (const Replacement* replacement = FindReplacement(character)) {
+    substitute.shown = replacement->plain;
+    substitute.bytes.assign(substitute.shown.begin(), substitute.shown.end());
+    substitute.named += std::string(" ") + replacement->name;
+    return substitute;
+  }
+  if (const Decomposition* decomposition = FindDecomposition(character)) {
+    substitute.kind = Substitute::Kind::Decomposition;
+    substitute.shown = decomposition->form;
+    for (size_t i = 0; i < substitute.shown.size();) {
+      const text::Utf8Step step =
+          text::DecodeUtf8(std::span(reinterpret_cast<const uint8_t*>(substitute.shown.data()) + i,
+                                     substitute.shown.size() - i));
+      substitute.bytes.push_back(text::UnicodeToCp437(step.character).value_or('?'));
+      i += step.length;
+    }
+    return substitute;
+  }
+  auto known = transliterations.find(character);
+  if (known == transliterations.end()) {
+    known = transliterations.emplace(character, text::TransliterateToCp437(character)).first;
+  }
+  if (known->second) {
+    substitute.kind = Substitute::Kind::Transliteration;
+    substitute.bytes.assign(known->second->begin(), known->second->end());
+    for (uint8_t byte : substitute.bytes)
+      text::AppendUtf8(substitute.shown, text::Cp437ToUnicode(byte));
+    return substitute;
+  }
+  substitute.kind = Substitute::Kind::Unknown;
+  substitute.bytes = {'?'};
+  substitute.shown = "?";
+  return substitute;
+}
+
+const char* SubstituteName(Substitute::Kind kind) {
+  switch (kind) {
+    case Substitute::Kind::Table:
+      return "replaced";
+    case Substitute::Kind::Decomposition:
+      return "replaced-nfkd";
+    case Substitute::Kind::Transliteration:
+      return "replaced-iconv";
+    case Substitute::Kind::Unknown:
+      break;
+  }
+  return "replaced-unknown";
+}
+
+std::string ReplacedMessage(const Substitute& substitute) {
+  switch (substitute.kind) {
+    case Substitute::Kind::Table:
+      return substitute.shown.empty()
+                 ? "left out " + substitute.named
+                 : "wrote " + Quoted(substitute.shown) + " for " + substitute.named;
+    case Substitute::Kind::Decomposition:
+      return "wrote " + Quoted(substitute.shown) + " for " + substitute.named +
+             ", its compatibility decomposition";
+    case Substitute::Kind::Transliteration:
+      return "wrote " + Quoted(substitute.shown) + " for " + substitute.named +
+             ", as iconv transliterates it";
+    case Substitute::Kind::Unknown:
+      break;
+  }
+  return "wrote '?' for " + substitute.named + ", which has no plain form";
+}
+
 // Text in the image's form: code page 437 bytes, every LF, CR LF or lone CR
 // as CR LF, tabs expanded. Columns count characters of the input line.
 // A text in another encoding as UTF-8; at a byte that is no character of it,
@@ -316,6 +398,7 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
     if (!not_utf8 || diagnostic.name != "no-cp437-form") report(diagnostic);
   };
   if (!encoding.cp437) Compose(units);
+  std::map<char32_t, std::optional<std::string>> transliterations;
   Encoded out;
   out.bytes.reserve(units.size() + units.size() / 16);
   if (encoding.columns) out.columns.reserve(units.size() + units.size() / 16);
@@ -361,25 +444,33 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
       }
       put(*byte, unit);
       ++out_column;
-    } else if (const Replacement* replacement = FindReplacement(character)) {
-      const std::string plain = replacement->plain;
-      const std::string named = CodePointName(character) + " " + replacement->name;
+    } else {
+      Substitute substitute = SubstituteOf(character, transliterations);
       if (encoding.replace) {
-        for (char c : plain) put(static_cast<uint8_t>(c), unit);
-        out_column += plain.size();
-        report({unit.line, unit.column, Severity::Note,
-                plain.empty() ? "left out " + named : "wrote " + Quoted(plain) + " for " + named,
-                "replaced"});
+        for (uint8_t written : substitute.bytes) {
+          // What stands for a character is text, never markup.
+          put(written, unit);
+          if (written == tilde_byte) put(written, unit);
+        }
+        out_column += substitute.bytes.size();
+        report({unit.line, unit.column, Severity::Note, ReplacedMessage(substitute),
+                SubstituteName(substitute.kind)});
+      } else if (substitute.kind == Substitute::Kind::Table) {
+        report_characters(
+            {unit.line, unit.column, Severity::Error,
+             substitute.named + " has no code page 437 form; " +
+                 (substitute.shown.empty() ? "leave it out" : "write " + Quoted(substitute.shown)) +
+                 " (--replace does it)",
+             "no-cp437-form"});
+      } else if (substitute.kind != Substitute::Kind::Unknown) {
+        report_characters({unit.line, unit.column, Severity::Error,
+                           substitute.named + " has no code page 437 form; write " +
+                               Quoted(substitute.shown) + " (--replace does it)",
+                           "no-cp437-form"});
       } else {
         report_characters({unit.line, unit.column, Severity::Error,
-                           named + " has no code page 437 form; " +
-                               (plain.empty() ? "leave it out" : "write " + Quoted(plain)) +
-                               " (--replace does it)",
-                           "no-cp437-form"});
+                           substitute.named + " has no code page 437 form", "no-cp437-form"});
       }
-    } else {
-      report_characters({unit.line, unit.column, Severity::Error,
-                         CodePointName(character) + " has no code page 437 form", "no-cp437-form"});
     }
   }
   // Every line of an image ends with CR LF, the last one too.

@@ -566,6 +566,36 @@ CheckResult CheckDocument(std::span<const uint8_t> text, const BuildOptions& opt
   return result;
 }
 
+std::optional<std::string> ReplacementSummary(const CheckResult& result) {
+  struct Kind {
+    const char* name;
+    const char* how;
+    size_t count = 0;
+  };
+  std::array<Kind, 4> kinds{{{"replaced", "from tildoc's table"},
+                             {"replaced-nfkd", "as their compatibility decomposition"},
+                             {"replaced-iconv", "as iconv transliterates them"},
+                             {"replaced-unknown", "as '?'"}}};
+  size_t total = 0;
+  for (const Diagnostic& diagnostic : result.diagnostics) {
+    for (Kind& kind : kinds) {
+      if (diagnostic.name == kind.name) {
+        ++kind.count;
+        ++total;
+      }
+    }
+  }
+  if (total == 0) return std::nullopt;
+  std::string line = "--replace wrote " + Plural(total, "character") + ":";
+  bool first = true;
+  for (const Kind& kind : kinds) {
+    if (kind.count == 0) continue;
+    line += std::string(first ? " " : ", ") + std::to_string(kind.count) + " " + kind.how;
+    first = false;
+  }
+  return line + " (tildoc check --replace lists them)";
+}
+
 std::string Summary(const CheckResult& result) {
   std::string summary = Plural(result.errors, "error") + ", " + Plural(result.warnings, "warning");
   if (result.notes > 0) summary += ", " + Plural(result.notes, "note");

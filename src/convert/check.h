@@ -42,6 +42,10 @@ using LoopFinder = std::function<std::vector<LoopSeen>(std::span<const uint8_t> 
 CheckResult CheckDocument(std::span<const uint8_t> text, const BuildOptions& options,
                           const LoopFinder& find_loops = nullptr);
 
+// One line that counts what --replace wrote, of each kind: "--replace wrote
+// 3 characters: 2 from tildoc's table, 1 as '?'"; none when it wrote none.
+std::optional<std::string> ReplacementSummary(const CheckResult& result);
+
 // "2 errors, 5 warnings; 41 210 of 59 544 bytes used" (and the notes, if any).
 std::string Summary(const CheckResult& result);
 // "FILE:LINE:COLUMN: warning: message [name]"

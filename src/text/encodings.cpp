@@ -2,10 +2,13 @@
 
 #include <errno.h>
 #include <iconv.h>
+#include <locale.h>
 
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
+
+#include "text/utf8.h"
 
 namespace tildoc::text {
 namespace {
@@ -72,6 +75,51 @@ Utf8Conversion ConvertToUtf8(std::span<const uint8_t> text, const std::string& e
   result.utf8.resize(written);
   result.failed_at = text.size() - in_left;
   return result;
+}
+
+namespace {
+
+std::optional<std::string> TransliterateIn(const char* locale_name, const std::string& utf8) {
+  locale_t locale = newlocale(LC_CTYPE_MASK, locale_name, static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) return std::nullopt;
+  // iconv reads its transliteration rules from the thread's locale.
+  const locale_t previous = uselocale(locale);
+  std::optional<std::string> result;
+  iconv_t converter = iconv_open("CP437//TRANSLIT", "UTF-8");
+  if (converter != reinterpret_cast<iconv_t>(-1)) {
+    char* in = const_cast<char*>(utf8.data());
+    size_t in_left = utf8.size();
+    char buffer[32];
+    char* out = buffer;
+    size_t out_left = sizeof buffer;
+    if (iconv(converter, &in, &in_left, &out, &out_left) != static_cast<size_t>(-1) &&
+        in_left == 0) {
+      result = std::string(buffer, static_cast<size_t>(out - buffer));
+    }
+    iconv_close(converter);
+  }
+  uselocale(previous);
+  freelocale(locale);
+  if (!result || result->empty() || result->find('?') != std::string::npos) return std::nullopt;
+  for (char c : *result) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return std::nullopt;
+  }
+  return result;
+}
+
+}  // namespace
+
+std::optional<std::string> TransliterateToCp437(char32_t character) {
+  if (character < 0x80 || character > 0x10FFFF || (character >= 0xD800 && character < 0xE000)) {
+    return std::nullopt;
+  }
+  std::string utf8;
+  AppendUtf8(utf8, character);
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    if (std::optional<std::string> form = TransliterateIn(locale, utf8)) return form;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> Utf16WithoutByteOrderMark(std::span<const uint8_t> text) {

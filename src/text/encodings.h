@@ -47,4 +47,10 @@ EightBitGuess GuessEightBit(std::span<const uint8_t> text);
 // for None.
 std::string EncodingHint(EightBitGuess guess);
 
+// What the system's iconv writes for a character in code page 437 when it
+// transliterates (U+27E8 as "<", U+21D2 as "=>"), in the C.UTF-8 locale's
+// rules and then the C locale's, so that the result is the same wherever
+// tildoc runs. None when iconv knows no form but "?", or gives control bytes.
+std::optional<std::string> TransliterateToCp437(char32_t character);
+
 }  // namespace tildoc::text
