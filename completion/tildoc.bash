@@ -43,14 +43,14 @@ _tildoc() {
       fi
       return
       ;;
-    build) options="-o --output --title --notice --cp437 --plain --encoding --replace --html --strict -q --quiet --tabs" files=text ;;
-    check) options="--format --cp437 --plain --encoding --replace --tabs" files=text ;;
-    run) options="--keys --attrs --cursor --allow-commands --mode --title --cp437 --plain --encoding --tabs" files=document ;;
-    view) options="--watch --pager-keys --restore-screen --allow-commands --mode --title --cp437 --plain --encoding --tabs" files=document ;;
+    build) options="-o --output --title --notice --cp437 --plain --encoding --overstrike --replace --html --strict -q --quiet --tabs" files=text ;;
+    check) options="--format --cp437 --plain --encoding --overstrike --replace --tabs" files=text ;;
+    run) options="--keys --attrs --cursor --allow-commands --mode --title --cp437 --plain --encoding --overstrike --tabs" files=document ;;
+    view) options="--watch --pager-keys --restore-screen --allow-commands --mode --title --cp437 --plain --encoding --overstrike --tabs" files=document ;;
     extract) options="-o --output --cp437 --plain --crlf --title --notice" files=program ;;
-    info) options="--format --cp437 --plain --encoding --tabs" files=document ;;
-    pages) options="--keys --attrs --allow-commands --mode --title --cp437 --plain --encoding --tabs" files=document ;;
-    render) options="-o --output --keys --pages --scale --cursor --allow-commands --mode --title --cp437 --plain --encoding --tabs" files=document ;;
+    info) options="--format --cp437 --plain --encoding --overstrike --tabs" files=document ;;
+    pages) options="--keys --attrs --allow-commands --mode --title --cp437 --plain --encoding --overstrike --tabs" files=document ;;
+    render) options="-o --output --keys --pages --scale --cursor --allow-commands --mode --title --cp437 --plain --encoding --overstrike --tabs" files=document ;;
     version) options="" files="" ;;
     *) return ;;
   esac
@@ -71,6 +71,10 @@ _tildoc() {
       ;;
     --encoding)
       mapfile -t COMPREPLY < <(compgen -W "latin1 cp1252 cp850 cp437 utf-16 utf-16le utf-16be" -- "$cur")
+      return
+      ;;
+    --overstrike)
+      mapfile -t COMPREPLY < <(compgen -W "colour strip" -- "$cur")
       return
       ;;
     --tabs | --mode | --keys | --scale) return ;;

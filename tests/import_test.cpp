@@ -331,6 +331,75 @@ TEST(Replace, SummaryCountsEachKind) {
   EXPECT_EQ(ReplacementSummary(CheckDocument(AsBytes("plain\n"), Replacing())), std::nullopt);
 }
 
+// ---- overstrikes ---------------------------------------------------------
+
+struct OverstrikeCase {
+  const char* name;
+  std::string text;
+  std::string coloured;  // as the image holds it, by default
+  std::string stripped;  // with --overstrike strip
+};
+
+void PrintTo(const OverstrikeCase& c, std::ostream* out) { *out << c.name; }
+
+class Overstrikes : public testing::TestWithParam<OverstrikeCase> {};
+
+TEST_P(Overstrikes, BecomeColoursOrAreStripped) {
+  BuildOptions options;
+  EXPECT_EQ(AsString(PrepareText(AsBytes(GetParam().text), options)), GetParam().coloured);
+  options.overstrike = Overstrike::Strip;
+  EXPECT_EQ(AsString(PrepareText(AsBytes(GetParam().text), options)), GetParam().stripped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Overstrikes,
+    testing::Values(
+        OverstrikeCase{"BoldIsBrightWhite", "N\bNA\bAM\bME\bE\n", "~17~1FNAME~17\r\n", "NAME\r\n"},
+        OverstrikeCase{"UnderlineIsLightCyan", "see _\bf_\bi_\bl_\be x\n",
+                       "~17see ~1Bfile~17 x\r\n", "see file x\r\n"},
+        OverstrikeCase{"UnderscoreLastIsUnderlineToo", "a\b_\n", "~17~1Ba~17\r\n", "a\r\n"},
+        OverstrikeCase{"BoldUnderlineIsBold", "_\bX\bX y\n", "~17~1FX~17 y\r\n", "X y\r\n"},
+        OverstrikeCase{"StylesChangeWithinALine", "B\bBu\b_\n", "~17~1FB~1Bu~17\r\n", "Bu\r\n"},
+        OverstrikeCase{"EachLineEndsInTheTextColour", "A\bA\nb\n", "~17~1FA~17\r\nb\r\n",
+                       "A\r\nb\r\n"},
+        OverstrikeCase{"DifferentCharactersShowTheLast", "+\bo item\n", "o item\r\n", "o item\r\n"},
+        OverstrikeCase{"BareBackspaceIsKeptOrTakesTheCharacterBefore", "\bab\n\b\bc\n",
+                       "\bab\r\n\b\bc\r\n", "ab\r\nc\r\n"}),
+    [](const testing::TestParamInfo<OverstrikeCase>& param_info) { return param_info.param.name; });
+
+TEST(Overstrikes, CodePage437Text) {
+  BuildOptions options;
+  options.cp437 = true;
+  EXPECT_EQ(AsString(PrepareText(AsBytes("\xC9\b\xC9\n"), options)), "~17~1F\xC9~17\r\n");
+}
+
+TEST(Overstrikes, PlainTextKeepsItsTildesAndTheColours) {
+  BuildOptions options;
+  options.plain = true;
+  EXPECT_EQ(AsString(PrepareText(AsBytes("~\b~/X\n"), options)), "~17~1F~~~17/X\r\n");
+}
+
+TEST(Overstrikes, OneNoteAndNoWarningOfTheirColourCodes) {
+  // Bold digits and hexadecimal letters follow the colour codes written for them.
+  const CheckResult result =
+      CheckDocument(AsBytes("A\bAD\bDD\bD 1\b12\b2\n\bx\b\b\n"), BuildOptions{});
+  EXPECT_EQ(Places(result),
+            (std::vector<std::string>{"1:1 note [overstrike]", "2:1 warning [backspace]"}))
+      << Messages(result);
+  EXPECT_EQ(result.diagnostics[0].message,
+            "wrote overstrikes as colours: 5 bold characters as bright white (1Fh), 0 underlined "
+            "as light cyan (1Bh), the rest of the text light grey (17h); --overstrike strip "
+            "removes them");
+  EXPECT_EQ(result.diagnostics[1].message,
+            "3 backspaces overstrike nothing and show as their glyph, the first here; "
+            "--overstrike strip removes each with the character before it");
+  BuildOptions strip;
+  strip.overstrike = Overstrike::Strip;
+  const CheckResult stripped = CheckDocument(AsBytes("A\bA _\bb +\bo\n"), strip);
+  EXPECT_EQ(Messages(stripped),
+            "removed the overstrikes of 3 characters (1 bold, 1 underlined, 1 other)\n");
+}
+
 // ---- the commands ------------------------------------------------------
 
 using test::Tildoc;
@@ -390,6 +459,22 @@ TEST_F(ImportCommand, ReplaceShowsPlainFormsAndCountsThemInOneNote) {
             "wrote GROFF.EXE: 11 of 59 544 bytes used, 1 line\n");
   const test::CommandResult shown = Tildoc("run GROFF.EXE");
   EXPECT_NE(shown.out.find("\n<x> b "), std::string::npos) << shown.out;
+}
+
+TEST_F(ImportCommand, ManPageForAPagerShowsNameInBrightWhite) {
+  Write("ls.txt", "N\bNA\bAM\bME\bE\n       ls - list _\bf_\bi_\bl_\be_\bs\n");
+  const test::CommandResult shown = Tildoc("run --attrs ls.txt");
+  ASSERT_EQ(shown.status, 0) << shown.out;
+  const std::vector<std::string> lines = test::Lines(shown.out);
+  ASSERT_GE(lines.size(), 29u);
+  EXPECT_EQ(lines[1].substr(0, 8), "NAME    ");
+  EXPECT_EQ(lines[2].substr(0, 22), "       ls - list files");
+  // The attributes follow the 25 rows and a blank line: row 1 in bright
+  // white, then light grey, and the underlined word in light cyan.
+  EXPECT_EQ(lines[27].substr(0, 10), "1F1F1F1F17");
+  EXPECT_EQ(lines[28].substr(2 * 17, 12), "1B1B1B1B1B17");
+  EXPECT_EQ(Tildoc("run --overstrike strip ls.txt").out.substr(81, 4), "NAME");
+  EXPECT_EQ(Tildoc("check --overstrike strip ls.txt").status, 0);
 }
 
 TEST_F(ImportCommand, ExtractPlainKeepsMarkupItCannotTellFromText) {

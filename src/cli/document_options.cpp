@@ -13,10 +13,18 @@ void AddTextOptions(CLI::App& command, TextOptions& options) {
   command.add_option("--encoding", options.encoding,
                      "The text's encoding (latin1, cp1252, cp850, utf-16, any name iconv knows; "
                      "default UTF-8); --cp437 is --encoding cp437");
+  command
+      .add_option("--overstrike", options.overstrike,
+                  "Backspace overstrikes of a man page: colour (bold bright white, underline "
+                  "light cyan) or strip (removed as col -b does)")
+      ->check(CLI::IsMember({"colour", "strip"}))
+      ->capture_default_str();
 }
 
 void ApplyTextOptions(const TextOptions& options, convert::BuildOptions& build) {
   build.plain = options.plain;
+  build.overstrike =
+      options.overstrike == "strip" ? convert::Overstrike::Strip : convert::Overstrike::Colour;
   if (!options.encoding.empty()) {
     const bool cp437 = text::IsCp437Name(options.encoding);
     if (build.cp437 && !cp437 && !text::IsUtf8Name(options.encoding)) {

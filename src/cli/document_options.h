@@ -16,6 +16,7 @@ namespace tildoc::cli {
 struct TextOptions {
   bool plain = false;
   std::string encoding;
+  std::string overstrike = "colour";
 };
 
 void AddTextOptions(CLI::App& command, TextOptions& options);

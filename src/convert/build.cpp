@@ -6,7 +6,9 @@
 #include <map>
 #include <optional>
 
+#include "convert/overstrike.h"
 #include "convert/unicode_tables.h"
+#include "convert/units.h"
 #include "text/binary.h"
 #include "text/cp437.h"
 #include "text/encodings.h"
@@ -28,6 +30,7 @@ struct Encoding {
   bool columns = true;   // false: only the bytes are wanted
   bool plain = false;    // a tilde is stored doubled, so that it shows as itself
   std::string charset;   // the text's encoding when it is neither UTF-8 nor code page 437
+  Overstrike overstrike = Overstrike::Colour;  // for a document's text
 };
 
 // A notice line is shown by DOS TYPE, through a console (and maybe an ANSI
@@ -41,13 +44,6 @@ std::optional<std::string> NoticeByteProblem(uint8_t byte) {
   }
   return std::nullopt;
 }
-
-// One character of the input at its place, lines and columns from 1; every
-// line break is '\n'.
-struct Unit {
-  char32_t character;
-  uint32_t line, column;
-};
 
 // Quotes that do not clash with what they quote.
 std::string Quoted(std::string_view plain) {
@@ -398,6 +394,8 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
     if (!not_utf8 || diagnostic.name != "no-cp437-form") report(diagnostic);
   };
   if (!encoding.cp437) Compose(units);
+  // Only a document's text is imported: a title or notice line has no lines.
+  if (encoding.line_breaks) ImportOverstrikes(units, encoding.overstrike, report);
   std::map<char32_t, std::optional<std::string>> transliterations;
   Encoded out;
   out.bytes.reserve(units.size() + units.size() / 16);
@@ -414,6 +412,12 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
   };
   for (const Unit& unit : units) {
     const char32_t character = unit.character;
+    if (IsRawUnit(unit)) {
+      const auto byte = static_cast<uint8_t>(character - raw_unit_base);
+      if (byte == tilde_byte) out.markup_written.push_back(out.bytes.size());
+      put(byte, unit);
+      continue;
+    }
     if (character == '\n') {
       put('\r', unit);
       put('\n', unit);
@@ -585,7 +589,8 @@ Encoding DocumentEncoding(const BuildOptions& options) {
                     true,
                     true,
                     options.plain,
-                    DocumentCharset(options)};
+                    DocumentCharset(options),
+                    options.overstrike};
   return encoding;
 }
 
@@ -677,12 +682,20 @@ BuildResult Build(std::span<const uint8_t> text, const BuildOptions& options,
   const std::span<const uint8_t> document(image.data() + template_size,
                                           image.size() - template_size);
 
-  const std::vector<uint8_t> title =
-      Encode(Bytes(options.title),
-             {options.cp437, options.tabs, false, options.replace, true, true, false, {}},
-             ThrowAtFirstError(
-                 [](size_t, size_t column) { return "title, column " + std::to_string(column); }))
-          .bytes;
+  const std::vector<uint8_t> title = Encode(Bytes(options.title),
+                                            {options.cp437,
+                                             options.tabs,
+                                             false,
+                                             options.replace,
+                                             true,
+                                             true,
+                                             false,
+                                             {},
+                                             Overstrike::Colour},
+                                            ThrowAtFirstError([](size_t, size_t column) {
+                                              return "title, column " + std::to_string(column);
+                                            }))
+                                         .bytes;
   if (title.size() > screen_columns) {
     throw ConvertError("the title has " + std::to_string(title.size()) +
                        " columns; the title row has 80");
@@ -693,11 +706,18 @@ BuildResult Build(std::span<const uint8_t> text, const BuildOptions& options,
     auto place = [n](size_t, size_t column) {
       return "notice line " + std::to_string(n + 1) + ", column " + std::to_string(column);
     };
-    notice.push_back(
-        Encode(Bytes(options.notice_lines[n]),
-               {options.cp437, options.tabs, false, options.replace, false, true, false, {}},
-               ThrowAtFirstError(place))
-            .bytes);
+    notice.push_back(Encode(Bytes(options.notice_lines[n]),
+                            {options.cp437,
+                             options.tabs,
+                             false,
+                             options.replace,
+                             false,
+                             true,
+                             false,
+                             {},
+                             Overstrike::Colour},
+                            ThrowAtFirstError(place))
+                         .bytes);
   }
 
   // Each line starts at the document's start or after a line feed.

@@ -14,6 +14,9 @@
 
 namespace tildoc::convert {
 
+// What becomes of backspace overstrikes, as man writes them for a pager.
+enum class Overstrike : uint8_t { Colour, Strip };
+
 struct BuildOptions {
   std::string title;                      // in the text's encoding, at most 80 columns
   std::vector<std::string> notice_lines;  // for the banner, without line ends
@@ -24,6 +27,7 @@ struct BuildOptions {
   // The text's encoding, any name iconv knows; empty for UTF-8. Code page 437
   // by any of its names is cp437.
   std::string encoding;
+  Overstrike overstrike = Overstrike::Colour;
 };
 
 struct BuildResult {
@@ -72,6 +76,9 @@ using Report = std::function<void(const Diagnostic&)>;
 struct Encoded {
   std::vector<uint8_t> bytes;
   std::vector<uint32_t> columns;
+  // The tildes of markup that the converter wrote itself, by position in
+  // bytes, ascending: no author wrote them by accident.
+  std::vector<size_t> markup_written;
 };
 Encoded EncodeDocument(std::span<const uint8_t> text, const BuildOptions& options,
                        const Report& report);

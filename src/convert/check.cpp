@@ -65,7 +65,10 @@ bool CanLoop(uint8_t letter) {
 class Checker {
  public:
   Checker(const Encoded& encoded, std::vector<Diagnostic>& out)
-      : bytes_{encoded.bytes}, columns_(encoded.columns), out_(out) {
+      : bytes_{encoded.bytes},
+        columns_(encoded.columns),
+        markup_written_(encoded.markup_written),
+        out_(out) {
     line_starts_.push_back(0);
     for (size_t i = 0; i < encoded.bytes.size(); ++i) {
       if (encoded.bytes[i] == '\n') line_starts_.push_back(i + 1);
@@ -132,6 +135,7 @@ class Checker {
   }
 
   void Accidental(size_t position, const std::string& message) {
+    if (std::binary_search(markup_written_.begin(), markup_written_.end(), position)) return;
     ++accidental_;
     Emit(position, Severity::Warning, message + text_fix, "accidental-markup");
   }
@@ -145,6 +149,7 @@ class Checker {
 
   HostBytes bytes_;
   const std::vector<uint32_t>& columns_;
+  const std::vector<size_t>& markup_written_;
   std::vector<Diagnostic>& out_;
   std::vector<size_t> line_starts_;
   // Digits jumped to by a command or named as a key, with the place to report.
