@@ -43,7 +43,7 @@ _tildoc() {
       fi
       return
       ;;
-    build) options="-o --output --title --notice --cp437 --plain --encoding --overstrike --replace --html --strict -q --quiet --tabs" files=text ;;
+    build) options="-o --output --title --notice --cp437 --plain --encoding --overstrike --replace --split --html --strict -q --quiet --tabs" files=text ;;
     check) options="--format --cp437 --plain --encoding --overstrike --replace --tabs" files=text ;;
     run) options="--keys --attrs --cursor --allow-commands --mode --title --cp437 --plain --encoding --overstrike --tabs" files=document ;;
     view) options="--watch --pager-keys --restore-screen --allow-commands --mode --title --cp437 --plain --encoding --overstrike --tabs" files=document ;;

@@ -437,7 +437,7 @@ TEST_F(CheckCommand, JsonForEditors) {
             "{\"file\":\"doc.txt\",\"diagnostics\":[{\"line\":1,\"column\":4,\"severity\":"
             "\"warning\",\"message\":\"a tilde before 'x' begins no markup and shows as a tilde; "
             "write '~~' for a tilde\",\"name\":\"stray-tilde\"}],\"errors\":0,\"warnings\":1,"
-            "\"notes\":0,\"bytes_used\":12,\"bytes_available\":59544,\"lines\":1}\n");
+            "\"notes\":0,\"bytes_used\":12,\"bytes_available\":59544,\"lines\":1,\"parts\":1}\n");
 }
 
 TEST_F(CheckCommand, BuildPrintsWarningsAndGoesOn) {

@@ -9,6 +9,7 @@
 
 #include "convert/build.h"
 #include "convert/check.h"
+#include "convert/split.h"
 #include "temporary_directory.h"
 #include "tildoc_command.h"
 
@@ -400,6 +401,125 @@ TEST(Overstrikes, OneNoteAndNoWarningOfTheirColourCodes) {
             "removed the overstrikes of 3 characters (1 bold, 1 underlined, 1 other)\n");
 }
 
+// ---- texts too big for one executable -------------------------------------
+
+// A prepared document of `lines` lines of 50 bytes with CR LF, where the
+// lines in `blank` are empty and those in `headings` say "HEADING".
+std::string Prepared(size_t lines, const std::vector<size_t>& blank = {},
+                     const std::vector<size_t>& headings = {}) {
+  std::string out;
+  for (size_t n = 0; n < lines; ++n) {
+    if (std::find(blank.begin(), blank.end(), n) != blank.end()) {
+      out += "\r\n";
+    } else if (std::find(headings.begin(), headings.end(), n) != headings.end()) {
+      out += "HEADING\r\n";
+    } else {
+      out += "  " + std::string(46, static_cast<char>('a' + n % 26)) + "\r\n";
+    }
+  }
+  return out;
+}
+
+// Each part in bytes with its line table and a continuation line of 30.
+size_t PartCost(const std::string& document, PartLines part) {
+  size_t bytes = 0, line = 0;
+  for (size_t i = 0, start = 0; i < document.size(); ++i) {
+    if (document[i] != '\n') continue;
+    if (line >= part.first && line < part.end) bytes += i + 1 - start;
+    start = i + 1;
+    ++line;
+  }
+  return bytes + 2 * (part.end - part.first + 1) + 30;
+}
+
+TEST(Split, EveryLineInExactlyOnePartAndEachFits) {
+  const std::string document = Prepared(3000);
+  const std::vector<PartLines> parts = SplitLines(AsBytes(document), 59544, 30);
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(parts.front().first, 0u);
+  EXPECT_EQ(parts.back().end, 3000u);
+  for (size_t n = 0; n < parts.size(); ++n) {
+    EXPECT_LE(PartCost(document, parts[n]), 59544u) << n;
+    if (n > 0) {
+      EXPECT_EQ(parts[n].first, parts[n - 1].end);
+    }
+  }
+}
+
+TEST(Split, CutsAtAHeadingOrABlankLineNearTheLimit) {
+  // About 1140 lines of 50 bytes fit into a part: a heading (after a blank
+  // line) near that is the cut, else the line after a blank line, and one
+  // far before the limit is not.
+  EXPECT_EQ(SplitLines(AsBytes(Prepared(2000, {1000, 1049}, {1050})), 59544, 30)[0].end, 1050u);
+  EXPECT_EQ(SplitLines(AsBytes(Prepared(2000, {1000})), 59544, 30)[0].end, 1001u);
+  EXPECT_GT(SplitLines(AsBytes(Prepared(2000, {100}, {101})), 59544, 30)[0].end, 1100u);
+  // A form feed starts a part of its own.
+  std::string fed = Prepared(2000);
+  fed.replace(1020 * 50, 1, "\f");
+  EXPECT_EQ(SplitLines(AsBytes(fed), 59544, 30)[0].end, 1020u);
+}
+
+TEST(Split, ALineThatFitsNoPartIsAnError) {
+  const std::string document = std::string(60000, 'x') + "\r\n";
+  EXPECT_THROW(SplitLines(AsBytes(document), 59544, 30), ConvertError);
+}
+
+struct PartNameCase {
+  std::string output;
+  size_t number;
+  std::string name;
+};
+
+class PartNames : public testing::TestWithParam<PartNameCase> {};
+
+TEST_P(PartNames, FitEightDotThree) {
+  EXPECT_EQ(PartName(GetParam().output, GetParam().number), GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PartNames,
+                         testing::Values(PartNameCase{"MANUAL.EXE", 1, "MANUAL.EXE"},
+                                         PartNameCase{"MANUAL.EXE", 2, "MANUAL2.EXE"},
+                                         PartNameCase{"LONGNAME.EXE", 2, "LONGNAM2.EXE"},
+                                         PartNameCase{"LONGNAME.EXE", 12, "LONGNA12.EXE"},
+                                         PartNameCase{"out/doc.exe", 3, "out/doc3.exe"},
+                                         PartNameCase{"my.dir/page.html", 2, "my.dir/page2.html"}));
+
+TEST(Split, PartsCarryTheLeadingColourAndNameTheNext) {
+  const std::string document = "~17first\r\nsecond\r\nthird\r\n";
+  const std::vector<std::vector<uint8_t>> parts =
+      SplitDocument(AsBytes(document), {{0, 1}, {1, 3}}, {"out/DOC2.EXE"});
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(AsString(parts[0]), "~17first\r\n--- continued in DOC2.EXE ---\r\n");
+  EXPECT_EQ(AsString(parts[1]), "~17second\r\nthird\r\n");
+}
+
+TEST(Split, CheckSaysHowManyParts) {
+  std::string text;
+  for (size_t n = 0; n < 1500; ++n) {
+    text += "line " + std::to_string(n) + std::string(40, '.') + "\n";
+  }
+  const CheckResult result = CheckDocument(AsBytes(text), BuildOptions{});
+  EXPECT_EQ(result.parts, 2u);
+  EXPECT_NE(Messages(result).find("or build it with --split as 2 executables"), std::string::npos)
+      << Messages(result);
+}
+
+// ---- error lists ---------------------------------------------------------
+
+TEST(ErrorLists, AtMostTwentyOfAKindThenHowManyMore) {
+  std::vector<Diagnostic> diagnostics;
+  for (size_t n = 1; n <= 23; ++n) diagnostics.push_back({n, 1, Severity::Error, "bad", "one"});
+  diagnostics.push_back({24, 1, Severity::Warning, "odd", "other"});
+  diagnostics.push_back({25, 1, Severity::Note, "by the way", "aside"});
+  const std::string listed = FormatDiagnostics("f.txt", diagnostics, false);
+  const std::vector<std::string> lines = test::Lines(listed);
+  ASSERT_EQ(lines.size(), 22u) << listed;
+  EXPECT_EQ(lines[19], "f.txt:20:1: error: bad [one]");
+  EXPECT_EQ(lines[20], "f.txt:24:1: warning: odd [other]");
+  EXPECT_EQ(lines[21], "f.txt: 3 more [one] not shown (--format json lists them all)");
+  EXPECT_EQ(test::Lines(FormatDiagnostics("f.txt", diagnostics, true)).size(), 23u);
+}
+
 // ---- the commands ------------------------------------------------------
 
 using test::Tildoc;
@@ -475,6 +595,65 @@ TEST_F(ImportCommand, ManPageForAPagerShowsNameInBrightWhite) {
   EXPECT_EQ(lines[28].substr(2 * 17, 12), "1B1B1B1B1B17");
   EXPECT_EQ(Tildoc("run --overstrike strip ls.txt").out.substr(81, 4), "NAME");
   EXPECT_EQ(Tildoc("check --overstrike strip ls.txt").status, 0);
+}
+
+TEST_F(ImportCommand, SplitPartsHoldTheWholeText) {
+  std::string text;
+  for (size_t n = 0; n < 1800; ++n) {
+    text += n % 40 == 0 ? "\nSection " + std::to_string(n / 40) + "\n"
+                        : "  line " + std::to_string(n) + " of the manual, as it was written\n";
+  }
+  Write("manual.txt", text);
+  const test::CommandResult one = Tildoc("build manual.txt -o MANUAL.EXE", test::Errors::Apart);
+  EXPECT_EQ(one.status, 1);
+  EXPECT_NE(one.err.find("or build it with --split as 2 executables"), std::string::npos)
+      << one.err;
+  const test::CommandResult built =
+      Tildoc("build --split manual.txt -o MANUAL.EXE --title Manual", test::Errors::Apart);
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"MANUAL.EXE", "MANUAL2.EXE", "manual.txt"}));
+  EXPECT_NE(built.err.find("wrote MANUAL.EXE: part 1 of 2, "), std::string::npos) << built.err;
+  EXPECT_NE(built.err.find("wrote MANUAL2.EXE: part 2 of 2, "), std::string::npos) << built.err;
+  // Every line lands in one part; the first ends naming the second.
+  const std::string first = Tildoc("extract MANUAL.EXE").out;
+  const std::string second = Tildoc("extract MANUAL2.EXE").out;
+  const std::string continued = "--- continued in MANUAL2.EXE ---\n";
+  ASSERT_GE(first.size(), continued.size());
+  EXPECT_EQ(first.substr(first.size() - continued.size()), continued);
+  EXPECT_TRUE(first.substr(0, first.size() - continued.size()) + second == text);
+  // The second part starts at a section.
+  EXPECT_EQ(second.rfind("Section ", 0), 0u) << second.substr(0, 40);
+  for (const char* part : {"MANUAL.EXE", "MANUAL2.EXE"}) {
+    EXPECT_EQ(Tildoc(std::string("extract --title -o /dev/null ") + part).out, "Manual\n");
+  }
+  // Several files cannot go to standard output.
+  const test::CommandResult piped = Tildoc("build --split manual.txt -o -", test::Errors::Apart);
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.err, "tildoc build: --split writes several files: give -o a file name\n");
+  // A text that fits is one executable, as without --split.
+  Write("small.txt", "small\n");
+  EXPECT_EQ(Tildoc("build --split small.txt -o SMALL.EXE --quiet").status, 0);
+  EXPECT_TRUE(std::filesystem::exists(Path("SMALL.EXE")));
+  EXPECT_FALSE(std::filesystem::exists(Path("SMALL2.EXE")));
+}
+
+TEST_F(ImportCommand, CheckListsTwentyOfAKindAndJsonAll) {
+  std::string text;
+  for (size_t n = 0; n < 25; ++n) text += "caf\u00E9 \u4E2D\n";
+  Write("many.txt", text);
+  const test::CommandResult listed = Tildoc("check many.txt", test::Errors::Apart);
+  EXPECT_EQ(listed.status, 2);
+  const std::vector<std::string> lines = test::Lines(listed.out);
+  ASSERT_EQ(lines.size(), 22u) << listed.out;
+  EXPECT_EQ(lines[20], "many.txt: 5 more [no-cp437-form] not shown (--format json lists them all)");
+  EXPECT_EQ(lines[21].rfind("25 errors, 0 warnings;", 0), 0u) << lines[21];
+  const std::string json = Tildoc("check --format json many.txt").out;
+  size_t count = 0;
+  for (size_t at = json.find("no-cp437-form"); at != std::string::npos;
+       at = json.find("no-cp437-form", at + 1)) {
+    ++count;
+  }
+  EXPECT_EQ(count, 25u);
 }
 
 TEST_F(ImportCommand, ExtractPlainKeepsMarkupItCannotTellFromText) {

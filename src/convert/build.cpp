@@ -31,6 +31,7 @@ struct Encoding {
   bool plain = false;    // a tilde is stored doubled, so that it shows as itself
   std::string charset;   // the text's encoding when it is neither UTF-8 nor code page 437
   Overstrike overstrike = Overstrike::Colour;  // for a document's text
+  bool prepared = false;                       // in the image's form already
 };
 
 // A notice line is shown by DOS TYPE, through a console (and maybe an ANSI
@@ -68,7 +69,7 @@ std::vector<Unit> Decode(std::span<const uint8_t> text, const Encoding& encoding
     return units;
   }
   // Read as UTF-8 or code page 437, its NULs would build without a word.
-  if (encoding.charset.empty() && encoding.line_breaks) {
+  if (encoding.charset.empty() && encoding.line_breaks && !encoding.prepared) {
     if (std::optional<std::string> utf16 = text::Utf16WithoutByteOrderMark(text)) {
       report({1, 1, Severity::Error,
               "every other byte is NUL: the file is UTF-16 without a byte-order mark; save it "
@@ -141,7 +142,7 @@ std::vector<Unit> Decode(std::span<const uint8_t> text, const Encoding& encoding
     report({first_invalid.line, first_invalid.column, Severity::Error, message, "invalid-utf-8"});
     not_utf8 = true;
   }
-  if (encoding.cp437 && encoding.line_breaks && !(utf8_seen && utf8_only)) {
+  if (encoding.cp437 && encoding.line_breaks && !encoding.prepared && !(utf8_seen && utf8_only)) {
     const text::EightBitGuess guess = text::GuessEightBit(text);
     if (guess == text::EightBitGuess::Cp1252 || guess == text::EightBitGuess::Latin1) {
       // The first Latin-1 letter, as the author meant it and as it shows.
@@ -395,7 +396,9 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
   };
   if (!encoding.cp437) Compose(units);
   // Only a document's text is imported: a title or notice line has no lines.
-  if (encoding.line_breaks) ImportOverstrikes(units, encoding.overstrike, report);
+  if (encoding.line_breaks && !encoding.prepared) {
+    ImportOverstrikes(units, encoding.overstrike, report);
+  }
   std::map<char32_t, std::optional<std::string>> transliterations;
   Encoded out;
   out.bytes.reserve(units.size() + units.size() / 16);
@@ -582,6 +585,9 @@ std::string DocumentCharset(const BuildOptions& options) {
 // How a document's text is encoded, once its tab stops are known to be good.
 Encoding DocumentEncoding(const BuildOptions& options) {
   CheckTabs(options.tabs);
+  if (options.prepared) {
+    return {true, 0, true, false, true, true, false, {}, Overstrike::Colour, true};
+  }
   Encoding encoding{options.cp437 || text::IsCp437Name(options.encoding),
                     options.tabs,
                     true,
@@ -590,7 +596,8 @@ Encoding DocumentEncoding(const BuildOptions& options) {
                     true,
                     options.plain,
                     DocumentCharset(options),
-                    options.overstrike};
+                    options.overstrike,
+                    false};
   return encoding;
 }
 

@@ -28,6 +28,9 @@ struct BuildOptions {
   // by any of its names is cp437.
   std::string encoding;
   Overstrike overstrike = Overstrike::Colour;
+  // The text is in the image's form already (a part of a split document):
+  // its bytes are taken as they are.
+  bool prepared = false;
 };
 
 struct BuildResult {

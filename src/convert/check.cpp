@@ -5,6 +5,7 @@
 #include <cctype>
 #include <optional>
 
+#include "convert/split.h"
 #include "image/layout.h"
 #include "output/shell.h"
 #include "text/host_text.h"
@@ -105,9 +106,16 @@ class Checker {
   }
 
   // Where the LineTable and the text stop fitting into the segment.
-  void CheckSize(size_t room) {
+  size_t CheckSize(size_t room) {
     const size_t used = bytes_.bytes.size() + 2 * line_starts_.size();
-    if (used <= room) return;
+    if (used <= room) return 1;
+    size_t parts = 0;
+    try {
+      // As build names its parts: MANUAL.EXE, MANUAL2.EXE ...
+      parts = SplitLines(bytes_.bytes, room, ContinuationRoom(12)).size();
+    } catch (const ConvertError&) {
+      parts = 0;  // a line that fits no part
+    }
     size_t line = 0;
     while (line + 1 < line_starts_.size() && line_starts_[line + 1] + 2 * (line + 2) <= room) {
       ++line;
@@ -116,8 +124,11 @@ class Checker {
          "the document is too big: its text and line table take " + GroupedNumber(used) +
              " bytes, and " + GroupedNumber(room) + " fit in the 64 KB segment; cut at least " +
              (used - room == 1 ? std::string("1 byte") : GroupedNumber(used - room) + " bytes") +
-             " (it stops fitting at this line)",
+             " (it stops fitting at this line)" +
+             (parts > 1 ? ", or build it with --split as " + std::to_string(parts) + " executables"
+                        : std::string()),
          "too-big");
+    return parts;
   }
 
  private:
@@ -539,7 +550,7 @@ CheckResult CheckDocument(std::span<const uint8_t> text, const BuildOptions& opt
     result.diagnostics.push_back(diagnostic);
   });
   Checker checker(encoded, result.diagnostics);
-  checker.CheckSize(document_room);
+  result.parts = checker.CheckSize(document_room);
   checker.Run();
   if (!options.plain) checker.SuggestPlain();
   // Only a document that builds can run.
@@ -614,6 +625,25 @@ std::string FormatDiagnostic(const std::string& file, const Diagnostic& diagnost
          diagnostic.name + "]";
 }
 
+std::string FormatDiagnostics(const std::string& file, const std::vector<Diagnostic>& diagnostics,
+                              bool with_notes, size_t most) {
+  std::string out;
+  std::vector<std::pair<std::string, size_t>> counts;  // by kind, in order of first place
+  for (const Diagnostic& diagnostic : diagnostics) {
+    if (!with_notes && diagnostic.severity == Severity::Note) continue;
+    auto kind = std::find_if(counts.begin(), counts.end(),
+                             [&](const auto& count) { return count.first == diagnostic.name; });
+    if (kind == counts.end()) kind = counts.insert(counts.end(), {diagnostic.name, 0});
+    if (++kind->second <= most) out += FormatDiagnostic(file, diagnostic) + '\n';
+  }
+  for (const auto& [name, count] : counts) {
+    if (count <= most) continue;
+    out += file + ": " + GroupedNumber(count - most) + " more [" + name +
+           "] not shown (--format json lists them all)\n";
+  }
+  return out;
+}
+
 std::string FormatJson(const std::string& file, const CheckResult& result) {
   std::string out = "{\"file\":" + JsonString(file) + ",\"diagnostics\":[";
   for (size_t i = 0; i < result.diagnostics.size(); ++i) {
@@ -628,7 +658,8 @@ std::string FormatJson(const std::string& file, const CheckResult& result) {
          ",\"notes\":" + std::to_string(result.notes) +
          ",\"bytes_used\":" + std::to_string(result.bytes_used) +
          ",\"bytes_available\":" + std::to_string(document_room) +
-         ",\"lines\":" + std::to_string(result.lines) + "}\n";
+         ",\"lines\":" + std::to_string(result.lines) +
+         ",\"parts\":" + std::to_string(result.parts) + "}\n";
   return out;
 }
 

@@ -20,6 +20,7 @@ struct CheckResult {
   size_t errors = 0, warnings = 0, notes = 0;
   size_t bytes_used = 0;  // the document's text and LineTable in the segment
   size_t lines = 0;       // the document's lines
+  size_t parts = 1;       // executables that --split makes of it
 };
 
 // What a headless run of a document saw: the window's first line when it
@@ -50,6 +51,10 @@ std::optional<std::string> ReplacementSummary(const CheckResult& result);
 std::string Summary(const CheckResult& result);
 // "FILE:LINE:COLUMN: warning: message [name]"
 std::string FormatDiagnostic(const std::string& file, const Diagnostic& diagnostic);
+// The diagnostics of the given severities, one a line, at most `most` of
+// one kind, then for each kind with more a line that says how many more.
+std::string FormatDiagnostics(const std::string& file, const std::vector<Diagnostic>& diagnostics,
+                              bool with_notes, size_t most = 20);
 // The whole result as one JSON object, for editors.
 std::string FormatJson(const std::string& file, const CheckResult& result);
 
