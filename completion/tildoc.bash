@@ -43,14 +43,14 @@ _tildoc() {
       fi
       return
       ;;
-    build) options="-o --output --title --notice --cp437 --plain --encoding --overstrike --replace --split --html --strict -q --quiet --tabs" files=text ;;
-    check) options="--format --cp437 --plain --encoding --overstrike --replace --tabs" files=text ;;
-    run) options="--keys --attrs --cursor --allow-commands --mode --title --cp437 --plain --encoding --overstrike --tabs" files=document ;;
-    view) options="--watch --pager-keys --restore-screen --allow-commands --mode --title --cp437 --plain --encoding --overstrike --tabs" files=document ;;
+    build) options="-o --output --title --notice --cp437 --plain --encoding --overstrike --wrap --form-feed --replace --split --html --strict -q --quiet --tabs" files=text ;;
+    check) options="--format --cp437 --plain --encoding --overstrike --wrap --form-feed --replace --tabs" files=text ;;
+    run) options="--keys --attrs --cursor --allow-commands --mode --title --cp437 --plain --encoding --overstrike --wrap --form-feed --tabs" files=document ;;
+    view) options="--watch --pager-keys --restore-screen --allow-commands --mode --title --cp437 --plain --encoding --overstrike --wrap --form-feed --tabs" files=document ;;
     extract) options="-o --output --cp437 --plain --crlf --title --notice" files=program ;;
-    info) options="--format --cp437 --plain --encoding --overstrike --tabs" files=document ;;
-    pages) options="--keys --attrs --allow-commands --mode --title --cp437 --plain --encoding --overstrike --tabs" files=document ;;
-    render) options="-o --output --keys --pages --scale --cursor --allow-commands --mode --title --cp437 --plain --encoding --overstrike --tabs" files=document ;;
+    info) options="--format --cp437 --plain --encoding --overstrike --wrap --form-feed --tabs" files=document ;;
+    pages) options="--keys --attrs --allow-commands --mode --title --cp437 --plain --encoding --overstrike --wrap --form-feed --tabs" files=document ;;
+    render) options="-o --output --keys --pages --scale --cursor --allow-commands --mode --title --cp437 --plain --encoding --overstrike --wrap --form-feed --tabs" files=document ;;
     version) options="" files="" ;;
     *) return ;;
   esac
@@ -75,6 +75,10 @@ _tildoc() {
       ;;
     --overstrike)
       mapfile -t COMPREPLY < <(compgen -W "colour strip" -- "$cur")
+      return
+      ;;
+    --form-feed)
+      mapfile -t COMPREPLY < <(compgen -W "keep page" -- "$cur")
       return
       ;;
     --tabs | --mode | --keys | --scale) return ;;

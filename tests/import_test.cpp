@@ -520,6 +520,119 @@ TEST(ErrorLists, AtMostTwentyOfAKindThenHowManyMore) {
   EXPECT_EQ(test::Lines(FormatDiagnostics("f.txt", diagnostics, true)).size(), 23u);
 }
 
+// ---- long lines and form feeds ---------------------------------------------
+
+struct WrapCase {
+  const char* name;
+  std::string text;
+  int width;
+  std::string expected;  // as the image holds it
+};
+
+void PrintTo(const WrapCase& c, std::ostream* out) { *out << c.name; }
+
+class Wrap : public testing::TestWithParam<WrapCase> {};
+
+TEST_P(Wrap, AtWordBoundariesInShownColumns) {
+  BuildOptions options;
+  options.wrap = GetParam().width;
+  EXPECT_EQ(AsString(PrepareText(AsBytes(GetParam().text), options)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Wrap,
+    testing::Values(
+        WrapCase{"Prose", "one two three four five six\n", 20,
+                 "one two three four\r\nfive six\r\n"},
+        WrapCase{"ExactlyTheWidthStays", "one two three four 5\n", 20, "one two three four 5\r\n"},
+        WrapCase{"IndentKept", "   one two three four five six\n", 20,
+                 "   one two three\r\n   four five six\r\n"},
+        WrapCase{"ListItemHangs", "- one two three four five six\n", 20,
+                 "- one two three four\r\n  five six\r\n"},
+        WrapCase{"NumberedItemHangs", "12. one two three four five six\n", 20,
+                 "12. one two three\r\n    four five six\r\n"},
+        WrapCase{"MarkupTakesNoColumns", "~1Eone~1F two three four five six\n", 20,
+                 "~1Eone~1F two three four\r\nfive six\r\n"},
+        WrapCase{"MarkupBeforeAWordGoesWithIt", "one two three four ~1Efive~1F six\n", 20,
+                 "one two three four\r\n~1Efive~1F six\r\n"},
+        WrapCase{"SpacesAfterASentenceAreProse", "One two.  Three four five six\n", 20,
+                 "One two.  Three four\r\nfive six\r\n"},
+        WrapCase{"AWordWiderThanTheRowStaysWhole", "abcdefghijklmnopqrstuvwxyz and more words\n",
+                 20, "abcdefghijklmnopqrstuvwxyz\r\nand more words\r\n"},
+        WrapCase{"RunsOfSpacesArePreformatted", "name    value and a long text beyond\n", 20,
+                 "name    value and a long text beyond\r\n"},
+        WrapCase{"BoxDrawingIsPreformatted", "\u2551 one two three four five six\n", 20,
+                 "\xBA one two three four five six\r\n"},
+        WrapCase{"TablesArePreformatted", "| one | two | three four five six\n", 20,
+                 "| one | two | three four five six\r\n"},
+        WrapCase{"IndentedCodeIsPreformatted", "    x = one two three four five six;\n", 20,
+                 "    x = one two three four five six;\r\n"},
+        WrapCase{"TabsExpandFirst", "\tone two three four five\n", 20,
+                 "        one two\r\n        three four\r\n        five\r\n"}),
+    [](const testing::TestParamInfo<WrapCase>& param_info) { return param_info.param.name; });
+
+TEST(Wrap, DiagnosticsNameTheInputLine) {
+  BuildOptions options;
+  options.wrap = 20;
+  const CheckResult result =
+      CheckDocument(AsBytes("one two three four five six seven eight nine\n~x\n"), options);
+  EXPECT_EQ(Places(result),
+            (std::vector<std::string>{"1:1 note [wrapped]", "2:1 warning [stray-tilde]"}));
+  EXPECT_EQ(result.diagnostics[0].message,
+            "wrapped 1 line at 20 columns, the first here; lines laid out by hand are kept");
+  EXPECT_EQ(result.lines, 4u);
+}
+
+TEST(FormFeeds, ANoteByDefault) {
+  const CheckResult result = CheckDocument(AsBytes("a\n\fb\n"), BuildOptions{});
+  EXPECT_EQ(Places(result), std::vector<std::string>{"2:1 note [form-feed]"});
+  EXPECT_EQ(result.diagnostics[0].message,
+            "1 form feed (the first here) shows as '\u2640'; --form-feed page starts the text "
+            "after each at the top of a page");
+  EXPECT_EQ(AsString(PrepareText(AsBytes("a\n\fb\n"), BuildOptions{})), "a\r\n\fb\r\n");
+}
+
+// The document's lines, without their CR LF.
+std::vector<std::string> DocumentLines(const std::string& document) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < document.size();) {
+    const size_t end = document.find("\r\n", at);
+    lines.push_back(document.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+TEST(FormFeeds, PageStartsTheTextAfterEachAtAPage) {
+  BuildOptions options;
+  options.form_feed = FormFeed::Page;
+  const std::vector<std::string> lines = DocumentLines(
+      AsString(PrepareText(AsBytes("\fGNU\nline\n\f\nNext\ntext\fafter\n"), options)));
+  // PgDn moves by the window's 23 rows: each text after a form feed starts
+  // on a multiple of them, and the last fills a page of its own.
+  ASSERT_EQ(lines.size(), 69u);
+  EXPECT_EQ(lines[0], "GNU");
+  EXPECT_EQ(lines[1], "line");
+  EXPECT_EQ(lines[23], "Next");
+  EXPECT_EQ(lines[24], "text");
+  EXPECT_EQ(lines[46], "after");
+  for (size_t n : {2u, 22u, 25u, 45u, 47u, 68u}) EXPECT_EQ(lines[n], "") << n;
+  const CheckResult result = CheckDocument(AsBytes("x\n\f\n"), options);
+  EXPECT_EQ(Messages(result),
+            "1 form feed (the first here) became blank lines that start the text after each at "
+            "the top of a page\n");
+}
+
+TEST(WideLines, CountShownColumnsAndSayWhatIsNeverShown) {
+  const CheckResult wide = CheckDocument(AsBytes("~1E" + std::string(90, 'x') + "\n"), {});
+  EXPECT_EQ(Messages(wide),
+            "the line is 90 columns wide: a reader must scroll sideways to see the rest\n");
+  const CheckResult widest = CheckDocument(AsBytes(std::string(1200, 'x') + "\n"), {});
+  EXPECT_EQ(Messages(widest),
+            "the line shows 1 200 columns: a reader must scroll sideways to see columns 81 to "
+            "1100, and columns past 1100 are never shown\n");
+}
+
 // ---- the commands ------------------------------------------------------
 
 using test::Tildoc;
@@ -654,6 +767,27 @@ TEST_F(ImportCommand, CheckListsTwentyOfAKindAndJsonAll) {
     ++count;
   }
   EXPECT_EQ(count, 25u);
+}
+
+TEST_F(ImportCommand, WrapAndFormFeedPages) {
+  Write("readme.md",
+        "A paragraph of prose that runs on far beyond the eightieth column of the "
+        "screen, as Markdown has it.\n\fNext page\n");
+  const test::CommandResult shown = Tildoc("run --wrap --form-feed page readme.md --keys PgDn");
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(test::Lines(shown.out)[1].substr(0, 9), "Next page") << shown.out;
+  const test::CommandResult narrow = Tildoc("run --wrap=40 readme.md");
+  const std::vector<std::string> rows = test::Lines(narrow.out);
+  ASSERT_GE(rows.size(), 4u);
+  EXPECT_EQ(rows[1].substr(0, 41), "A paragraph of prose that runs on far    ");
+  const test::CommandResult built =
+      Tildoc("build --wrap readme.md -o README.EXE", test::Errors::Apart);
+  EXPECT_EQ(built.status, 0);
+  EXPECT_NE(built.err.find("readme.md:1:1: note: wrapped 1 line at 80 columns"), std::string::npos)
+      << built.err;
+  EXPECT_NE(built.err.find("readme.md:2:1: note: 1 form feed (the first here) shows as"),
+            std::string::npos)
+      << built.err;
 }
 
 TEST_F(ImportCommand, ExtractPlainKeepsMarkupItCannotTellFromText) {

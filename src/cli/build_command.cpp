@@ -172,8 +172,18 @@ int Build(const BuildCommandOptions& options) {
     }
     std::cerr << convert::FormatDiagnostics(convert::InputName(options.input), check.diagnostics,
                                             false);
-    if (auto replaced = convert::ReplacementSummary(check); replaced && !options.quiet) {
-      std::cerr << "tildoc build: note: " << *replaced << '\n';
+    if (!options.quiet) {
+      // What the converter changed in the text as a whole is said once.
+      for (const convert::Diagnostic& diagnostic : check.diagnostics) {
+        if (diagnostic.name == "overstrike" || diagnostic.name == "wrapped" ||
+            diagnostic.name == "form-feed") {
+          std::cerr << convert::FormatDiagnostic(convert::InputName(options.input), diagnostic)
+                    << '\n';
+        }
+      }
+      if (auto replaced = convert::ReplacementSummary(check)) {
+        std::cerr << "tildoc build: note: " << *replaced << '\n';
+      }
     }
     if (check.errors > 0 || (options.strict && check.warnings > 0)) {
       std::cerr << "tildoc build: " << convert::InputName(options.input) << ": "

@@ -19,10 +19,28 @@ void AddTextOptions(CLI::App& command, TextOptions& options) {
                   "light cyan) or strip (removed as col -b does)")
       ->check(CLI::IsMember({"colour", "strip"}))
       ->capture_default_str();
+  // A flag, so that it never takes the file name after it for its width:
+  // --wrap (counted as 1) is 80 columns, the screen's width, and --wrap=N
+  // any other.
+  command.add_flag("--wrap", options.wrap,
+                   "Wrap long lines of prose at word boundaries at 80 shown columns (--wrap=N: "
+                   "at N, 20 to 1000); lines laid out by hand are kept");
+  command
+      .add_option("--form-feed", options.form_feed,
+                  "keep (a form feed shows as its glyph) or page (the text after it starts at "
+                  "the top of a page)")
+      ->check(CLI::IsMember({"keep", "page"}))
+      ->capture_default_str();
 }
 
 void ApplyTextOptions(const TextOptions& options, convert::BuildOptions& build) {
   build.plain = options.plain;
+  build.wrap = options.wrap == 1 ? 80 : options.wrap;
+  if (build.wrap != 0 && (build.wrap < 20 || build.wrap > 1000)) {
+    throw std::runtime_error("--wrap=" + std::to_string(options.wrap) +
+                             ": wrap at 20 to 1000 columns");
+  }
+  build.form_feed = options.form_feed == "page" ? convert::FormFeed::Page : convert::FormFeed::Keep;
   build.overstrike =
       options.overstrike == "strip" ? convert::Overstrike::Strip : convert::Overstrike::Colour;
   if (!options.encoding.empty()) {

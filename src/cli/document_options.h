@@ -17,6 +17,8 @@ struct TextOptions {
   bool plain = false;
   std::string encoding;
   std::string overstrike = "colour";
+  int wrap = 0;  // 0: keep long lines
+  std::string form_feed = "keep";
 };
 
 void AddTextOptions(CLI::App& command, TextOptions& options);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "convert/overstrike.h"
+#include "convert/shape.h"
 #include "convert/unicode_tables.h"
 #include "convert/units.h"
 #include "text/binary.h"
@@ -22,16 +23,18 @@ constexpr uint8_t tilde_byte = 0x7E;
 std::string CodePointName(char32_t character) { return "U+" + text::HexDigits(character, 4); }
 
 struct Encoding {
-  bool cp437;
-  int tabs;
-  bool line_breaks;      // false: a line break is an error
-  bool replace;          // characters without a code page 437 form become plain ones
-  bool controls = true;  // false: a control byte other than tab is an error
-  bool columns = true;   // false: only the bytes are wanted
-  bool plain = false;    // a tilde is stored doubled, so that it shows as itself
-  std::string charset;   // the text's encoding when it is neither UTF-8 nor code page 437
+  bool cp437 = false;
+  int tabs = 8;
+  bool line_breaks = true;  // false: a line break is an error
+  bool replace = false;     // characters without a code page 437 form become plain ones
+  bool controls = true;     // false: a control byte other than tab is an error
+  bool columns = true;      // false: only the bytes are wanted
+  bool plain = false;       // a tilde is stored doubled, so that it shows as itself
+  std::string charset;      // the text's encoding when it is neither UTF-8 nor code page 437
   Overstrike overstrike = Overstrike::Colour;  // for a document's text
   bool prepared = false;                       // in the image's form already
+  int wrap = 0;                                // columns; 0 keeps long lines
+  FormFeed form_feed = FormFeed::Keep;
 };
 
 // A notice line is shown by DOS TYPE, through a console (and maybe an ANSI
@@ -216,7 +219,9 @@ struct PlainForm {
 };
 
 std::optional<PlainForm> PlainFormOf(std::span<const uint8_t> text, const Encoding& encoding) {
-  if (!encoding.line_breaks || !encoding.controls || !IsPlainText(text)) return std::nullopt;
+  if (!encoding.line_breaks || !encoding.controls || encoding.wrap > 0 || !IsPlainText(text)) {
+    return std::nullopt;
+  }
   if (encoding.plain && std::memchr(text.data(), tilde_byte, text.size()) != nullptr) {
     return std::nullopt;
   }
@@ -487,6 +492,10 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
     put('\r', end);
     put('\n', end);
   }
+  if (encoding.line_breaks && !encoding.prepared) {
+    WrapLines(out, static_cast<size_t>(encoding.wrap), report);
+    ShapeFormFeeds(out, encoding.form_feed, report);
+  }
   return out;
 }
 
@@ -574,6 +583,18 @@ std::string DefaultTitle(std::string_view file_name, bool cp437) {
 
 namespace {
 
+// A title's or a notice line's encoding: one line, no importer; a notice
+// line (controls false) refuses control bytes.
+Encoding LineEncoding(const BuildOptions& options, bool controls) {
+  Encoding encoding;
+  encoding.cp437 = options.cp437;
+  encoding.tabs = options.tabs;
+  encoding.line_breaks = false;
+  encoding.replace = options.replace;
+  encoding.controls = controls;
+  return encoding;
+}
+
 // The iconv name of a text's encoding, or empty for UTF-8 and code page 437.
 std::string DocumentCharset(const BuildOptions& options) {
   if (options.cp437 || text::IsCp437Name(options.encoding) || text::IsUtf8Name(options.encoding)) {
@@ -586,18 +607,21 @@ std::string DocumentCharset(const BuildOptions& options) {
 Encoding DocumentEncoding(const BuildOptions& options) {
   CheckTabs(options.tabs);
   if (options.prepared) {
-    return {true, 0, true, false, true, true, false, {}, Overstrike::Colour, true};
+    Encoding encoding;
+    encoding.cp437 = true;
+    encoding.tabs = 0;
+    encoding.prepared = true;
+    return encoding;
   }
-  Encoding encoding{options.cp437 || text::IsCp437Name(options.encoding),
-                    options.tabs,
-                    true,
-                    options.replace,
-                    true,
-                    true,
-                    options.plain,
-                    DocumentCharset(options),
-                    options.overstrike,
-                    false};
+  Encoding encoding;
+  encoding.cp437 = options.cp437 || text::IsCp437Name(options.encoding);
+  encoding.tabs = options.tabs;
+  encoding.replace = options.replace;
+  encoding.plain = options.plain;
+  encoding.charset = DocumentCharset(options);
+  encoding.overstrike = options.overstrike;
+  encoding.wrap = options.wrap;
+  encoding.form_feed = options.form_feed;
   return encoding;
 }
 
@@ -689,16 +713,7 @@ BuildResult Build(std::span<const uint8_t> text, const BuildOptions& options,
   const std::span<const uint8_t> document(image.data() + template_size,
                                           image.size() - template_size);
 
-  const std::vector<uint8_t> title = Encode(Bytes(options.title),
-                                            {options.cp437,
-                                             options.tabs,
-                                             false,
-                                             options.replace,
-                                             true,
-                                             true,
-                                             false,
-                                             {},
-                                             Overstrike::Colour},
+  const std::vector<uint8_t> title = Encode(Bytes(options.title), LineEncoding(options, true),
                                             ThrowAtFirstError([](size_t, size_t column) {
                                               return "title, column " + std::to_string(column);
                                             }))
@@ -713,16 +728,7 @@ BuildResult Build(std::span<const uint8_t> text, const BuildOptions& options,
     auto place = [n](size_t, size_t column) {
       return "notice line " + std::to_string(n + 1) + ", column " + std::to_string(column);
     };
-    notice.push_back(Encode(Bytes(options.notice_lines[n]),
-                            {options.cp437,
-                             options.tabs,
-                             false,
-                             options.replace,
-                             false,
-                             true,
-                             false,
-                             {},
-                             Overstrike::Colour},
+    notice.push_back(Encode(Bytes(options.notice_lines[n]), LineEncoding(options, false),
                             ThrowAtFirstError(place))
                          .bytes);
   }

@@ -16,6 +16,9 @@ namespace tildoc::convert {
 
 // What becomes of backspace overstrikes, as man writes them for a pager.
 enum class Overstrike : uint8_t { Colour, Strip };
+// What becomes of a form feed: kept (it shows as its glyph), or the blank
+// lines that start the text after it at the top of a page.
+enum class FormFeed : uint8_t { Keep, Page };
 
 struct BuildOptions {
   std::string title;                      // in the text's encoding, at most 80 columns
@@ -28,6 +31,8 @@ struct BuildOptions {
   // by any of its names is cp437.
   std::string encoding;
   Overstrike overstrike = Overstrike::Colour;
+  int wrap = 0;  // wrap lines of prose at this many shown columns; 0 keeps them
+  FormFeed form_feed = FormFeed::Keep;
   // The text is in the image's form already (a part of a split document):
   // its bytes are taken as they are.
   bool prepared = false;
@@ -82,6 +87,10 @@ struct Encoded {
   // The tildes of markup that the converter wrote itself, by position in
   // bytes, ascending: no author wrote them by accident.
   std::vector<size_t> markup_written;
+  // For each line of bytes, the line of the input it comes from, when the
+  // converter broke lines of its own (--wrap, --form-feed page); empty when
+  // each line is the input's line of the same number.
+  std::vector<uint32_t> source_lines;
 };
 Encoded EncodeDocument(std::span<const uint8_t> text, const BuildOptions& options,
                        const Report& report);

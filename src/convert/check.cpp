@@ -69,6 +69,7 @@ class Checker {
       : bytes_{encoded.bytes},
         columns_(encoded.columns),
         markup_written_(encoded.markup_written),
+        source_lines_(encoded.source_lines),
         out_(out) {
     line_starts_.push_back(0);
     for (size_t i = 0; i < encoded.bytes.size(); ++i) {
@@ -136,7 +137,9 @@ class Checker {
 
   void Emit(size_t position, Severity severity, std::string message, const char* name) {
     auto line = std::upper_bound(line_starts_.begin(), line_starts_.end(), position);
-    const size_t index = static_cast<size_t>(line - line_starts_.begin());
+    size_t index = static_cast<size_t>(line - line_starts_.begin());
+    // A line the converter broke reports the input's line it comes from.
+    if (!source_lines_.empty()) index = source_lines_[std::min(index, source_lines_.size()) - 1];
     const size_t column = position < columns_.size() ? columns_[position] : 1;
     out_.push_back({index, column, severity, std::move(message), name});
   }
@@ -161,6 +164,7 @@ class Checker {
   HostBytes bytes_;
   const std::vector<uint32_t>& columns_;
   const std::vector<size_t>& markup_written_;
+  const std::vector<uint32_t>& source_lines_;
   std::vector<Diagnostic>& out_;
   std::vector<size_t> line_starts_;
   // Digits jumped to by a command or named as a key, with the place to report.
@@ -268,7 +272,16 @@ void Checker::CheckLine(size_t line) {
   current_line_ = line;
   LineVisitor visitor{*this, start};
   WalkLine(bytes_, start, SIZE_MAX, visitor);
-  if (visitor.width > screen_columns) {
+  // Right moves the view by 20 columns up to an offset of 1020: the last
+  // column a reader can bring into view is the 1100th.
+  constexpr size_t last_shown = 1020 + screen_columns;
+  if (visitor.width > last_shown) {
+    Emit(start, Severity::Note,
+         "the line shows " + GroupedNumber(visitor.width) +
+             " columns: a reader must scroll sideways to see columns 81 to 1100, and columns "
+             "past 1100 are never shown",
+         "wide-line");
+  } else if (visitor.width > screen_columns) {
     Emit(start, Severity::Note,
          "the line is " + std::to_string(visitor.width) +
              " columns wide: a reader must scroll sideways to see the rest",
