@@ -750,6 +750,35 @@ TEST_F(ImportCommand, SplitPartsHoldTheWholeText) {
   EXPECT_FALSE(std::filesystem::exists(Path("SMALL2.EXE")));
 }
 
+#if defined(TILDOC_HAVE_WEB)
+TEST_F(ImportCommand, SplitPagesToo) {
+  std::string text;
+  for (size_t n = 0; n < 1500; ++n) {
+    text += "  line " + std::to_string(n) + " of a long text, with words\n";
+  }
+  Write("long.txt", text);
+  const test::CommandResult built =
+      Tildoc("build --split --html long.txt -o long.html", test::Errors::Apart);
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(Names(), (std::vector<std::string>{"long.html", "long.txt", "long2.html"}));
+  for (const char* page : {"long.html", "long2.html"}) {
+    EXPECT_EQ(Read(page).rfind("<!DOCTYPE html>", 0), 0u) << page;
+  }
+}
+#endif
+
+TEST_F(ImportCommand, BuildListsTwentyOfAKind) {
+  std::string text;
+  for (size_t n = 0; n < 30; ++n) text += "\u4E2D\n";
+  Write("many.txt", text);
+  const test::CommandResult built = Tildoc("build many.txt -o MANY.EXE", test::Errors::Apart);
+  EXPECT_EQ(built.status, 1);
+  const std::vector<std::string> lines = test::Lines(built.err);
+  ASSERT_EQ(lines.size(), 22u) << built.err;
+  EXPECT_EQ(lines[20],
+            "many.txt: 10 more [no-cp437-form] not shown (--format json lists them all)");
+}
+
 TEST_F(ImportCommand, CheckListsTwentyOfAKindAndJsonAll) {
   std::string text;
   for (size_t n = 0; n < 25; ++n) text += "caf\u00E9 \u4E2D\n";
