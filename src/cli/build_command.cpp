@@ -232,7 +232,7 @@ void AddBuildCommand(CLI::App& app) {
       "build", "Turn a text document into an MS-DOS executable that shows it full-screen");
   build
       ->add_option("document", options->input,
-                   "The text document (UTF-8 unless --cp437); - reads standard input")
+                   "The text document (UTF-8 unless --encoding or --cp437); - reads standard input")
       ->required();
   build
       ->add_option("-o,--output", options->output,

@@ -53,7 +53,7 @@ void AddCheckCommand(CLI::App& app) {
       "Report every mistake in a text document: exit 0 when clean, 1 with warnings, 2 with errors");
   check
       ->add_option("document", options->input,
-                   "The text document (UTF-8 unless --cp437); - reads standard input")
+                   "The text document (UTF-8 unless --encoding or --cp437); - reads standard input")
       ->required();
   check->add_flag("--cp437", options->cp437, "The document is code page 437 bytes");
   check->add_flag("--replace", options->replace,
