@@ -363,6 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
         OverstrikeCase{"StylesChangeWithinALine", "B\bBu\b_\n", "~17~1FB~1Bu~17\r\n", "Bu\r\n"},
         OverstrikeCase{"EachLineEndsInTheTextColour", "A\bA\nb\n", "~17~1FA~17\r\nb\r\n",
                        "A\r\nb\r\n"},
+        OverstrikeCase{"TheTextEndsInTheTextColour", "a _\bb", "~17a ~1Bb~17\r\n", "a b\r\n"},
         OverstrikeCase{"DifferentCharactersShowTheLast", "+\bo item\n", "o item\r\n", "o item\r\n"},
         OverstrikeCase{"BareBackspaceIsKeptOrTakesTheCharacterBefore", "\bab\n\b\bc\n",
                        "\bab\r\n\b\bc\r\n", "ab\r\nc\r\n"}),

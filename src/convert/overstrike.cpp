@@ -12,7 +12,8 @@ constexpr char32_t underscore = '_';
 
 enum class Style : uint8_t { Normal, Bold, Underline };
 
-void PutColour(std::vector<Unit>& out, uint8_t attribute, const Unit& at) {
+// The place is a copy: it may be a unit of out, which the code may move.
+void PutColour(std::vector<Unit>& out, uint8_t attribute, const Unit at) {
   const std::string digits = text::HexDigits(attribute, 2);
   out.push_back(RawUnit('~', at));
   out.push_back(RawUnit(static_cast<uint8_t>(digits[0]), at));
@@ -36,7 +37,7 @@ void ImportOverstrikes(std::vector<Unit>& units, Overstrike mode, const Report& 
   size_t bold = 0, underlined = 0, others = 0, bare = 0;
   Unit first{}, first_bare{};
   Style style = Style::Normal;
-  auto set_style = [&](Style wanted, const Unit& at) {
+  auto set_style = [&](Style wanted, const Unit at) {
     if (wanted == style || mode == Overstrike::Strip) return;
     PutColour(out,
               wanted == Style::Bold        ? overstrike_bold

@@ -17,7 +17,7 @@ struct Unit {
 // markup: never doubled by --plain, never a character of the text.
 inline constexpr char32_t raw_unit_base = 0x110000;
 
-inline constexpr Unit RawUnit(uint8_t byte, const Unit& at) {
+inline constexpr Unit RawUnit(uint8_t byte, Unit at) {
   return {raw_unit_base + byte, at.line, at.column};
 }
 
