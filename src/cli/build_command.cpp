@@ -250,7 +250,8 @@ void AddBuildCommand(CLI::App& app) {
                   "The document, title and notice are code page 437 bytes, taken as they are");
   build->add_flag("--replace", options->replace,
                   "Write characters without a code page 437 form as their closest plain form "
-                  "(curly quotes as straight ones, dashes as -, ... as ...)");
+                  "(curly quotes as straight ones, dashes as -, ... as ...), else as its "
+                  "compatibility decomposition, iconv's transliteration or ?");
   build->add_flag("--html", options->html,
                   "Write one self-contained web page that shows the document as a PC does, "
                   "in place of the executable; the document may also be an executable");
