@@ -36,7 +36,7 @@ _tildoc() {
 
   # One line per subcommand: its options, then the kind of file it reads.
   # Every subcommand that reads a document takes how a text is read.
-  local text="--cp437 --tabs --replace --ansi --art-format"
+  local text="--cp437 --tabs --replace --ansi --art-format --plain --encoding --overstrike --wrap --form-feed"
   local options files
   case $command in
     "")
@@ -47,11 +47,11 @@ _tildoc() {
       fi
       return
       ;;
-    build) options="-o --output --title --notice --html --strict -q --quiet $text" files=text ;;
+    build) options="-o --output --title --notice --split --html --strict -q --quiet $text" files=text ;;
     check) options="--format $text" files=text ;;
     run) options="--keys --attrs --cursor --allow-commands --mode --title $text" files=document ;;
     view) options="--watch --pager-keys --restore-screen --strict --allow-commands --mode --title $text" files=document ;;
-    extract) options="-o --output --cp437 --crlf --title --notice" files=program ;;
+    extract) options="-o --output --cp437 --plain --crlf --title --notice" files=program ;;
     info) options="--format --title $text" files=document ;;
     pages) options="--keys --attrs --allow-commands --mode --title $text" files=document ;;
     render) options="-o --output --keys --pages --all --format --scale --cursor --allow-commands --mode --title $text" files=document ;;
@@ -81,6 +81,18 @@ _tildoc() {
     --title)
       # extract's --title is a flag; elsewhere it takes a text.
       [ "$command" = extract ] || return
+      ;;
+    --encoding)
+      mapfile -t COMPREPLY < <(compgen -W "latin1 cp1252 cp850 cp437 utf-16 utf-16le utf-16be" -- "$cur")
+      return
+      ;;
+    --overstrike)
+      mapfile -t COMPREPLY < <(compgen -W "colour strip" -- "$cur")
+      return
+      ;;
+    --form-feed)
+      mapfile -t COMPREPLY < <(compgen -W "keep page" -- "$cur")
+      return
       ;;
     --tabs | --mode | --keys | --scale) return ;;
   esac

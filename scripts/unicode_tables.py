@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes src/convert/unicode_tables.cpp: the canonical compositions that
-give a Latin letter of code page 437's reach, and the plain forms that
---replace puts in place of characters code page 437 cannot show. The data
-comes from Python's unicodedata; the typographic set is listed here."""
+give a Latin letter of code page 437's reach, the plain forms that
+--replace puts in place of characters code page 437 cannot show, and for
+the characters that table leaves out, their compatibility decompositions
+(NFKD) as far as code page 437 shows them. The data comes from Python's
+unicodedata; the typographic set is listed here."""
 import sys
 import unicodedata
 
@@ -91,6 +93,62 @@ for cp, text in typographic.items():
     replacements[cp] = text
 
 
+
+
+# NFKD to what code page 437 shows: each base character with the first mark
+# after it where NFC composes them into a character code page 437 has
+# (ầ: â), else the base alone; the other marks are dropped.
+def decomposed_form(cp):
+    d = unicodedata.normalize('NFKD', chr(cp))
+    if d == chr(cp):
+        return None
+    out = ''
+    i = 0
+    while i < len(d):
+        ch = d[i]
+        i += 1
+        if unicodedata.combining(ch):
+            continue
+        marks = ''
+        while i < len(d) and unicodedata.combining(d[i]):
+            marks += d[i]
+            i += 1
+        best = ch
+        if marks:
+            composed = unicodedata.normalize('NFC', ch + marks[0])
+            if len(composed) == 1 and has_form(ord(composed)):
+                best = composed
+        if not has_form(ord(best)):
+            return None
+        out += best
+    if not out or any(ord(c) < 0x20 or ord(c) == 0x7F for c in out):
+        return None
+    return out
+
+
+decompositions = {}
+for cp in range(0x80, 0x110000):
+    if has_form(cp) or cp in replacements or 0xD800 <= cp < 0xE000:
+        continue
+    form = decomposed_form(cp)
+    if form:
+        decompositions[cp] = form
+
+
+def octal_utf8(text):
+    """A C string of text's UTF-8 bytes, non-ASCII as octal escapes, which
+    never run on into the next character as hex escapes can."""
+    out = '"'
+    for b in text.encode('utf-8'):
+        if b >= 0x80:
+            out += '\\%03o' % b
+        elif chr(b) in '\\"':
+            out += '\\' + chr(b)
+        else:
+            out += chr(b)
+    return out + '"'
+
+
 def name(cp):
     return unicodedata.name(chr(cp), 'U+%04X' % cp).lower()
 
@@ -116,4 +174,8 @@ out.write('const Replacement replacements[] = {\n')
 for cp in sorted(replacements):
     out.write('    {0x%04X, %s, %s},\n' % (cp, c_string(replacements[cp]), c_string(name(cp))))
 out.write('};\nconst size_t replacement_count = std::size(replacements);\n\n')
+out.write('const Decomposition decompositions[] = {\n')
+for cp in sorted(decompositions):
+    out.write('    {0x%04X, %s},\n' % (cp, octal_utf8(decompositions[cp])))
+out.write('};\nconst size_t decomposition_count = std::size(decompositions);\n\n')
 out.write('}  // namespace tildoc::convert\n')

@@ -87,15 +87,16 @@ TEST_F(BuildCommand, Cp437InputIsTakenAsItIs) {
   ASSERT_EQ(Run({Path("dos.txt"), "-o", Path("d.exe"), "--cp437"}), 0) << err_;
   EXPECT_EQ(At(ImageFromExecutable(ReadFile(Path("d.exe"))), layout::document_start, 5),
             "\xC9\xCD\xBB\r\n");
-  // As UTF-8 the same bytes are an error; what follows the bad byte reads as
-  // a character of two bytes.
+  // As UTF-8 the same bytes are one error, which names --cp437; what follows
+  // the bad byte reads as a character of two bytes, and is no character the
+  // author wrote.
   EXPECT_EQ(Run({Path("dos.txt"), "-o", Path("e.exe")}), 1);
-  EXPECT_EQ(err_, Path("dos.txt") + ":1:1: error: byte C9h is not valid UTF-8 [invalid-utf-8]\n" +
-                      Path("dos.txt") +
-                      ":1:2: error: U+037B has no code page 437 form [no-cp437-form]\n"
+  EXPECT_EQ(err_, Path("dos.txt") +
+                      ":1:1: error: byte C9h is not valid UTF-8; it holds code page 437 box "
+                      "drawing: build with --cp437 [invalid-utf-8]\n"
                       "tildoc build: " +
                       Path("dos.txt") +
-                      ": 2 errors, 0 warnings; 6 of 59 544 bytes used; nothing written\n");
+                      ": 1 error, 0 warnings; 6 of 59 544 bytes used; nothing written\n");
   EXPECT_FALSE(std::filesystem::exists(Path("e.exe")));
 }
 

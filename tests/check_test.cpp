@@ -106,11 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
                        {"1:1 note [replaced]", "1:3 note [replaced]", "1:5 note [replaced]",
                         "1:6 note [replaced]"},
                        "wrote '\"' for U+201C"},
-        DiagnosticCase{"InvalidUtf8NamesEachByte",
+        DiagnosticCase{"InvalidUtf8NamesTheFirstByteAndCountsTheRest",
                        "ok\n\xE9t\xE9\n",
                        {},
-                       {"2:1 error [invalid-utf-8]", "2:3 error [invalid-utf-8]"},
-                       "byte E9h is not valid UTF-8"},
+                       {"2:1 error [invalid-utf-8]"},
+                       "byte E9h is not valid UTF-8 (nor are 1 more after it)"},
         DiagnosticCase{"Utf16ByteOrderMark",
                        std::string("\xFF\xFE"
                                    "a\0\n\0",
@@ -493,7 +493,7 @@ TEST_F(CheckCommand, JsonForEditors) {
             "{\"file\":\"doc.txt\",\"diagnostics\":[{\"line\":1,\"column\":4,\"severity\":"
             "\"warning\",\"message\":\"a tilde before 'x' begins no markup and shows as a tilde; "
             "write '~~' for a tilde\",\"name\":\"stray-tilde\"}],\"errors\":0,\"warnings\":1,"
-            "\"notes\":0,\"bytes_used\":12,\"bytes_available\":59544,\"lines\":1}\n");
+            "\"notes\":0,\"bytes_used\":12,\"bytes_available\":59544,\"lines\":1,\"parts\":1}\n");
 }
 
 TEST_F(CheckCommand, BuildPrintsWarningsAndGoesOn) {
@@ -556,9 +556,10 @@ TEST_F(CheckCommand, BuildErrorsStopIt) {
   const Result result = Tildoc("build doc.txt -o DOC.EXE");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
-            "doc.txt:1:4: error: byte E9h is not valid UTF-8 [invalid-utf-8]\n"
-            "doc.txt:1:10: error: byte E9h is not valid UTF-8 [invalid-utf-8]\n"
-            "tildoc build: doc.txt: 2 errors, 0 warnings; 14 of 59 544 bytes used; nothing "
+            "doc.txt:1:4: error: byte E9h is not valid UTF-8 (nor are 1 more after it); it reads "
+            "as Windows-1252 (Latin-1): build with --encoding cp1252 "
+            "[invalid-utf-8]\n"
+            "tildoc build: doc.txt: 1 error, 0 warnings; 14 of 59 544 bytes used; nothing "
             "written\n");
   EXPECT_EQ(Read("DOC.EXE"), "old");
 }

@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextErrorCase{"Latin1Byte",
                       "ab\ncd\xE9"
                       "f",
-                      "line 2, column 3: byte E9h is not valid UTF-8"},
+                      "line 2, column 3: byte E9h is not valid UTF-8; it reads as Windows-1252 "
+                      "(Latin-1): build with --encoding cp1252"},
         TextErrorCase{"LineFeedGlyph", "ab\u25D9\n",
                       "line 1, column 3: U+25D9 is the glyph of the byte 0Ah, which ends a line "
                       "and cannot be shown"},
@@ -127,17 +128,23 @@ INSTANTIATE_TEST_SUITE_P(
                       "line 2, column 1: U+266A is the glyph of the byte 0Dh, which ends a line "
                       "and cannot be shown"},
         TextErrorCase{"LoneContinuation", "\x80", "line 1, column 1: byte 80h is not valid UTF-8"},
-        TextErrorCase{"Overlong", "a\xC0\x80", "line 1, column 2: byte C0h is not valid UTF-8"},
+        TextErrorCase{"Overlong", "a\xC0\x80",
+                      "line 1, column 2: byte C0h is not valid UTF-8 (nor are 1 more after it); it "
+                      "reads as Windows-1252 (Latin-1): build with --encoding cp1252"},
         TextErrorCase{"OverlongThreeBytes", "\xE0\x80\xAF",
-                      "line 1, column 1: byte E0h is not valid UTF-8"},
+                      "line 1, column 1: byte E0h is not valid UTF-8 (nor are 2 more after it)"},
         TextErrorCase{"OverlongLetter", "\xE0\x81\x81",
-                      "line 1, column 1: byte E0h is not valid UTF-8"},
-        TextErrorCase{"Surrogate", "\xED\xA0\x80", "line 1, column 1: byte EDh is not valid UTF-8"},
+                      "line 1, column 1: byte E0h is not valid UTF-8 (nor are 2 more after it)"},
+        TextErrorCase{"Surrogate", "\xED\xA0\x80",
+                      "line 1, column 1: byte EDh is not valid UTF-8 (nor are 2 more after it)"},
         TextErrorCase{"BeyondUnicode", "\xF4\x90\x80\x80",
-                      "line 1, column 1: byte F4h is not valid UTF-8"},
+                      "line 1, column 1: byte F4h is not valid UTF-8 (nor are 3 more after it)"},
         TextErrorCase{"TruncatedAtEnd", "ab\xE2\x94",
-                      "line 1, column 3: byte E2h is not valid UTF-8"},
-        TextErrorCase{"BadContinuation", "\xC3(", "line 1, column 1: byte C3h is not valid UTF-8"},
+                      "line 1, column 3: byte E2h is not valid UTF-8; it reads as Windows-1252 "
+                      "(Latin-1): build with --encoding cp1252"},
+        TextErrorCase{"BadContinuation", "\xC3(",
+                      "line 1, column 1: byte C3h is not valid UTF-8; it holds code page 437 box "
+                      "drawing: build with --cp437"},
         TextErrorCase{"LineCountsAfterCrLf", "a\r\nb\r\n\r\n\xFF",
                       "line 4, column 1: byte FFh is not valid UTF-8"}),
     [](const testing::TestParamInfo<TextErrorCase>& param_info) { return param_info.param.name; });

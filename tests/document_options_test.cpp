@@ -65,10 +65,11 @@ TEST_F(DocumentOptionsTest, StrictReadingRefusesAsBuildDoes) {
   options.replace = true;
   EXPECT_EQ(FirstLine(LoadImageToRead(options, true, &replaced)), "re-read");
   EXPECT_EQ(replaced, 1u);
-  // --replace writes plain forms only: a character without one is still refused.
+  // --replace ends in "?" for a character with no plain form at all.
   Write("snow.txt", std::string("a ") + snowman + "\n");
   options.file = Path("snow.txt");
-  EXPECT_THROW(LoadImageToRead(options, true, &replaced), convert::ConvertError);
+  EXPECT_EQ(FirstLine(LoadImageToRead(options, true, &replaced)), "a ?");
+  EXPECT_EQ(replaced, 1u);
 }
 
 TEST_F(DocumentOptionsTest, AGivenTitleIsReadTheSameWay) {

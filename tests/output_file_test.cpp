@@ -355,7 +355,9 @@ TEST_F(OutputFile, BuildReadsStandardInputForADash) {
   const Child bad = RunTildoc({"build", "-", "-o", Path("bad.exe")}, "caf\xE9\n");
   EXPECT_EQ(WEXITSTATUS(bad.status), 1);
   EXPECT_EQ(bad.err,
-            "standard input:1:4: error: byte E9h is not valid UTF-8 [invalid-utf-8]\n"
+            "standard input:1:4: error: byte E9h is not valid UTF-8; it reads as Windows-1252 "
+            "(Latin-1): build with --encoding cp1252 "
+            "[invalid-utf-8]\n"
             "tildoc build: standard input: 1 error, 0 warnings; 9 of 59 544 bytes used; nothing "
             "written\n");
   EXPECT_EQ(Names(), std::vector<std::string>{"out.exe"});

@@ -25,9 +25,7 @@ int Check(const CheckOptions& options) {
     if (options.format == "json") {
       std::cout << convert::FormatJson(name, result);
     } else {
-      for (const convert::Diagnostic& diagnostic : result.diagnostics) {
-        std::cout << convert::FormatDiagnostic(name, diagnostic) << '\n';
-      }
+      std::cout << convert::FormatDiagnostics(name, result.diagnostics, true);
       std::cout << convert::Summary(result) << '\n';
     }
     if (result.errors > 0) return 2;

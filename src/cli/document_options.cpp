@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "convert/image_check.h"
+#include "text/encodings.h"
 
 namespace tildoc::cli {
 
@@ -28,6 +29,54 @@ void AddDocumentOptions(CLI::App& command, DocumentOptions& options, DocumentUse
                        "file's name)");
   }
   AddArtOptions(command, options.art);
+  AddReadingOptions(command, options.reading);
+}
+
+void AddReadingOptions(CLI::App& command, ReadingOptions& options) {
+  command.add_flag("--plain", options.plain,
+                   "Take the text as it is: no markup, every tilde shows as a tilde");
+  command.add_option("--encoding", options.encoding,
+                     "The text's encoding (latin1, cp1252, cp850, utf-16, any name iconv knows; "
+                     "default UTF-8); --cp437 is --encoding cp437");
+  command
+      .add_option("--overstrike", options.overstrike,
+                  "Backspace overstrikes of a man page: colour (bold bright white, underline "
+                  "light cyan) or strip (removed as col -b does)")
+      ->check(CLI::IsMember({"colour", "strip"}))
+      ->capture_default_str();
+  // A flag, so that it never takes the file name after it for its width:
+  // --wrap (counted as 1) is 80 columns, the screen's width, and --wrap=N
+  // any other.
+  command.add_flag("--wrap", options.wrap,
+                   "Wrap long lines of prose at word boundaries at 80 shown columns (--wrap=N: "
+                   "at N, 20 to 1000); lines laid out by hand are kept");
+  command
+      .add_option("--form-feed", options.form_feed,
+                  "keep (a form feed shows as its glyph) or page (the text after it starts at "
+                  "the top of a page)")
+      ->check(CLI::IsMember({"keep", "page"}))
+      ->capture_default_str();
+}
+
+void ApplyReadingOptions(const ReadingOptions& options, convert::BuildOptions& build) {
+  build.plain = options.plain;
+  build.wrap = options.wrap == 1 ? 80 : options.wrap;
+  if (build.wrap != 0 && (build.wrap < 20 || build.wrap > 1000)) {
+    throw std::runtime_error("--wrap=" + std::to_string(options.wrap) +
+                             ": wrap at 20 to 1000 columns");
+  }
+  build.form_feed = options.form_feed == "page" ? convert::FormFeed::Page : convert::FormFeed::Keep;
+  build.overstrike =
+      options.overstrike == "strip" ? convert::Overstrike::Strip : convert::Overstrike::Colour;
+  if (!options.encoding.empty()) {
+    const bool cp437 = text::IsCp437Name(options.encoding);
+    if (build.cp437 && !cp437 && !text::IsUtf8Name(options.encoding)) {
+      throw std::runtime_error("--cp437 and --encoding " + options.encoding +
+                               " name two encodings: give one");
+    }
+    build.cp437 = build.cp437 || cp437;
+    build.encoding = options.encoding;
+  }
 }
 
 void AddArtOptions(CLI::App& command, ArtOptions& options) {
@@ -61,12 +110,13 @@ void NoteGivenOptions(const CLI::App& command, DocumentOptions& options) {
 
 convert::BuildOptions TextOptions(const DocumentOptions& options) {
   convert::BuildOptions build;
-  build.title = options.title_given ? options.title : DefaultTitle(options.file, options.cp437);
   build.cp437 = options.cp437;
   build.tabs = options.tabs;
   build.replace = options.replace;
   build.art = ChosenArtFormat(options.file, options.art);
   build.art_title = !options.title_given;
+  ApplyReadingOptions(options.reading, build);
+  build.title = options.title_given ? options.title : DefaultTitle(options.file, build.cp437);
   return build;
 }
 
@@ -77,13 +127,11 @@ std::vector<uint8_t> LoadImage(const DocumentOptions& options) {
 std::vector<uint8_t> LoadImageToRead(const DocumentOptions& options, bool strict, size_t* replaced,
                                      bool regular_only) {
   convert::BuildOptions build = TextOptions(options);
-  if (!strict) {
-    build.replace = true;
-    build.question_marks = true;
-  }
+  // --replace ends in "?" for what has no plain form.
+  if (!strict) build.replace = true;
   size_t count = 0;
   build.notes = [&count](const convert::Diagnostic& note) {
-    if (note.name == "replaced") ++count;
+    if (note.name.rfind("replaced", 0) == 0) ++count;
   };
   std::vector<uint8_t> image = convert::LoadDocument(options.file, build, regular_only);
   if (replaced != nullptr) *replaced = count;

@@ -26,6 +26,21 @@ void AddArtOptions(CLI::App& command, ArtOptions& options);
 // The art format a text of this path is read as, or None.
 convert::ArtFormat ChosenArtFormat(const std::string& path, const ArtOptions& options);
 
+// How a text file is read before it becomes a document: its encoding, its
+// tildes, a man page's overstrikes, its long lines and form feeds.
+struct ReadingOptions {
+  bool plain = false;
+  std::string encoding;
+  std::string overstrike = "colour";
+  int wrap = 0;  // 0: keep long lines
+  std::string form_feed = "keep";
+};
+
+void AddReadingOptions(CLI::App& command, ReadingOptions& options);
+// Sets what the options say into a build's options, after its cp437; throws
+// std::runtime_error for options that contradict each other.
+void ApplyReadingOptions(const ReadingOptions& options, convert::BuildOptions& build);
+
 struct DocumentOptions {
   std::string file;
   bool cp437 = false;
@@ -35,6 +50,7 @@ struct DocumentOptions {
   std::string title;
   bool title_given = false;
   ArtOptions art;
+  ReadingOptions reading;
 };
 
 // What a subcommand does with the document, for its argument and options.
@@ -49,7 +65,8 @@ void AddDocumentOptions(CLI::App& command, DocumentOptions& options, DocumentUse
 // Call from the subcommand's callback, before the options are used.
 void NoteGivenOptions(const CLI::App& command, DocumentOptions& options);
 // The converter's options for the document's text, titled with its own name
-// unless given a title.
+// unless given a title; throws std::runtime_error for options that
+// contradict each other.
 convert::BuildOptions TextOptions(const DocumentOptions& options);
 // The title a document gets from its path when none is given.
 std::string DefaultTitle(const std::string& path, bool cp437);

@@ -17,6 +17,7 @@ struct ExtractOptions {
   bool title = false;
   bool cp437 = false;
   bool crlf = false;
+  bool plain = false;
 };
 
 std::span<const uint8_t> Bytes(const std::string& text) {
@@ -64,7 +65,9 @@ int Extract(const ExtractOptions& options) {
 
     // Everything is made before anything is written, and the files appear
     // whole, all of them or none.
-    const std::string text = convert::ExtractText(contents.text, options.cp437, options.crlf);
+    const std::string text = convert::ExtractText(
+        options.plain ? convert::PlainDocumentText(contents.text, warnings) : contents.text,
+        options.cp437, options.crlf);
     std::string notice;
     for (const auto& line : contents.notice_lines) {
       notice += convert::ExtractText(line, options.cp437, false) + line_end;
@@ -99,6 +102,9 @@ void AddExtractCommand(CLI::App& app, int& exit_code) {
   extract->add_flag("--cp437", options->cp437,
                     "Write code page 437 bytes as they are, not UTF-8 with every control byte "
                     "as its glyph");
+  extract->add_flag("--plain", options->plain,
+                    "Write each doubled tilde as one, giving back the text of a document built "
+                    "with --plain");
   extract->add_flag("--crlf", options->crlf, "Keep the CR LF line ends");
   extract->add_flag("--title", options->title, "Also print the title on standard output");
   extract->add_option("--notice", options->notice, "Also write the banner's notice lines to FILE");

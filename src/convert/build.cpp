@@ -3,28 +3,40 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 
+#include "convert/overstrike.h"
+#include "convert/shape.h"
 #include "convert/unicode_tables.h"
+#include "convert/units.h"
 #include "core/markup/markup.h"
 #include "text/binary.h"
 #include "text/compiler.h"
 #include "text/cp437.h"
+#include "text/encodings.h"
 #include "text/utf8.h"
 
 namespace tildoc::convert {
 namespace {
 
+constexpr uint8_t tilde_byte = 0x7E;
+
 std::string CodePointName(char32_t character) { return "U+" + text::HexDigits(character, 4); }
 
 struct Encoding {
-  bool cp437;
-  int tabs;
-  bool line_breaks;             // false: a line break is an error
-  bool replace;                 // characters without a code page 437 form become plain ones
-  bool controls = true;         // false: a control byte other than tab is an error
-  bool columns = true;          // false: only the bytes are wanted
-  bool question_marks = false;  // with replace: "?" where there is no plain form
+  bool cp437 = false;
+  int tabs = 8;
+  bool line_breaks = true;  // false: a line break is an error
+  bool replace = false;     // characters without a code page 437 form become plain ones
+  bool controls = true;     // false: a control byte other than tab is an error
+  bool columns = true;      // false: only the bytes are wanted
+  bool plain = false;       // a tilde is stored doubled, so that it shows as itself
+  std::string charset;      // the text's encoding when it is neither UTF-8 nor code page 437
+  Overstrike overstrike = Overstrike::Colour;  // for a document's text
+  bool prepared = false;                       // in the image's form already
+  int wrap = 0;                                // columns; 0 keeps long lines
+  FormFeed form_feed = FormFeed::Keep;
 };
 
 // A notice line is shown by DOS TYPE, through a console (and maybe an ANSI
@@ -39,13 +51,6 @@ std::optional<std::string> NoticeByteProblem(uint8_t byte) {
   return std::nullopt;
 }
 
-// One character of the input at its place, lines and columns from 1; every
-// line break is '\n'.
-struct Unit {
-  char32_t character;
-  uint32_t line, column;
-};
-
 // Quotes that do not clash with what they quote.
 std::string Quoted(std::string_view plain) {
   const char quote = plain.find('\'') == std::string_view::npos ? '\'' : '"';
@@ -55,21 +60,36 @@ std::string Quoted(std::string_view plain) {
 // The input's characters with their places. Bytes that are not UTF-8 are
 // reported, each on its own, and left out.
 std::vector<Unit> Decode(std::span<const uint8_t> text, const Encoding& encoding,
-                         const Report& report) {
+                         const Report& report, bool& not_utf8) {
   std::vector<Unit> units;
   units.reserve(text.size());
   uint32_t line = 1, column = 1;
   size_t i = 0;
-  if (!encoding.cp437 && text.size() >= 2 &&
+  if (encoding.charset.empty() && !encoding.cp437 && text.size() >= 2 &&
       ((text[0] == 0xFF && text[1] == 0xFE) || (text[0] == 0xFE && text[1] == 0xFF))) {
     report({1, 1, Severity::Error,
-            "the file starts with a UTF-16 byte-order mark: save the file as UTF-8", "utf-16"});
+            "the file starts with a UTF-16 byte-order mark: save the file as UTF-8 (or build "
+            "with --encoding utf-16)",
+            "utf-16"});
     return units;
+  }
+  // Read as UTF-8 or code page 437, its NULs would build without a word.
+  if (encoding.charset.empty() && encoding.line_breaks && !encoding.prepared) {
+    if (std::optional<std::string> utf16 = text::Utf16WithoutByteOrderMark(text)) {
+      report({1, 1, Severity::Error,
+              "every other byte is NUL: the file is UTF-16 without a byte-order mark; save it "
+              "as UTF-8 (or build with --encoding " +
+                  *utf16 + ")",
+              "utf-16"});
+      return units;
+    }
   }
   if (!encoding.cp437 && text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB &&
       text[2] == 0xBF) {
     i = 3;  // a byte order mark says UTF-8 and is no character of the text
   }
+  size_t invalid_bytes = 0;  // runs of bytes that are not UTF-8
+  Unit first_invalid{};
   bool utf8_seen = false;  // for --cp437: a multi-byte UTF-8 character, so far
   bool utf8_only = true;   // and no byte that is not UTF-8
   Unit first_utf8{};
@@ -93,9 +113,9 @@ std::vector<Unit> Decode(std::span<const uint8_t> text, const Encoding& encoding
       const text::Utf8Step step = text::DecodeUtf8(text.subspan(i));
       if (step.kind != text::Utf8Step::Kind::Character) {
         // The bytes no character starts with are one mistake; the text
-        // resumes at the byte that broke them.
-        report({line, column, Severity::Error,
-                "byte " + text::Hex(text[at], 2) + " is not valid UTF-8", "invalid-utf-8"});
+        // resumes at the byte that broke them. A text in another encoding
+        // has many: the first is told, with the encoding it looks like.
+        if (invalid_bytes++ == 0) first_invalid = {text[at], line, column};
         i += step.length;
         ++column;
         continue;
@@ -115,6 +135,36 @@ std::vector<Unit> Decode(std::span<const uint8_t> text, const Encoding& encoding
     }
     units.push_back({character, line, column});
     ++column;
+  }
+  if (invalid_bytes > 0) {
+    std::string message = "byte " + text::Hex(static_cast<uint8_t>(first_invalid.character), 2) +
+                          " is not valid UTF-8";
+    if (invalid_bytes > 1) {
+      message += " (nor are " + std::to_string(invalid_bytes - 1) + " more after it)";
+    }
+    const std::string hint = text::EncodingHint(text::GuessEightBit(text));
+    if (!hint.empty()) message += "; " + hint;
+    report({first_invalid.line, first_invalid.column, Severity::Error, message, "invalid-utf-8"});
+    not_utf8 = true;
+  }
+  if (encoding.cp437 && encoding.line_breaks && !encoding.prepared && !(utf8_seen && utf8_only)) {
+    const text::EightBitGuess guess = text::GuessEightBit(text);
+    if (guess == text::EightBitGuess::Cp1252 || guess == text::EightBitGuess::Latin1) {
+      // The first Latin-1 letter, as the author meant it and as it shows.
+      const auto first =
+          std::find_if(text.begin(), text.end(), [](uint8_t b) { return b >= 0xC0; });
+      std::string example;
+      if (first != text.end()) {
+        std::string meant, shown;
+        text::AppendUtf8(meant, *first);
+        text::AppendUtf8(shown, text::Cp437ToUnicode(*first));
+        example = " ('" + meant + "' shows as '" + shown + "')";
+      }
+      report({1, 1, Severity::Warning,
+              "with --cp437 the text's letters above 7Fh show as other characters" + example +
+                  "; " + text::EncodingHint(guess),
+              "cp437-latin-1"});
+    }
   }
   if (utf8_seen && utf8_only) {
     report({first_utf8.line, first_utf8.column, Severity::Warning,
@@ -171,7 +221,12 @@ struct PlainForm {
 };
 
 std::optional<PlainForm> PlainFormOf(std::span<const uint8_t> text, const Encoding& encoding) {
-  if (!encoding.line_breaks || !encoding.controls || !IsPlainText(text)) return std::nullopt;
+  if (!encoding.line_breaks || !encoding.controls || encoding.wrap > 0 || !IsPlainText(text)) {
+    return std::nullopt;
+  }
+  if (encoding.plain && std::memchr(text.data(), tilde_byte, text.size()) != nullptr) {
+    return std::nullopt;
+  }
   const uint8_t* const end = text.data() + text.size();
   size_t line_feeds = 0;
   for (const uint8_t* at = text.data(); at < end; ++line_feeds) {
@@ -217,6 +272,119 @@ std::optional<Encoded> EncodePlain(std::span<const uint8_t> text, const Encoding
   // Through plain pointers: a byte store could alias the vectors' own.
   WritePlain(text, out.bytes.data(), encoding.columns ? out.columns.data() : nullptr);
   return out;
+}
+
+// What --replace writes for a character code page 437 has no form for,
+// from the first way that knows one: the converter's own table, the
+// character's compatibility decomposition, the system iconv's
+// transliteration, and "?".
+struct Substitute {
+  enum class Kind : uint8_t { Table, Decomposition, Transliteration, Unknown } kind;
+  std::vector<uint8_t> bytes;  // code page 437
+  std::string shown;           // the same in UTF-8, for messages
+  std::string named;           // "U+201C left double quotation mark"
+};
+
+Substitute SubstituteOf(char32_t character,
+                        std::map<char32_t, std::optional<std::string>>& transliterations) {
+  Substitute substitute{Substitute::Kind::Table, {}, {}, CodePointName(character)};
+  if (const Replacement* replacement = FindReplacement(character)) {
+    substitute.shown = replacement->plain;
+    substitute.bytes.assign(substitute.shown.begin(), substitute.shown.end());
+    substitute.named += std::string(" ") + replacement->name;
+    return substitute;
+  }
+  if (const Decomposition* decomposition = FindDecomposition(character)) {
+    substitute.kind = Substitute::Kind::Decomposition;
+    substitute.shown = decomposition->form;
+    for (size_t i = 0; i < substitute.shown.size();) {
+      const text::Utf8Step step =
+          text::DecodeUtf8(std::span(reinterpret_cast<const uint8_t*>(substitute.shown.data()) + i,
+                                     substitute.shown.size() - i));
+      substitute.bytes.push_back(text::UnicodeToCp437(step.character).value_or('?'));
+      i += step.length;
+    }
+    return substitute;
+  }
+  auto known = transliterations.find(character);
+  if (known == transliterations.end()) {
+    known = transliterations.emplace(character, text::TransliterateToCp437(character)).first;
+  }
+  if (known->second) {
+    substitute.kind = Substitute::Kind::Transliteration;
+    substitute.bytes.assign(known->second->begin(), known->second->end());
+    for (uint8_t byte : substitute.bytes)
+      text::AppendUtf8(substitute.shown, text::Cp437ToUnicode(byte));
+    return substitute;
+  }
+  substitute.kind = Substitute::Kind::Unknown;
+  substitute.bytes = {'?'};
+  substitute.shown = "?";
+  return substitute;
+}
+
+const char* SubstituteName(Substitute::Kind kind) {
+  switch (kind) {
+    case Substitute::Kind::Table:
+      return "replaced";
+    case Substitute::Kind::Decomposition:
+      return "replaced-nfkd";
+    case Substitute::Kind::Transliteration:
+      return "replaced-iconv";
+    case Substitute::Kind::Unknown:
+      break;
+  }
+  return "replaced-unknown";
+}
+
+std::string ReplacedMessage(const Substitute& substitute) {
+  switch (substitute.kind) {
+    case Substitute::Kind::Table:
+      return substitute.shown.empty()
+                 ? "left out " + substitute.named
+                 : "wrote " + Quoted(substitute.shown) + " for " + substitute.named;
+    case Substitute::Kind::Decomposition:
+      return "wrote " + Quoted(substitute.shown) + " for " + substitute.named +
+             ", its compatibility decomposition";
+    case Substitute::Kind::Transliteration:
+      return "wrote " + Quoted(substitute.shown) + " for " + substitute.named +
+             ", as iconv transliterates it";
+    case Substitute::Kind::Unknown:
+      break;
+  }
+  return "wrote '?' for " + substitute.named + ", which has no plain form";
+}
+
+// Text in the image's form: code page 437 bytes, every LF, CR LF or lone CR
+// as CR LF, tabs expanded. Columns count characters of the input line.
+// A text in another encoding as UTF-8; at a byte that is no character of it,
+// one error, and the text that came before.
+std::vector<uint8_t> ConvertedText(std::span<const uint8_t> text, const std::string& charset,
+                                   const Report& report) {
+  text::Utf8Conversion converted;
+  try {
+    converted = text::ConvertToUtf8(text, charset);
+  } catch (const std::invalid_argument& error) {
+    throw ConvertError(error.what());
+  }
+  if (converted.failed_at < text.size()) {
+    uint32_t line = 1, column = 1;
+    const std::vector<uint8_t>& utf8 = converted.utf8;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+      if (utf8[i] == '\n' || (utf8[i] == '\r' && (i + 1 == utf8.size() || utf8[i + 1] != '\n'))) {
+        ++line;
+        column = 1;
+      } else if ((utf8[i] & 0xC0) != 0x80 && utf8[i] != '\r') {
+        ++column;
+      }
+    }
+    report({line, column, Severity::Error,
+            "byte " + text::Hex(text[converted.failed_at], 2) + " is no character of " + charset +
+                (converted.failed_at + 1 == text.size() ? " (or the text ends inside one)" : "") +
+                "; the text after it is left out",
+            "invalid-encoding"});
+  }
+  return std::move(converted.utf8);
 }
 
 // Where a tab of a document's line stands as the reader sees it: the walk
@@ -279,9 +447,25 @@ class ShownColumns {
 // as CR LF, tabs expanded (in a document, by the columns the reader sees).
 // Columns count characters of the input line.
 Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Report& report) {
+  std::vector<uint8_t> converted;
+  if (!encoding.charset.empty()) {
+    converted = ConvertedText(text, encoding.charset, report);
+    text = converted;
+  }
   if (std::optional<Encoded> plain = EncodePlain(text, encoding)) return std::move(*plain);
-  std::vector<Unit> units = Decode(text, encoding, report);
+  bool not_utf8 = false;
+  std::vector<Unit> units = Decode(text, encoding, report, not_utf8);
+  // A text in another encoding is one mistake, told once: what its bytes
+  // make as UTF-8 is no character the author wrote.
+  const Report report_characters = [&](const Diagnostic& diagnostic) {
+    if (!not_utf8 || diagnostic.name != "no-cp437-form") report(diagnostic);
+  };
   if (!encoding.cp437) Compose(units);
+  // Only a document's text is imported: a title or notice line has no lines.
+  if (encoding.line_breaks && !encoding.prepared) {
+    ImportOverstrikes(units, encoding.overstrike, report);
+  }
+  std::map<char32_t, std::optional<std::string>> transliterations;
   Encoded out;
   out.bytes.reserve(units.size() + units.size() / 16);
   if (encoding.columns) out.columns.reserve(units.size() + units.size() / 16);
@@ -298,6 +482,12 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
   };
   for (const Unit& unit : units) {
     const char32_t character = unit.character;
+    if (IsRawUnit(unit)) {
+      const auto byte = static_cast<uint8_t>(character - raw_unit_base);
+      if (byte == tilde_byte) out.markup_written.push_back(out.bytes.size());
+      put(byte, unit);
+      continue;
+    }
     if (character == '\n') {
       put('\r', unit);
       put('\n', unit);
@@ -311,6 +501,10 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
       const size_t spaces = stop - out_column % stop;
       for (size_t k = 0; k < spaces; ++k) put(' ', unit);
       out_column += spaces;
+    } else if (character == tilde_byte && encoding.plain) {
+      put(tilde_byte, unit);
+      put(tilde_byte, unit);
+      ++out_column;
     } else if (encoding.cp437) {
       put(static_cast<uint8_t>(character), unit);
       ++out_column;
@@ -326,31 +520,33 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
       }
       put(*byte, unit);
       ++out_column;
-    } else if (const Replacement* replacement = FindReplacement(character)) {
-      const std::string plain = replacement->plain;
-      const std::string named = CodePointName(character) + " " + replacement->name;
-      if (encoding.replace) {
-        for (char c : plain) put(static_cast<uint8_t>(c), unit);
-        out_column += plain.size();
-        report({unit.line, unit.column, Severity::Note,
-                plain.empty() ? "left out " + named : "wrote " + Quoted(plain) + " for " + named,
-                "replaced"});
-      } else {
-        report({unit.line, unit.column, Severity::Error,
-                named + " has no code page 437 form; " +
-                    (plain.empty() ? "leave it out" : "write " + Quoted(plain)) +
-                    " (--replace does it)",
-                "no-cp437-form"});
-      }
-    } else if (encoding.replace && encoding.question_marks) {
-      put('?', unit);
-      ++out_column;
-      report({unit.line, unit.column, Severity::Note,
-              "wrote '?' for " + CodePointName(character) + ", which has no code page 437 form",
-              "replaced"});
     } else {
-      report({unit.line, unit.column, Severity::Error,
-              CodePointName(character) + " has no code page 437 form", "no-cp437-form"});
+      Substitute substitute = SubstituteOf(character, transliterations);
+      if (encoding.replace) {
+        for (uint8_t written : substitute.bytes) {
+          // What stands for a character is text, never markup.
+          put(written, unit);
+          if (written == tilde_byte) put(written, unit);
+        }
+        out_column += substitute.bytes.size();
+        report({unit.line, unit.column, Severity::Note, ReplacedMessage(substitute),
+                SubstituteName(substitute.kind)});
+      } else if (substitute.kind == Substitute::Kind::Table) {
+        report_characters(
+            {unit.line, unit.column, Severity::Error,
+             substitute.named + " has no code page 437 form; " +
+                 (substitute.shown.empty() ? "leave it out" : "write " + Quoted(substitute.shown)) +
+                 " (--replace does it)",
+             "no-cp437-form"});
+      } else if (substitute.kind != Substitute::Kind::Unknown) {
+        report_characters({unit.line, unit.column, Severity::Error,
+                           substitute.named + " has no code page 437 form; write " +
+                               Quoted(substitute.shown) + " (--replace does it)",
+                           "no-cp437-form"});
+      } else {
+        report_characters({unit.line, unit.column, Severity::Error,
+                           substitute.named + " has no code page 437 form", "no-cp437-form"});
+      }
     }
   }
   // Every line of an image ends with CR LF, the last one too.
@@ -359,6 +555,10 @@ Encoded Encode(std::span<const uint8_t> text, const Encoding& encoding, const Re
                    units.empty() ? 1 : units.back().column + 1};
     put('\r', end);
     put('\n', end);
+  }
+  if (encoding.line_breaks && !encoding.prepared) {
+    WrapLines(out, static_cast<size_t>(encoding.wrap), report);
+    ShapeFormFeeds(out, encoding.form_feed, report);
   }
   return out;
 }
@@ -452,11 +652,45 @@ std::string DefaultTitle(std::string_view file_name, bool cp437) {
 
 namespace {
 
+// A title's or a notice line's encoding: one line, no importer; a notice
+// line (controls false) refuses control bytes.
+Encoding LineEncoding(const BuildOptions& options, bool controls) {
+  Encoding encoding;
+  encoding.cp437 = options.cp437;
+  encoding.tabs = options.tabs;
+  encoding.line_breaks = false;
+  encoding.replace = options.replace;
+  encoding.controls = controls;
+  return encoding;
+}
+
+// The iconv name of a text's encoding, or empty for UTF-8 and code page 437.
+std::string DocumentCharset(const BuildOptions& options) {
+  if (options.cp437 || text::IsCp437Name(options.encoding) || text::IsUtf8Name(options.encoding)) {
+    return {};
+  }
+  return options.encoding;
+}
+
 // How a document's text is encoded, once its tab stops are known to be good.
 Encoding DocumentEncoding(const BuildOptions& options) {
   CheckTabs(options.tabs);
-  Encoding encoding{options.cp437, options.tabs, true, options.replace};
-  encoding.question_marks = options.question_marks;
+  if (options.prepared) {
+    Encoding encoding;
+    encoding.cp437 = true;
+    encoding.tabs = 0;
+    encoding.prepared = true;
+    return encoding;
+  }
+  Encoding encoding;
+  encoding.cp437 = options.cp437 || text::IsCp437Name(options.encoding);
+  encoding.tabs = options.tabs;
+  encoding.replace = options.replace;
+  encoding.plain = options.plain;
+  encoding.charset = DocumentCharset(options);
+  encoding.overstrike = options.overstrike;
+  encoding.wrap = options.wrap;
+  encoding.form_feed = options.form_feed;
   return encoding;
 }
 
@@ -479,6 +713,9 @@ Source SourceOf(std::span<const uint8_t> text, const BuildOptions& options) {
   source.options.art = ArtFormat::None;
   source.options.cp437 = true;
   source.options.tabs = 0;
+  // The art's lines are the document as it is: their backspaces, form feeds
+  // and NULs are glyphs, and no importer of texts reads them again.
+  source.options.prepared = true;
   if (options.art_title && art.sauce && !art.sauce->title.empty()) {
     source.options.title = SauceTitle(*art.sauce, options.cp437);
   }
@@ -615,10 +852,8 @@ BuildResult Build(std::span<const uint8_t> input, const BuildOptions& given,
   const std::span<const uint8_t> document(image.data() + template_size,
                                           image.size() - template_size);
 
-  Encoding title_encoding{options.cp437, options.tabs, false, options.replace};
-  title_encoding.question_marks = options.question_marks;
   const std::vector<uint8_t> title =
-      Encode(Bytes(options.title), title_encoding,
+      Encode(Bytes(options.title), LineEncoding(options, true),
              ThrowAtFirstError(
                  [](size_t, size_t column) { return "title, column " + std::to_string(column); },
                  options.notes))
@@ -633,8 +868,7 @@ BuildResult Build(std::span<const uint8_t> input, const BuildOptions& given,
     auto place = [n](size_t, size_t column) {
       return "notice line " + std::to_string(n + 1) + ", column " + std::to_string(column);
     };
-    notice.push_back(Encode(Bytes(options.notice_lines[n]),
-                            {options.cp437, options.tabs, false, options.replace, false},
+    notice.push_back(Encode(Bytes(options.notice_lines[n]), LineEncoding(options, false),
                             ThrowAtFirstError(place))
                          .bytes);
   }

@@ -17,6 +17,11 @@ namespace tildoc::convert {
 
 // Receives every diagnostic of the text's conversion in the order of the text.
 using Report = std::function<void(const Diagnostic&)>;
+// What becomes of backspace overstrikes, as man writes them for a pager.
+enum class Overstrike : uint8_t { Colour, Strip };
+// What becomes of a form feed: kept (it shows as its glyph), or the blank
+// lines that start the text after it at the top of a page.
+enum class FormFeed : uint8_t { Keep, Page };
 
 struct BuildOptions {
   std::string title;                      // in the text's encoding, at most 80 columns
@@ -24,11 +29,19 @@ struct BuildOptions {
   bool cp437 = false;                     // the text is code page 437 already, not UTF-8
   int tabs = 8;                           // tab stops every N columns; 0 keeps tabs
   bool replace = false;  // characters without a code page 437 form become plain ones
-  // With replace, for showing a text whatever it holds: a character that has
-  // no plain form either becomes "?".
-  bool question_marks = false;
+  bool plain = false;    // no markup: every tilde of the text shows as a tilde
+  // The text's encoding, any name iconv knows; empty for UTF-8. Code page 437
+  // by any of its names is cp437.
+  std::string encoding;
+  Overstrike overstrike = Overstrike::Colour;
+  int wrap = 0;  // wrap lines of prose at this many shown columns; 0 keeps them
+  FormFeed form_feed = FormFeed::Keep;
+  // The text is in the image's form already (a part of a split document):
+  // its bytes are taken as they are.
+  bool prepared = false;
   // When set, receives the notes of building the document and its title, one
-  // for each character replaced (code "replaced").
+  // for each character replaced (codes "replaced", "replaced-nfkd",
+  // "replaced-iconv" and "replaced-unknown").
   Report notes;
   ArtFormat art = ArtFormat::None;  // the text is art, laid out as a document first
   bool art_title = false;           // the art's own title, when it has one, replaces `title`
@@ -84,6 +97,13 @@ std::string DefaultTitle(std::string_view file_name, bool cp437);
 struct Encoded {
   std::vector<uint8_t> bytes;
   std::vector<uint32_t> columns;
+  // The tildes of markup that the converter wrote itself, by position in
+  // bytes, ascending: no author wrote them by accident.
+  std::vector<size_t> markup_written;
+  // For each line of bytes, the line of the input it comes from, when the
+  // converter broke lines of its own (--wrap, --form-feed page); empty when
+  // each line is the input's line of the same number.
+  std::vector<uint32_t> source_lines;
 };
 Encoded EncodeDocument(std::span<const uint8_t> text, const BuildOptions& options,
                        const Report& report);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "convert/command_reach.h"
+#include "convert/split.h"
 #include "core/image/layout.h"
 #include "core/markup/markup.h"
 #include "core/output/shell.h"
@@ -46,6 +47,12 @@ std::string CommandList() {
   return list;
 }
 
+bool IsDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
+bool IsLetter(uint8_t byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
+
+// What a warning of markup that looks like text says to do about it.
+constexpr const char* text_fix = "; write '~~' for a tilde, or build with --plain";
+
 struct CommandSeen {
   size_t tilde, end;  // the command's bytes in the document
   uint8_t letter;
@@ -65,7 +72,11 @@ bool CanLoop(uint8_t letter) {
 class Checker {
  public:
   Checker(const Encoded& encoded, std::vector<Diagnostic>& out)
-      : bytes_{encoded.bytes}, columns_(encoded.columns), out_(out) {
+      : bytes_{encoded.bytes},
+        columns_(encoded.columns),
+        markup_written_(encoded.markup_written),
+        source_lines_(encoded.source_lines),
+        out_(out) {
     line_starts_.push_back(0);
     for (size_t i = 0; i < encoded.bytes.size(); ++i) {
       if (encoded.bytes[i] == '\n') line_starts_.push_back(i + 1);
@@ -82,10 +93,37 @@ class Checker {
 
   void CheckLoops(const LoopFinder& find_loops);
 
+  // One line for a whole text whose tildes are mostly text, not markup.
+  void SuggestPlain() {
+    constexpr size_t fewest = 3;  // a tilde or two may well be slips
+    if (accidental_ < fewest) return;
+    size_t tildes = 0;  // a doubled tilde is one
+    for (size_t i = 0; i < bytes_.bytes.size(); ++i) {
+      if (bytes_.bytes[i] != tilde) continue;
+      ++tildes;
+      if (bytes_(i + 1) == tilde) ++i;
+    }
+    if (2 * accidental_ <= tildes) return;
+    // First of its place, as it speaks for the whole text.
+    out_.insert(out_.begin(),
+                {1, 1, Severity::Warning,
+                 std::to_string(accidental_) + " of the text's " + std::to_string(tildes) +
+                     " tildes look like text, not markup: build it with --plain to show "
+                     "every tilde as it is",
+                 "plain-text"});
+  }
+
   // Where the LineTable and the text stop fitting into the segment.
-  void CheckSize(size_t room) {
+  size_t CheckSize(size_t room) {
     const size_t used = bytes_.bytes.size() + 2 * line_starts_.size();
-    if (used <= room) return;
+    if (used <= room) return 1;
+    size_t parts = 0;
+    try {
+      // As build names its parts: MANUAL.EXE, MANUAL2.EXE ...
+      parts = SplitLines(bytes_.bytes, room, ContinuationRoom(12)).size();
+    } catch (const ConvertError&) {
+      parts = 0;  // a line that fits no part
+    }
     size_t line = 0;
     while (line + 1 < line_starts_.size() && line_starts_[line + 1] + 2 * (line + 2) <= room) {
       ++line;
@@ -94,8 +132,11 @@ class Checker {
          "the document is too big: its text and line table take " + GroupedNumber(used) +
              " bytes, and " + GroupedNumber(room) + " fit in the 64 KB segment; cut at least " +
              (used - room == 1 ? std::string("1 byte") : GroupedNumber(used - room) + " bytes") +
-             " (it stops fitting at this line)",
+             " (it stops fitting at this line)" +
+             (parts > 1 ? ", or build it with --split as " + std::to_string(parts) + " executables"
+                        : std::string()),
          "too-big");
+    return parts;
   }
 
  private:
@@ -103,13 +144,21 @@ class Checker {
 
   void Emit(size_t position, Severity severity, std::string message, const char* name) {
     auto line = std::upper_bound(line_starts_.begin(), line_starts_.end(), position);
-    const size_t index = static_cast<size_t>(line - line_starts_.begin());
+    size_t index = static_cast<size_t>(line - line_starts_.begin());
+    // A line the converter broke reports the input's line it comes from.
+    if (!source_lines_.empty()) index = source_lines_[std::min(index, source_lines_.size()) - 1];
     const size_t column = position < columns_.size() ? columns_[position] : 1;
     out_.push_back({index, column, severity, std::move(message), name});
   }
 
   std::span<const uint8_t> Range(size_t from, size_t to) const {
     return bytes_.bytes.subspan(from, to - from);
+  }
+
+  void Accidental(size_t position, const std::string& message) {
+    if (std::binary_search(markup_written_.begin(), markup_written_.end(), position)) return;
+    ++accidental_;
+    Emit(position, Severity::Warning, message + text_fix, "accidental-markup");
   }
 
   void CheckLine(size_t line);
@@ -122,6 +171,8 @@ class Checker {
 
   HostBytes bytes_;
   const std::vector<uint32_t>& columns_;
+  const std::vector<size_t>& markup_written_;
+  const std::vector<uint32_t>& source_lines_;
   std::vector<Diagnostic>& out_;
   std::vector<size_t> line_starts_;
   // Digits jumped to by a command or named as a key, with the place to report.
@@ -129,6 +180,7 @@ class Checker {
   std::vector<std::pair<uint8_t, size_t>> named_keys_;
   std::vector<CommandSeen> commands_;
   size_t current_line_ = 0;
+  size_t accidental_ = 0;  // escapes that look like text
 };
 
 // The checker's side of the line walk the viewer draws with.
@@ -144,10 +196,40 @@ struct LineVisitor {
     place = position;
   }
   void Show(uint8_t, size_t at_column) { width = at_column + 1; }
-  void Colour(uint8_t) {}
-  void Anchor() {}
+  void Colour(uint8_t attribute) {
+    const HostBytes& bytes = checker.bytes_;
+    const std::string written = Quote(checker.Range(place, place + 3));
+    const uint8_t after = bytes(place + 3);
+    const bool decimal = IsDigit(bytes(place + 1)) && IsDigit(bytes(place + 2));
+    // A word may well follow a colour code ("~1EColours"); a run of more
+    // hexadecimal digits, or a decimal number's digit, sign or point may not.
+    size_t hex_run = 0;
+    bool word = false;
+    for (size_t at = place + 3; IsDigit(bytes(at)) || IsLetter(bytes(at)); ++at) {
+      if (HexValue(bytes(at)) < 0) word = true;
+      ++hex_run;
+    }
+    const bool number =
+        IsDigit(after) || (!word && hex_run >= 2) ||
+        (decimal &&
+         (after == '%' || ((after == '.' || after == ',') && IsDigit(bytes(place + 4)))));
+    if (number) {
+      checker.Accidental(place, written + " is taken as a colour code, and a number follows it");
+    } else if ((attribute >> 4) == (attribute & 0x0F)) {
+      checker.Accidental(place, written + " sets colour " + text::Hex(attribute, 2) +
+                                    ", whose foreground is its background: the text after it "
+                                    "is invisible");
+    }
+  }
+  void Anchor() {
+    if (IsDigit(checker.bytes_(place + 2)) && IsDigit(checker.bytes_(place + 3))) {
+      checker.Accidental(place, Quote(checker.Range(place, place + 3)) +
+                                    " is taken as a mark, and more digits follow it");
+    }
+  }
   void Text(Escape escape) {
     const HostBytes& bytes = checker.bytes_;
+    ++checker.accidental_;
     const uint8_t next = bytes(place + 1);
     if (escape == Escape::LoneDigit) {
       checker.Emit(place, Severity::Warning,
@@ -170,6 +252,11 @@ struct LineVisitor {
   Next Command(size_t& position) {
     const HostBytes& bytes = checker.bytes_;
     CommandSeen command{place, 0, bytes(position++), column, 0, std::nullopt};
+    if (IsCommandLetter(command.letter) && command.letter != open_brace &&
+        IsLetter(bytes(position)) && bytes(position - 1) != open_brace) {
+      checker.Accidental(place, Quote(checker.Range(place, position)) +
+                                    " is taken as a command, and the letters of a word follow it");
+    }
     const Argument argument = ArgumentOf(command.letter);
     bool braced = argument == Argument::Search;
     if (argument == Argument::Braced) braced = bytes(position++) == open_brace;
@@ -193,7 +280,16 @@ void Checker::CheckLine(size_t line) {
   current_line_ = line;
   LineVisitor visitor{*this, start};
   WalkLine(bytes_, start, SIZE_MAX, visitor);
-  if (visitor.width > screen_columns) {
+  // Right moves the view by 20 columns up to an offset of 1020: the last
+  // column a reader can bring into view is the 1100th.
+  constexpr size_t last_shown = 1020 + screen_columns;
+  if (visitor.width > last_shown) {
+    Emit(start, Severity::Note,
+         "the line shows " + GroupedNumber(visitor.width) +
+             " columns: a reader must scroll sideways to see columns 81 to 1100, and columns "
+             "past 1100 are never shown",
+         "wide-line");
+  } else if (visitor.width > screen_columns) {
     Emit(start, Severity::Note,
          "the line is " + std::to_string(visitor.width) +
              " columns wide: a reader must scroll sideways to see the rest",
@@ -217,6 +313,13 @@ void Checker::CheckCommand(const CommandSeen& command, std::span<const uint8_t> 
       Emit(command.tilde, Severity::Warning,
            "'~/" + PrintableText(std::span(&letter, 1)) +
                "' does nothing: command letters are upper case (did you mean '" + upper + "'?)",
+           "unknown-command");
+    } else if (!IsLetter(letter)) {
+      // A path or a word after a tilde, not a mistyped command.
+      ++accidental_;
+      Emit(command.tilde, Severity::Warning,
+           "'~/" + PrintableText(std::span(&letter, 1)) +
+               "' is no command: the three bytes do nothing and do not show" + text_fix,
            "unknown-command");
     } else {
       Emit(command.tilde, Severity::Warning,
@@ -526,8 +629,9 @@ CheckResult CheckDocument(std::span<const uint8_t> text, const BuildOptions& opt
     result.diagnostics.push_back(diagnostic);
   });
   Checker checker(encoded, result.diagnostics);
-  checker.CheckSize(document_room);
+  result.parts = checker.CheckSize(document_room);
   checker.Run();
+  if (!options.plain) checker.SuggestPlain();
   // Only a document that builds can run.
   const bool builds = std::none_of(
       result.diagnostics.begin(), result.diagnostics.end(),
@@ -557,6 +661,36 @@ CheckResult CheckDocument(std::span<const uint8_t> text, const BuildOptions& opt
   return result;
 }
 
+std::optional<std::string> ReplacementSummary(const CheckResult& result) {
+  struct Kind {
+    const char* name;
+    const char* how;
+    size_t count = 0;
+  };
+  std::array<Kind, 4> kinds{{{"replaced", "from tildoc's table"},
+                             {"replaced-nfkd", "as their compatibility decomposition"},
+                             {"replaced-iconv", "as iconv transliterates them"},
+                             {"replaced-unknown", "as '?'"}}};
+  size_t total = 0;
+  for (const Diagnostic& diagnostic : result.diagnostics) {
+    for (Kind& kind : kinds) {
+      if (diagnostic.name == kind.name) {
+        ++kind.count;
+        ++total;
+      }
+    }
+  }
+  if (total == 0) return std::nullopt;
+  std::string line = "--replace wrote " + Plural(total, "character") + ":";
+  bool first = true;
+  for (const Kind& kind : kinds) {
+    if (kind.count == 0) continue;
+    line += std::string(first ? " " : ", ") + std::to_string(kind.count) + " " + kind.how;
+    first = false;
+  }
+  return line + " (tildoc check --replace lists them)";
+}
+
 std::string Summary(const CheckResult& result) {
   std::string summary = Plural(result.errors, "error") + ", " + Plural(result.warnings, "warning");
   if (result.notes > 0) summary += ", " + Plural(result.notes, "note");
@@ -568,6 +702,25 @@ std::string FormatDiagnostic(const std::string& file, const Diagnostic& diagnost
   return file + ":" + std::to_string(diagnostic.line) + ":" + std::to_string(diagnostic.column) +
          ": " + SeverityName(diagnostic.severity) + ": " + diagnostic.message + " [" +
          diagnostic.name + "]";
+}
+
+std::string FormatDiagnostics(const std::string& file, const std::vector<Diagnostic>& diagnostics,
+                              bool with_notes, size_t most) {
+  std::string out;
+  std::vector<std::pair<std::string, size_t>> counts;  // by kind, in order of first place
+  for (const Diagnostic& diagnostic : diagnostics) {
+    if (!with_notes && diagnostic.severity == Severity::Note) continue;
+    auto kind = std::find_if(counts.begin(), counts.end(),
+                             [&](const auto& count) { return count.first == diagnostic.name; });
+    if (kind == counts.end()) kind = counts.insert(counts.end(), {diagnostic.name, 0});
+    if (++kind->second <= most) out += FormatDiagnostic(file, diagnostic) + '\n';
+  }
+  for (const auto& [name, count] : counts) {
+    if (count <= most) continue;
+    out += file + ": " + GroupedNumber(count - most) + " more [" + name +
+           "] not shown (--format json lists them all)\n";
+  }
+  return out;
 }
 
 std::string FormatJson(const std::string& file, const CheckResult& result) {
@@ -584,7 +737,8 @@ std::string FormatJson(const std::string& file, const CheckResult& result) {
          ",\"notes\":" + std::to_string(result.notes) +
          ",\"bytes_used\":" + std::to_string(result.bytes_used) +
          ",\"bytes_available\":" + std::to_string(document_room) +
-         ",\"lines\":" + std::to_string(result.lines) + "}\n";
+         ",\"lines\":" + std::to_string(result.lines) +
+         ",\"parts\":" + std::to_string(result.parts) + "}\n";
   return out;
 }
 

@@ -20,6 +20,7 @@ struct CheckResult {
   size_t errors = 0, warnings = 0, notes = 0;
   size_t bytes_used = 0;  // the document's text and LineTable in the segment
   size_t lines = 0;       // the document's lines
+  size_t parts = 1;       // executables that --split makes of it
 };
 
 // What a headless run of a document saw: the window's first line and the
@@ -51,10 +52,18 @@ using LoopFinder = std::function<std::vector<LoopSeen>(std::span<const uint8_t> 
 CheckResult CheckDocument(std::span<const uint8_t> text, const BuildOptions& options,
                           const LoopFinder& find_loops = nullptr, std::string_view file_name = {});
 
+// One line that counts what --replace wrote, of each kind: "--replace wrote
+// 3 characters: 2 from tildoc's table, 1 as '?'"; none when it wrote none.
+std::optional<std::string> ReplacementSummary(const CheckResult& result);
+
 // "2 errors, 5 warnings; 41 210 of 59 544 bytes used" (and the notes, if any).
 std::string Summary(const CheckResult& result);
 // "FILE:LINE:COLUMN: warning: message [name]"
 std::string FormatDiagnostic(const std::string& file, const Diagnostic& diagnostic);
+// The diagnostics of the given severities, one a line, at most `most` of
+// one kind, then for each kind with more a line that says how many more.
+std::string FormatDiagnostics(const std::string& file, const std::vector<Diagnostic>& diagnostics,
+                              bool with_notes, size_t most = 20);
 // The whole result as one JSON object, for editors.
 std::string FormatJson(const std::string& file, const CheckResult& result);
 

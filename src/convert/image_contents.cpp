@@ -114,6 +114,32 @@ std::vector<std::string> ExtractionWarnings(std::span<const uint8_t> text, bool 
   return warnings;
 }
 
+std::vector<uint8_t> PlainDocumentText(std::span<const uint8_t> text,
+                                       std::vector<std::string>& warnings) {
+  std::vector<uint8_t> out;
+  out.reserve(text.size());
+  size_t line = 1, markup_line = 0, markup_count = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint8_t byte = text[i];
+    if (byte == '\n') ++line;
+    if (byte == '~' && i + 1 < text.size() && text[i + 1] == '~') {
+      out.push_back(byte);
+      ++i;
+      continue;
+    }
+    if (byte == '~') {
+      if (markup_count++ == 0) markup_line = line;
+    }
+    out.push_back(byte);
+  }
+  if (markup_count > 0) {
+    warnings.push_back("line " + std::to_string(markup_line) + ": " + std::to_string(markup_count) +
+                       (markup_count == 1 ? " tilde is" : " tildes are") +
+                       " not doubled: the document holds markup, which --plain keeps as it is");
+  }
+  return out;
+}
+
 std::string GlyphText(std::span<const uint8_t> bytes) {
   std::string out;
   for (uint8_t byte : bytes) AppendByte(out, byte, false);

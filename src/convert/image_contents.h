@@ -35,6 +35,12 @@ std::string ExtractText(std::span<const uint8_t> bytes, bool cp437, bool crlf);
 // with cp437 a tab, which the converter expands unless told --tabs 0.
 std::vector<std::string> ExtractionWarnings(std::span<const uint8_t> text, bool cp437);
 
+// The text of a document built with --plain: each doubled tilde as one
+// tilde. A tilde that begins any other markup cannot be told from the text
+// and is kept, with a warning naming its first line.
+std::vector<uint8_t> PlainDocumentText(std::span<const uint8_t> text,
+                                       std::vector<std::string>& warnings);
+
 // The glyphs of code page 437 bytes in UTF-8, NUL as U+0000.
 std::string GlyphText(std::span<const uint8_t> bytes);
 

@@ -42,4 +42,11 @@ const Replacement* FindReplacement(char32_t character) {
   return it != end && it->character == character ? it : nullptr;
 }
 
+const Decomposition* FindDecomposition(char32_t character) {
+  const Decomposition* end = decompositions + decomposition_count;
+  const Decomposition* it = std::lower_bound(decompositions, end, character,
+                                             [](auto& a, char32_t c) { return a.character < c; });
+  return it != end && it->character == character ? it : nullptr;
+}
+
 }  // namespace tildoc::convert

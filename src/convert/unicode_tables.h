@@ -16,6 +16,10 @@ struct Composition {
 struct Singleton {
   char32_t character, result;
 };
+struct Decomposition {
+  char32_t character;
+  const char* form;  // UTF-8, each character one code page 437 has
+};
 struct Replacement {
   char32_t character;
   const char* plain;  // ASCII; empty: the character is dropped
@@ -29,6 +33,8 @@ extern const Singleton singletons[];
 extern const size_t singleton_count;
 extern const Replacement replacements[];
 extern const size_t replacement_count;
+extern const Decomposition decompositions[];
+extern const size_t decomposition_count;
 
 // The letter NFC makes of a base and the combining mark after it, if one.
 std::optional<char32_t> Compose(char32_t base, char32_t mark);
@@ -37,5 +43,8 @@ std::optional<char32_t> Compose(char32_t base, char32_t mark);
 char32_t ComposeSingleton(char32_t character);
 // The closest plain form of a character code page 437 has no form for.
 const Replacement* FindReplacement(char32_t character);
+// The compatibility decomposition (NFKD) of a character the table above
+// leaves out, as far as code page 437 shows it: U+24B8 circled C is "C".
+const Decomposition* FindDecomposition(char32_t character);
 
 }  // namespace tildoc::convert
