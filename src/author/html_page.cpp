@@ -109,9 +109,11 @@ struct Zlib {
   decltype(&::deflateEnd) end;
 };
 
+constexpr const char* zlib_soname = "libz.so.1";
+
 const Zlib& LoadZlib() {
   static const Zlib library = [] {
-    constexpr const char* soname = "libz.so.1";
+    const char* const soname = zlib_soname;
     void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) throw std::runtime_error(std::string("cannot load ") + soname);
     auto get = [handle, soname](auto& function, const char* name) {
