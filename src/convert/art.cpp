@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "convert/errors.h"
+#include "pc/palette.h"
 #include "text/binary.h"
 #include "text/cp437.h"
 #include "text/utf8.h"
@@ -111,24 +112,6 @@ class Warnings {
   size_t kinds_ = 0;
   size_t more_ = 0;
 };
-
-// The 16 PC colours as a VGA shows them, for the nearest of an RGB colour.
-constexpr std::array<std::array<int, 3>, 16> pc_rgb{{{0x00, 0x00, 0x00},
-                                                     {0x00, 0x00, 0xAA},
-                                                     {0x00, 0xAA, 0x00},
-                                                     {0x00, 0xAA, 0xAA},
-                                                     {0xAA, 0x00, 0x00},
-                                                     {0xAA, 0x00, 0xAA},
-                                                     {0xAA, 0x55, 0x00},
-                                                     {0xAA, 0xAA, 0xAA},
-                                                     {0x55, 0x55, 0x55},
-                                                     {0x55, 0x55, 0xFF},
-                                                     {0x55, 0xFF, 0x55},
-                                                     {0x55, 0xFF, 0xFF},
-                                                     {0xFF, 0x55, 0x55},
-                                                     {0xFF, 0x55, 0xFF},
-                                                     {0xFF, 0xFF, 0x55},
-                                                     {0xFF, 0xFF, 0xFF}}};
 
 bool Blank(const ArtCell& cell) {
   const bool empty = cell.character == ' ' || cell.character == 0x00 || cell.character == 0xFF;
@@ -267,7 +250,9 @@ class Canvas {
     if (i + 2 < parameters.size() && parameters[i + 1] == 5 && parameters[i + 2] <= 255) {
       const int n = parameters[i + 2];
       if (n < 16) {
-        rgb = pc_rgb[static_cast<size_t>((n & 8) | pc_of_ansi_colour[n & 7])];
+        const auto& colour =
+            pc::vga_colours[static_cast<size_t>((n & 8) | pc_of_ansi_colour[n & 7])];
+        rgb = {colour[0], colour[1], colour[2]};
       } else if (n < 232) {
         constexpr int levels[6] = {0, 95, 135, 175, 215, 255};
         rgb = {levels[(n - 16) / 36], levels[(n - 16) / 6 % 6], levels[(n - 16) % 6]};
@@ -288,7 +273,7 @@ class Canvas {
     for (int c = 0; c < (background ? 8 : 16); ++c) {
       long distance = 0;
       for (size_t k = 0; k < 3; ++k) {
-        const long d = rgb[k] - pc_rgb[static_cast<size_t>(c)][k];
+        const long d = rgb[k] - pc::vga_colours[static_cast<size_t>(c)][k];
         distance += d * d;
       }
       if (best < 0 || distance < best) {

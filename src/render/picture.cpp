@@ -7,29 +7,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "pc/palette.h"
 #include "render/glyphs.h"
 
 namespace tildoc::render {
 namespace {
-
-constexpr std::array<Rgb, 16> palette{{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
 
 constexpr uint8_t black = 0, grey = 7, white = 15;
 
@@ -90,7 +72,10 @@ void Flush(png_structp) {}
 
 }  // namespace
 
-Rgb PcColour(uint8_t index) { return palette[index & 0x0F]; }
+Rgb PcColour(uint8_t index) {
+  const std::array<uint8_t, 3>& colour = pc::vga_colours[index & 0x0F];
+  return {colour[0], colour[1], colour[2]};
+}
 
 CellLook LookOf(uint8_t attribute, bool monochrome) {
   if (!monochrome) {
@@ -179,7 +164,7 @@ std::vector<uint8_t> EncodePng(const TextPicture& picture, int scale) {
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::array<png_color, 16> colours{};
   for (size_t i = 0; i < colours.size(); ++i) {
-    colours[i] = {palette[i].red, palette[i].green, palette[i].blue};
+    colours[i] = {pc::vga_colours[i][0], pc::vga_colours[i][1], pc::vga_colours[i][2]};
   }
   lib.set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
   lib.write_info(png, info);
