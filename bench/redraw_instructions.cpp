@@ -9,22 +9,14 @@
 #include <string>
 
 #include "convert/build.h"
-#include "cpu/cpu.h"
 #include "dos/program.h"
-#include "pc/script.h"
+#include "dos_instructions.h"
 
 namespace {
 
 using namespace tildoc;
 
-uint64_t Instructions(const convert::BuildResult& built, const std::string& keys) {
-  pc::ScriptHost driver(pc::ParseKeyScript(keys));
-  pc::Pc machine(driver);
-  machine.Load(built.image, {});
-  cpu::CpuOptions options = cpu::OptionsFor(realmode::ViewerProgram());
-  options.count_instructions = true;
-  return cpu::RunProgram(machine, built.exe, options).instructions;
-}
+using bench::Instructions;
 
 }  // namespace
 
