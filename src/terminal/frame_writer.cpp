@@ -453,11 +453,10 @@ FrameWriter::Change FrameWriter::FirstChange(const TerminalState& state, const T
   return present ? Change::InPresentStyle : Change::InOtherStyle;
 }
 
-bool FrameWriter::Scroll(TerminalBytes& out, TerminalState& state,
-                         const TerminalFrame& frame) const {
-  if (caps_.change_scroll_region.empty()) return false;
+FrameWriter::ScrollChoice FrameWriter::BestScroll(const TerminalState& state,
+                                                  const TerminalFrame& frame) const {
   const int rows = frame.rows;
-  TerminalFrame& shown = state.shown;
+  const TerminalFrame& shown = state.shown;
   std::vector<uint64_t> next_hash(static_cast<size_t>(rows)), shown_hash(static_cast<size_t>(rows));
   std::vector<int> unchanged_cost(static_cast<size_t>(rows));
   for (int row = 0; row < rows; ++row) {
@@ -465,9 +464,7 @@ bool FrameWriter::Scroll(TerminalBytes& out, TerminalState& state,
     shown_hash[static_cast<size_t>(row)] = RowHash(shown, row);
     unchanged_cost[static_cast<size_t>(row)] = RowDifference(frame, row, shown, row);
   }
-  struct Choice {
-    int gain = 0, shift = 0, top = 0, bottom = 0;
-  } best;
+  ScrollChoice best;
   for (int shift = -(rows - 1); shift <= rows - 1; ++shift) {
     if (shift == 0) continue;
     if (shift > 0 && caps_.scroll_forward.empty() && caps_.parm_index.empty()) continue;
@@ -509,7 +506,15 @@ bool FrameWriter::Scroll(TerminalBytes& out, TerminalState& state,
       if (gain > best.gain) best = {gain, shift, top, bottom};
     }
   }
+  return best;
+}
+
+bool FrameWriter::Scroll(TerminalBytes& out, TerminalState& state,
+                         const TerminalFrame& frame) const {
+  if (caps_.change_scroll_region.empty()) return false;
+  const ScrollChoice best = BestScroll(state, frame);
   if (best.gain <= 0) return false;
+  const int rows = frame.rows;
   // The rows the scroll leaves where they are that start changing in the
   // present style go first: the scroll's colour then stays for the rows
   // after it.
@@ -550,15 +555,23 @@ bool FrameWriter::Scroll(TerminalBytes& out, TerminalState& state,
   } else {
     for (int i = 0; i < lines; ++i) out.Capability(one);
   }
-  // Move the rows in the model as the terminal moved them.
+  ScrollShown(state, best);
+  return true;
+}
+
+void FrameWriter::ScrollShown(TerminalState& state, const ScrollChoice& choice) const {
+  TerminalFrame& shown = state.shown;
+  const int shift = choice.shift;
+  const int lines = shift > 0 ? shift : -shift;
+  const int revealed_first = shift > 0 ? choice.bottom - lines + 1 : choice.top;
   if (shift > 0) {
-    for (int row = best.top; row <= best.bottom - lines; ++row) {
+    for (int row = choice.top; row <= choice.bottom - lines; ++row) {
       for (int column = 0; column < shown.columns; ++column) {
         shown.at(row, column) = shown.at(row + lines, column);
       }
     }
   } else {
-    for (int row = best.bottom; row >= best.top + lines; --row) {
+    for (int row = choice.bottom; row >= choice.top + lines; --row) {
       for (int column = 0; column < shown.columns; ++column) {
         shown.at(row, column) = shown.at(row - lines, column);
       }
@@ -569,7 +582,6 @@ bool FrameWriter::Scroll(TerminalBytes& out, TerminalState& state,
   for (int row = revealed_first; row < revealed_first + lines; ++row) {
     for (int column = 0; column < shown.columns; ++column) shown.at(row, column) = erased;
   }
-  return true;
 }
 
 void FrameWriter::WriteRow(TerminalBytes& out, TerminalState& state, const TerminalFrame& frame,

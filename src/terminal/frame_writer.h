@@ -126,7 +126,17 @@ class FrameWriter {
   // first change is in the terminal's present style.
   enum class Change : uint8_t { None, InPresentStyle, InOtherStyle };
   Change FirstChange(const TerminalState& state, const TerminalFrame& frame, int row) const;
+  // A scroll of the rows top to bottom by shift (up when positive) and what
+  // it saves in bytes over writing those rows, net of its own cost.
+  struct ScrollChoice {
+    int gain = 0, shift = 0, top = 0, bottom = 0;
+  };
+  ScrollChoice BestScroll(const TerminalState& state, const TerminalFrame& frame) const;
+  // Scrolls where that saves bytes; false when nothing does.
   bool Scroll(TerminalBytes& out, TerminalState& state, const TerminalFrame& frame) const;
+  // The model of the screen moved as the terminal moved it, the rows brought
+  // in erased.
+  void ScrollShown(TerminalState& state, const ScrollChoice& choice) const;
   void WriteRow(TerminalBytes& out, TerminalState& state, const TerminalFrame& frame,
                 int row) const;
   void PutCell(TerminalBytes& out, TerminalState& state, const TerminalCell& cell) const;
