@@ -90,7 +90,8 @@ KeyTable PcKeys() {
     table.bytes.push_back(key ? key->ascii : 0xFF);
   };
   for (std::string_view name : specials) {
-    table.names += (table.names.empty() ? "" : " ") + std::string(name);
+    if (!table.names.empty()) table.names += ' ';
+    table.names += name;
     for (const char* prefix : {"", "Shift-", "Ctrl-", "Alt-"})
       add(keyboard::KeyByName(prefix + std::string(name)));
   }
@@ -247,7 +248,8 @@ std::string HtmlPage(std::span<const uint8_t> image) {
   std::string lengths;
   auto add = [&parts, &lengths](std::span<const uint8_t> part) {
     parts.insert(parts.end(), part.begin(), part.end());
-    lengths += (lengths.empty() ? "" : ",") + std::to_string(part.size());
+    if (!lengths.empty()) lengths += ',';
+    lengths += std::to_string(part.size());
   };
   add(web::ViewerModule());
   for (const render::Glyph& glyph : render::cp437_glyphs)
@@ -275,18 +277,23 @@ std::string HtmlPage(std::span<const uint8_t> image) {
   for (const auto& [digit, lines] : info.marks) {
     if (!lines.empty()) marks.push_back(static_cast<char>(digit));
   }
-  const std::string data =
-      text::JsonObject(true)
-          .String("title", title)
-          .String("packed", Base64(Gzipped(parts)))
-          .Value("parts", "[" + lengths + "]")
-          .Value("palette", palette)
-          .String("cp437", cp437)
-          .Value("cursorLines", "[" + std::to_string(render::cursor_first_line) + "," +
-                                    std::to_string(render::cursor_last_line) + "]")
-          .String("marks", marks)
-          .String("keyNames", keys.names)
-          .Text();
+  // Appended a piece at a time, as GCC 12 at -O3 takes "[" + a string for
+  // an overlapping copy (its bug 105329).
+  std::string cursor_lines = "[";
+  cursor_lines += std::to_string(render::cursor_first_line);
+  cursor_lines += ',';
+  cursor_lines += std::to_string(render::cursor_last_line);
+  cursor_lines += ']';
+  const std::string data = text::JsonObject(true)
+                               .String("title", title)
+                               .String("packed", Base64(Gzipped(parts)))
+                               .Value("parts", "[" + lengths + "]")
+                               .Value("palette", palette)
+                               .String("cp437", cp437)
+                               .Value("cursorLines", cursor_lines)
+                               .String("marks", marks)
+                               .String("keyNames", keys.names)
+                               .Text();
   // Minified at build time; each ends its last statement.
   const std::string script =
       std::string(Text(web::MachineScript())) + "\n" + std::string(Text(web::PageScript()));

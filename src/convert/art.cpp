@@ -43,7 +43,11 @@ std::string SequenceName(std::span<const uint8_t> bytes) {
     if (byte >= 0x20 && byte < 0x7F) {
       name.push_back(static_cast<char>(byte));
     } else {
-      name += "<" + text::Hex(byte, 2) + ">";
+      // Appended a piece at a time: GCC 12 at -O3 takes "<" + a string for
+      // an overlapping copy (its bug 105329).
+      name += '<';
+      name += text::Hex(byte, 2);
+      name += '>';
     }
   }
   return name;

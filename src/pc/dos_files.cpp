@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "text/compiler.h"
 #include "text/host_text.h"
 
 namespace tildoc::pc {
@@ -172,7 +173,9 @@ std::string MatchCase(const std::string& path) {
     if (end == path.size()) break;
     matched += '/';
     directory = matched.substr(0, matched.size() - 1);
+    TILDOC_GCC_BUG_105329_BEGIN
     if (directory.empty()) directory = "/";
+    TILDOC_GCC_BUG_105329_END
     start = end + 1;
   }
   return matched;

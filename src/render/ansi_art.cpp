@@ -43,8 +43,10 @@ bool Blank(uint8_t character, const Look& look) {
          !look.blink;
 }
 
+// A byte at a time: GCC 12 at -O3 reports an overflow in the insert of a
+// short literal that is none.
 void Append(std::vector<uint8_t>& out, std::string_view text) {
-  out.insert(out.end(), text.begin(), text.end());
+  for (char c : text) out.push_back(static_cast<uint8_t>(c));
 }
 
 void Rendition(std::vector<uint8_t>& out, const Look& look) {
