@@ -15,9 +15,12 @@ section .bss
 ; the anchor sought.
 line_test:
         resb 1
-; The case forms of the search text's second byte, beside BH (MatchInLine).
+; The case forms of the search text's first byte, and FFh when it is a
+; lower-case letter; those of its second (PrepareForms).
+search_forms:
+        resb 3
 second_forms:
-        resb 1
+        resb 2
 
 section .text
 ; Teletypes the prompt at SI (CX bytes at most) from row 24, column 0 up to
@@ -62,86 +65,107 @@ RunTest:
         je MatchInLine
         jmp FindAnchorInLine
 
-; The search text from SI on, before DI or the line's CR: CF set when found,
-; SI just past the match. The string instructions scan the line's bytes up
-; to its CR for the two case forms of the text's first byte, each form's
-; next place kept until it is passed; a candidate whose next byte differs
-; from the text's second is passed over at once, and the others go on byte
-; by byte with search_fallback (MatchFrom) until they match or fall back to
-; nothing: each byte is read once, whatever the text.
+; The search text from SI on, before DI or the line's CR: CF set when it is
+; there. Only whether the line holds it counts (the search's line is the
+; match's), so the string instructions scan the line's bytes for each case
+; form of the text's first byte in turn; a candidate whose next byte is no
+; form of the text's second is passed over at once, and the others go on
+; byte by byte with search_fallback (MatchFrom) until they match or fall
+; back to nothing: each byte is read at most once for each form, whatever
+; the text. The first scan takes the line's CR and what follows it too, as
+; most lines hold no match at all; only a line that does is scanned again,
+; up to its CR.
 MatchInLine:
         mov cx, di
         sub cx, si
         jbe .none
+        cmp byte [search_forms + 2], 0
+        jne .none
+        mov dx, di
+        push si
+        call MatchForms
+        pop si
+        jnc .none
         mov di, si
+        mov cx, dx
+        sub cx, si
         mov al, 0Dh
         repne scasb
         jne .bounded
         dec di
 .bounded:
         mov dx, di
-        ; The text is folded: a letter matches either case, a lower-case
-        ; letter nothing, any other byte itself. AH and BL are the forms of
-        ; the first byte, BH and the byte at second_forms those of the second.
-        mov al, [search_field + 2]
-        call CaseForms
-        mov bh, al
-        mov [second_forms], ah
-        mov al, [search_field + 1]
-        call CaseForms
-        jc .none
-        mov bl, ah
-        mov ah, al
-        mov bp, si
-.search:
-        cmp si, dx
-        jae .none
-        ; BP: the other form's next place, or DX when it has none; unknown
-        ; once the scan has reached it.
-        cmp bp, si
-        ja .other_known
-        mov di, si
+        jmp MatchForms
+.none:
+        clc
+        ret
+
+; MatchInLine from SI to DX, for each form of the first byte.
+MatchForms:
+        push si
+        mov al, [search_forms]
+        call MatchForm
+        pop si
+        jc .found
+        mov al, [search_forms + 1]
+        cmp al, [search_forms]
+        jne MatchForm
+        clc
+.found:
+        ret
+
+; MatchInLine for the candidates of the first byte's form AL, from SI to DX.
+MatchForm:
         mov cx, dx
         sub cx, si
-        mov al, bl
-        repne scasb
-        mov bp, dx
-        jne .other_known
-        lea bp, [di - 1]
-.other_known:
-        mov cx, bp
-        sub cx, si
-        jz .at_other
+        jbe .none
         mov di, si
-        mov al, ah
-        repne scasb
-        jne .at_other
-        mov si, di
-        jmp .candidate
-.at_other:
-        cmp bp, dx
-        jae .none
-        lea si, [bp + 1]
-.candidate:
         cmp word [search_length], 1
-        jbe .check
-        cmp si, dx
-        jae .check
-        mov al, [si]
-        cmp al, bh
+        jbe .single
+.scan:
+        repne scasb
+        jne .none
+        mov ah, [di]
+        cmp ah, [second_forms]
         je .check
-        cmp al, [second_forms]
-        jne .search
+        cmp ah, [second_forms + 1]
+        je .check
+        jcxz .none
+        jmp .scan
+.single:
+        ; A text of one byte (or none): a candidate is a match.
+        repne scasb
+        jne .none
+        stc
+        ret
 .check:
+        mov si, di
         mov cx, dx
         sub cx, si
         call MatchFrom
         jc .found
         jcxz .none
-        jmp .search
+        mov di, si
+        mov cx, dx
+        sub cx, si
+        jmp .scan
 .none:
         clc
 .found:
+        ret
+
+; The case forms of the search text's first two bytes for MatchInLine, once
+; a search: search_forms the first's two and whether it is lower-case, which
+; nothing folds to (then nothing matches); second_forms the second's.
+PrepareForms:
+        mov al, [search_field + 2]
+        call CaseForms
+        mov [second_forms], ax
+        mov al, [search_field + 1]
+        call CaseForms
+        mov [search_forms], ax
+        sbb al, al
+        mov [search_forms + 2], al
         ret
 
 ; The two forms that FoldCase takes to AL: AL itself and, for an upper-case
@@ -293,6 +317,7 @@ FindFrom:
         push ax
         push dx
         call PrepareFallback
+        call PrepareForms
         pop dx
         pop ax
         mov cx, [line_count]
