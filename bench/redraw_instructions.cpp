@@ -61,5 +61,22 @@ int main() {
               per_byte("Tiny"));
   std::printf("instructions per document byte, a find with no match of \"Quiz\": %.2f\n",
               per_byte("Quiz"));
+  // Each key from the second page of the 300 lines, on the BIOS path: what
+  // it costs more than the two pages before it.
+  const uint64_t start = Instructions(built, "PgDn");
+  struct KeyCost {
+    const char* name;
+    const char* keys;
+  };
+  const KeyCost keys[] = {
+      {"Down", "PgDn Down"},       {"Up", "PgDn Up"},         {"PgUp", "PgDn PgUp"},
+      {"Right", "PgDn Right"},     {"End", "PgDn End"},       {"Home", "PgDn Home"},
+      {"F1 (no mark)", "PgDn F1"}, {"C (no text)", "PgDn C"}, {"N 40 Enter", "PgDn N \"40\" Enter"},
+      {"T Esc", "PgDn T Esc"},
+  };
+  for (const KeyCost& key : keys) {
+    std::printf("instructions for %s: %llu\n", key.name,
+                static_cast<unsigned long long>(Instructions(built, key.keys) - start));
+  }
   return 0;
 }
