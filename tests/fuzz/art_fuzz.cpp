@@ -52,9 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const std::vector<uint8_t> document = convert::ArtDocument(grid);
+  // The laid-out art is in the image's form already, as the converter takes
+  // it: its backspace and form-feed glyphs are no man page's.
   convert::BuildOptions options;
   options.cp437 = true;
   options.tabs = 0;
+  options.prepared = true;
   convert::BuildResult built;
   try {
     built = convert::BuildExecutable(document, options);
