@@ -3,7 +3,6 @@
 // two draw glyphs in different fonts, so a cell is compared by the colours it
 // shows: which ones appear, and which of them covers most of the cell.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <array>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "png_file.h"
 #include "render/picture.h"
 #include "temporary_directory.h"
 #include "tildoc_command.h"
@@ -28,18 +28,12 @@ struct Indexed {
 };
 
 Indexed ReadPicture(const std::string& path) {
-  const std::string bytes = test::FileText(path);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return {};
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-  Indexed picture{image.width, image.height, {}};
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+  const test::DecodedPng decoded = test::DecodePng(path);
+  Indexed picture{decoded.width, decoded.height, {}};
+  for (const Rgb& pixel : decoded.pixels) {
     uint8_t index = 16;
     for (uint8_t c = 0; c < 16; ++c) {
-      if (PcColour(c) == Rgb{rgb[i], rgb[i + 1], rgb[i + 2]}) index = c;
+      if (PcColour(c) == pixel) index = c;
     }
     picture.pixels.push_back(index);
   }

@@ -17,6 +17,7 @@
 #include "author/loop_finder.h"
 #include "convert/build.h"
 #include "convert/unicode_tables.h"
+#include "convert_support.h"
 #include "file_text.h"
 #include "temporary_directory.h"
 #include "text/cp437.h"
@@ -25,9 +26,8 @@
 namespace tildoc::convert {
 namespace {
 
-std::span<const uint8_t> AsBytes(std::string_view text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
+using test::AsBytes;
+using test::Places;
 
 struct Options {
   bool cp437 = false;
@@ -39,16 +39,6 @@ CheckResult Check(std::string_view text, Options options = {}) {
   build.cp437 = options.cp437;
   build.replace = options.replace;
   return CheckDocument(AsBytes(text), build);
-}
-
-// "LINE:COLUMN severity [name]" for each diagnostic, in order.
-std::vector<std::string> Places(const CheckResult& result) {
-  std::vector<std::string> places;
-  for (const Diagnostic& d : result.diagnostics) {
-    places.push_back(std::to_string(d.line) + ":" + std::to_string(d.column) + " " +
-                     SeverityName(d.severity) + " [" + d.name + "]");
-  }
-  return places;
 }
 
 struct DiagnosticCase {

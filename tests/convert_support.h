@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "convert/build.h"
+#include "convert/check.h"
+#include "convert/diagnostics.h"
 #include "convert/image_template.h"
 #include "dos/program.h"
 #include "placeholder_viewer.h"
@@ -27,6 +29,16 @@ inline std::span<const uint8_t> AsBytes(std::string_view text) {
 }
 
 inline std::string AsString(std::span<const uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
+
+// "LINE:COLUMN severity [name]" for each diagnostic, in order.
+inline std::vector<std::string> Places(const convert::CheckResult& result) {
+  std::vector<std::string> places;
+  for (const convert::Diagnostic& d : result.diagnostics) {
+    places.push_back(std::to_string(d.line) + ":" + std::to_string(d.column) + " " +
+                     convert::SeverityName(d.severity) + " [" + d.name + "]");
+  }
+  return places;
+}
 
 // Bytes of an image at a segment offset.
 inline std::string At(const std::vector<uint8_t>& image, size_t offset, size_t size) {

@@ -10,6 +10,7 @@
 #include "convert/build.h"
 #include "convert/check.h"
 #include "convert/split.h"
+#include "convert_support.h"
 #include "temporary_directory.h"
 #include "tildoc_command.h"
 
@@ -18,20 +19,9 @@ namespace {
 
 using namespace std::string_literals;
 
-std::span<const uint8_t> AsBytes(std::string_view text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-std::string AsString(std::span<const uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
-
-// "LINE:COLUMN severity [name]" for each diagnostic of the given kinds.
-std::vector<std::string> Places(const CheckResult& result) {
-  std::vector<std::string> places;
-  for (const Diagnostic& d : result.diagnostics) {
-    places.push_back(std::to_string(d.line) + ":" + std::to_string(d.column) + " " +
-                     SeverityName(d.severity) + " [" + d.name + "]");
-  }
-  return places;
-}
+using test::AsBytes;
+using test::AsString;
+using test::Places;
 
 std::string Messages(const CheckResult& result) {
   std::string all;

@@ -1,7 +1,6 @@
 // Pictures and pages: the PNG of a screen decoded again and checked cell by
 // cell against the glyph table and the palette, and the pages a reader sees.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -15,6 +14,7 @@
 #include "file_text.h"
 #include "pc/run.h"
 #include "pc/script.h"
+#include "png_file.h"
 #include "render/glyphs.h"
 #include "render/picture.h"
 #include "temporary_directory.h"
@@ -29,29 +29,8 @@ using Result = test::CommandResult;
 using test::Lines;
 using test::Tildoc;
 
-struct Decoded {
-  uint32_t width = 0, height = 0;
-  std::vector<Rgb> pixels;
-  Rgb At(uint32_t x, uint32_t y) const { return pixels[size_t{y} * width + x]; }
-};
-
-// Any PNG, as 8-bit RGB, through libpng's simplified reader.
-Decoded DecodePng(const std::string& path) {
-  const std::string bytes = test::FileText(path);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return {};
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-  Decoded decoded;
-  decoded.width = image.width;
-  decoded.height = image.height;
-  for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-    decoded.pixels.push_back({rgb[i], rgb[i + 1], rgb[i + 2]});
-  }
-  return decoded;
-}
+using Decoded = test::DecodedPng;
+using test::DecodePng;
 
 // Compares one cell of a picture with the glyph and the colours it should
 // show; names the first pixel that differs.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "pc/palette.h"
 #include "terminal/colours.h"
 
 namespace tildoc::terminal {
@@ -14,24 +15,10 @@ struct Rgb {
 };
 
 // The PC's 16 colours as a colour adapter shows them.
-constexpr std::array<Rgb, 16> pc_colours{{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
+Rgb PcColour(uint8_t colour) {
+  const std::array<uint8_t, 3>& rgb = pc::vga_colours[colour];
+  return {rgb[0], rgb[1], rgb[2]};
+}
 
 // The xterm 256-colour palette from entry 16 on: a 6x6x6 cube, then 24 greys.
 Rgb Xterm256(int index) {
@@ -54,9 +41,9 @@ TEST(Colours, EachPcColourTakesTheNearestFixedEntry) {
     const int chosen = Palette256(colour);
     ASSERT_GE(chosen, 16) << "entries below 16 follow the theme";
     ASSERT_LE(chosen, 255);
-    const int chosen_distance = Distance(Xterm256(chosen), pc_colours[colour]);
+    const int chosen_distance = Distance(Xterm256(chosen), PcColour(colour));
     for (int other = 16; other < 256; ++other) {
-      EXPECT_LE(chosen_distance, Distance(Xterm256(other), pc_colours[colour]))
+      EXPECT_LE(chosen_distance, Distance(Xterm256(other), PcColour(colour)))
           << "colour " << int{colour} << " chose " << chosen << " over " << other;
     }
   }
