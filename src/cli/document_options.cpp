@@ -7,29 +7,26 @@
 
 namespace tildoc::cli {
 
-void AddDocumentOptions(CLI::App& command, DocumentOptions& options, DocumentUse use) {
-  const char* file_help = use == DocumentUse::Show
-                              ? "A document built by tildoc build, or a text file; - reads "
-                                "standard input"
-                              : "The text document (UTF-8 unless --cp437); - reads standard input";
-  command.add_option("document", options.file, file_help)->required();
-  command.add_flag("--cp437", options.cp437,
-                   "A text file is code page 437 bytes, taken as they are, not UTF-8");
+namespace {
+
+// --ansi and --art-format.
+void AddArtOptions(CLI::App& command, ArtOptions& options) {
+  command.add_flag(
+      "--ansi", options.ansi,
+      "The text is ANSI art (or PCBoard, .BIN, XBin by its name): lay it out as drawn");
   command
-      .add_option("--tabs", options.tabs,
-                  "Expand a text's tabs to stops every N columns; 0 keeps them")
-      ->check(CLI::Range(0, convert::max_tabs))
-      ->capture_default_str();
-  command.add_flag("--replace", options.replace,
-                   "Write characters without a code page 437 form as their closest plain form "
-                   "(curly quotes as straight ones, dashes as -, ... as ...)");
-  if (use != DocumentUse::Check) {
-    command.add_option("--title", options.title,
-                       "Title row of a text file, at most 80 columns, centred (default: the "
-                       "file's name)");
+      .add_option("--art-format", options.format,
+                  "With --ansi: the art's format, whatever the name (ans, pcb, bin, xb)")
+      ->check(CLI::IsMember({"ans", "pcb", "bin", "xb"}, CLI::ignore_case));
+}
+
+// The art format a text of this path is read as, or None.
+convert::ArtFormat ChosenArtFormat(const std::string& path, const ArtOptions& options) {
+  if (!options.ansi && options.format.empty()) return convert::ArtFormat::None;
+  if (!options.format.empty()) {
+    if (auto format = convert::ArtFormatNamed(options.format)) return *format;
   }
-  AddArtOptions(command, options.art);
-  AddReadingOptions(command, options.reading);
+  return convert::ArtFormatOfName(path);
 }
 
 void AddReadingOptions(CLI::App& command, ReadingOptions& options) {
@@ -58,6 +55,8 @@ void AddReadingOptions(CLI::App& command, ReadingOptions& options) {
       ->capture_default_str();
 }
 
+// Sets what the options say into a build's options, after its cp437; throws
+// std::runtime_error for options that contradict each other.
 void ApplyReadingOptions(const ReadingOptions& options, convert::BuildOptions& build) {
   build.plain = options.plain;
   build.wrap = options.wrap == 1 ? 80 : options.wrap;
@@ -79,22 +78,33 @@ void ApplyReadingOptions(const ReadingOptions& options, convert::BuildOptions& b
   }
 }
 
-void AddArtOptions(CLI::App& command, ArtOptions& options) {
-  command.add_flag(
-      "--ansi", options.ansi,
-      "The text is ANSI art (or PCBoard, .BIN, XBin by its name): lay it out as drawn");
-  command
-      .add_option("--art-format", options.format,
-                  "With --ansi: the art's format, whatever the name (ans, pcb, bin, xb)")
-      ->check(CLI::IsMember({"ans", "pcb", "bin", "xb"}, CLI::ignore_case));
-}
+}  // namespace
 
-convert::ArtFormat ChosenArtFormat(const std::string& path, const ArtOptions& options) {
-  if (!options.ansi && options.format.empty()) return convert::ArtFormat::None;
-  if (!options.format.empty()) {
-    if (auto format = convert::ArtFormatNamed(options.format)) return *format;
+void AddDocumentOptions(CLI::App& command, DocumentOptions& options, DocumentUse use) {
+  const char* file_help =
+      use == DocumentUse::Show
+          ? "A document built by tildoc build, or a text file; - reads "
+            "standard input"
+          : "The text document (UTF-8 unless --encoding or --cp437); - reads standard input";
+  command.add_option("document", options.file, file_help)->required();
+  command.add_flag("--cp437", options.cp437,
+                   "A text file is code page 437 bytes, taken as they are, not UTF-8");
+  command
+      .add_option("--tabs", options.tabs,
+                  "Expand a text's tabs to stops every N columns; 0 keeps them")
+      ->check(CLI::Range(0, convert::max_tabs))
+      ->capture_default_str();
+  command.add_flag("--replace", options.replace,
+                   "Write characters without a code page 437 form as their closest plain form "
+                   "(curly quotes as straight ones, dashes as -, ... as ...), else as its "
+                   "compatibility decomposition, iconv's transliteration or ?");
+  if (use != DocumentUse::Check) {
+    command.add_option("--title", options.title,
+                       "Title row of a text file, at most 80 columns, centred (default: the "
+                       "file's name)");
   }
-  return convert::ArtFormatOfName(path);
+  AddArtOptions(command, options.art);
+  AddReadingOptions(command, options.reading);
 }
 
 std::string DefaultTitle(const std::string& path, bool cp437) {

@@ -21,11 +21,6 @@ struct ArtOptions {
   std::string format;  // empty: from the file's name
 };
 
-// --ansi and --art-format.
-void AddArtOptions(CLI::App& command, ArtOptions& options);
-// The art format a text of this path is read as, or None.
-convert::ArtFormat ChosenArtFormat(const std::string& path, const ArtOptions& options);
-
 // How a text file is read before it becomes a document: its encoding, its
 // tildes, a man page's overstrikes, its long lines and form feeds.
 struct ReadingOptions {
@@ -35,11 +30,6 @@ struct ReadingOptions {
   int wrap = 0;  // 0: keep long lines
   std::string form_feed = "keep";
 };
-
-void AddReadingOptions(CLI::App& command, ReadingOptions& options);
-// Sets what the options say into a build's options, after its cp437; throws
-// std::runtime_error for options that contradict each other.
-void ApplyReadingOptions(const ReadingOptions& options, convert::BuildOptions& build);
 
 struct DocumentOptions {
   std::string file;

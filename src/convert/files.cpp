@@ -304,6 +304,33 @@ bool Replaced(const Destination& destination) {
   return !destination.exists || S_ISREG(destination.info.st_mode);
 }
 
+// The rest of an open file; it is closed whatever happens. check, when
+// given, looks at the file first and throws what it refuses.
+std::vector<uint8_t> ReadAndClose(int fd, const std::string& path,
+                                  void (*check)(int fd, const std::string& path) = nullptr) {
+  try {
+    if (check != nullptr) check(fd, path);
+    std::vector<uint8_t> bytes = ReadAll(fd, path);
+    ::close(fd);
+    return bytes;
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+}
+
+void RefuseAllButRegular(int fd, const std::string& path) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw FileError(SystemError("read", path, errno));
+  if (!S_ISREG(info.st_mode)) {
+    const char* kind = S_ISFIFO(info.st_mode)   ? "a FIFO"
+                       : S_ISDIR(info.st_mode)  ? "a directory"
+                       : S_ISSOCK(info.st_mode) ? "a socket"
+                                                : "a device";
+    throw FileError(path + " is " + kind + ", not a regular file");
+  }
+}
+
 }  // namespace
 
 std::string InputName(const std::string& path) {
@@ -313,14 +340,7 @@ std::string InputName(const std::string& path) {
 std::vector<uint8_t> ReadFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw FileError(SystemError("read", path, errno));
-  try {
-    std::vector<uint8_t> bytes = ReadAll(fd, path);
-    ::close(fd);
-    return bytes;
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
+  return ReadAndClose(fd, path);
 }
 
 std::vector<uint8_t> ReadInput(const std::string& path) {
@@ -332,23 +352,7 @@ std::vector<uint8_t> ReadRegularFile(const std::string& path) {
   // Opening a FIFO would wait for a writer, and a terminal could become ours.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) throw FileError(SystemError("read", path, errno));
-  try {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) throw FileError(SystemError("read", path, errno));
-    if (!S_ISREG(info.st_mode)) {
-      const char* kind = S_ISFIFO(info.st_mode)   ? "a FIFO"
-                         : S_ISDIR(info.st_mode)  ? "a directory"
-                         : S_ISSOCK(info.st_mode) ? "a socket"
-                                                  : "a device";
-      throw FileError(path + " is " + kind + ", not a regular file");
-    }
-    std::vector<uint8_t> bytes = ReadAll(fd, path);
-    ::close(fd);
-    return bytes;
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
+  return ReadAndClose(fd, path, RefuseAllButRegular);
 }
 
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {

@@ -362,10 +362,11 @@ FindFrom:
         ret
 
 MoveToMatch:
-        jnc Redraw
+        jnc RedrawNext
         mov word [column_offset], 0
         mov [top_line], bx
-Redraw:
+; The continuation after a find or a jump, whether it moved the view or not.
+RedrawNext:
         mov al, next_redraw
         ret
 
@@ -376,7 +377,7 @@ StartSearch:
         xor al, al
         repne scasb
         ; A full field has no end to its text: nothing is searched.
-        jne Redraw
+        jne RedrawNext
         sub di, si
         dec di
         mov cx, di
@@ -404,9 +405,9 @@ FindText:
         call SetCursor
         mov si, search_field
         call EditField
-        jc Redraw
+        jc RedrawNext
         cmp byte [search_field + 1], 0
-        je Redraw
+        je RedrawNext
         jmp StartSearch
 
 ContinueFind:
@@ -425,11 +426,11 @@ JumpToAnchor:
         mov dx, [column_offset]
         inc dx
         call FindFrom
-        jnc Redraw
+        jnc RedrawNext
         mov [top_line], bx
         sub si, 3
         shl bx, 1
         add bx, [line_table_offset]
         sub si, [bx]
         mov [column_offset], si
-        jmp Redraw
+        jmp RedrawNext
