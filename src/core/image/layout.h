@@ -44,11 +44,11 @@ inline constexpr ByteField reserved_flag{0x02E9};
 inline constexpr ByteField key_lock{0x02EA};
 inline constexpr ByteField direct_video{0x02EB};
 // The viewer's own region: the main routine's entry at its start, and the
-// core's variables, constants and jump tables in real mode.
+// DOS program's constants and variables.
 inline constexpr Area viewer_region{0x02EC, 0x0F50 - 0x02EC};
 inline constexpr uint16_t main_routine = 0x02EC;
 // The items of the viewer region that every build keeps at a fixed place, at
-// its very end, where the real-mode linker leaves room.
+// its very end, where the DOS program's link leaves room.
 inline constexpr uint16_t fixed_viewer_items = 0x0F08;
 // For each count k of search text bytes matched so far (1 to search_length
 // - 1), how many of them still match when the next byte does not: the

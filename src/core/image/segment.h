@@ -1,6 +1,6 @@
-// Access to the program's one segment. In real mode the segment is the data
-// segment itself; on the host it is the program's segment inside the emulated
-// PC's memory, whose base the loader sets.
+// Access to the program's one segment: on the host the program's segment
+// inside the emulated PC's memory, in the web page the module's own copy;
+// whichever sets segment_base.
 #pragma once
 
 #include <stddef.h>

@@ -86,8 +86,8 @@ uint8_t RunShellCommand(uint16_t& position) {
   uint16_t environment = Get(layout::psp_environment_segment);
   uint16_t program = 0;
   // Without COMSPEC nothing runs; the message and the wait follow as after a
-  // failed execution. In real mode dos::Execute keeps SS:SP in the save area
-  // at saved_stack_segment across the call, since DOS keeps no registers.
+  // failed execution. The DOS program keeps SS:SP in the save area at
+  // saved_stack_segment across the call, since DOS keeps no registers.
   if (FindComspec(environment, program)) {
     dos::Execute(environment, program, layout::exec_block.offset);
   }

@@ -1,6 +1,7 @@
 // PC BIOS and video hardware services the viewer uses, one function a service.
-// Every build links exactly one implementation: the emulated PC on the host,
-// interrupts and port reads in real mode. All video calls use page 0.
+// Every build of the core links exactly one implementation: the emulated PC
+// on the host, the page's in the browser; the DOS program issues the same
+// interrupts and port reads itself. All video calls use page 0.
 #pragma once
 
 #include <stdint.h>

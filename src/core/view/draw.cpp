@@ -29,9 +29,8 @@ Next DrawLineWithSkip(int32_t line) {
 // Markup met while drawing acts on the screen and the segment's state. The
 // cursor goes where the walk is, but only when something can see it: a
 // character's store, a command (which may draw a frame row or wait for a key),
-// the walk's end. Row and column are words: 16-bit code has byte registers
-// for four of its seven only. Within a line only a colour code changes the
-// text attribute, so the line keeps its own copy, shifted into a cell's place.
+// the walk's end. Within a line only a colour code changes the text
+// attribute, so the line keeps its own copy, shifted into a cell's place.
 struct SegmentLine {
   uint16_t row;
   uint16_t attribute_cell;
